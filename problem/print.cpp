@@ -1,0 +1,49 @@
+// The echo of the model, written right after reading and before the normal form, so costs and
+// senses appear as the file states them and ">=" rows in their stored, negated "<=" form.
+#include "problem/problem.hpp"
+
+#include <iostream>
+
+namespace zoip {
+
+namespace {
+
+// A term of the echo: "+" before a non-negative coefficient, the number's own sign otherwise.
+void print_term(std::ostream& out, int coefficient, int j) {
+    if (coefficient >= 0)
+        out << '+';
+    out << coefficient << 'x' << j << ' ';
+}
+
+const char* relation_text(int code) {
+    switch (code) {
+    case rel_less_equal:
+        return "<= ";
+    case rel_less:
+        return "< ";
+    case rel_equal:
+        return "= ";
+    case rel_greater:
+        return "> ";
+    default:
+        return ">= ";
+    }
+}
+
+} // namespace
+
+void print_problem(const Problem& problem) {
+    std::ostream& out = std::cout;
+    out << "\n\n" << (problem.c[0] == -1 ? " MIN Z = " : " MAX Z = ");
+    for (int j = 1; j <= problem.n; ++j)
+        print_term(out, problem.c[j], j);
+    out << "\n\n s.a.\n";
+    for (int i = 1; i <= problem.m; ++i) {
+        out << "         ";
+        for (int j = 1; j <= problem.n; ++j)
+            print_term(out, problem.a[i][j], j);
+        out << relation_text(problem.rel[i]) << problem.b[i] << '\n';
+    }
+}
+
+} // namespace zoip

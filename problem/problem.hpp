@@ -1,0 +1,63 @@
+// The 0-1 program of one run: the record, its reader and its echo.
+//
+// Variables are numbered 1..n and rows 1..m; position 0 of every array exists and
+// carries no variable or row. Rows read with ">=" are stored negated as "<=" rows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zoip {
+
+// Relation codes of `Problem::rel`, as the reader stores them.
+inline constexpr int rel_less_equal = -2;   // "<="
+inline constexpr int rel_less = -1;         // "<"
+inline constexpr int rel_equal = 0;         // "="
+inline constexpr int rel_greater = 1;       // ">"
+inline constexpr int rel_greater_equal = 2; // ">=", only while a row is being read
+
+struct Problem {
+    int n = 0;                       // number of variables (columns)
+    int m = 0;                       // number of rows
+    std::vector<std::vector<int>> a; // a[i][j], rows 0..m of n+1 entries; a[i][0] = 0, row 0 unused
+    std::vector<int> c;     // c[0] sense (-1 min, +1 max), c[1..n] costs, c[n+1] constant term
+    std::vector<int> b;     // b[1..m] right-hand sides; b[0] = 0
+    std::vector<int> rel;   // relation code of each row (see above); never 2 once read
+    std::vector<int> slack; // workspace of the search: b[i] minus row i at the node evaluated
+};
+
+// Outcome of reading a data file: `ok`, or the one-line message that tells the user why not.
+struct ReadResult {
+    bool ok = true;
+    std::string message; // ends with "\n"; empty when ok
+};
+
+// --- in 'problem.cpp'
+
+// With n and m set, sizes c (n+2), a (m+1 rows of n+1), b, rel and slack (m+1 each).
+// Contents are not initialised. False when the sizes do not fit or memory runs out.
+bool allocate_problem(Problem& problem);
+
+// Releases the rows a[m] down to a[0], then a, c, b, rel and slack.
+void free_problem(Problem& problem);
+
+// --- in 'read.cpp'
+
+// The text of "Nao foi possivel criar o registro de dados!\n", shared by every allocation.
+extern const char* const allocation_message;
+
+// Parses the whole text of a data file into `problem` (allocating it). Never exits and never
+// prints: a malformed, short or oversized file gives ok = false and the message to show.
+ReadResult parse_problem(std::string_view text, Problem& problem);
+
+// Reads dados.txt from the current folder. On any input error it prints the message, waits
+// for a key and ends the process with status 1; it returns only with the record filled.
+void read_problem(Problem& problem);
+
+// --- in 'print.cpp'
+
+// Echoes the model as read (before the normal form) to standard output.
+void print_problem(const Problem& problem);
+
+} // namespace zoip

@@ -1,0 +1,116 @@
+// The solver: the search record, the normal form, the node tests, the branching choice and the
+// implicit enumeration that strings them together.
+//
+// The search works on the normal form: minimise c[n+1] + sum c[j] x[j] with every c[j] >= 0
+// and every row "a x <= b". Variables with a negative cost are complemented (x becomes 1 - x).
+#pragma once
+
+#include "problem/problem.hpp"
+
+#include <vector>
+
+#ifndef ZOIP_TRACE
+#define ZOIP_TRACE 0
+#endif
+
+namespace zoip {
+
+// Build-time switch: when on, every fathoming test that ends a branch says so on stdout.
+inline constexpr bool trace = ZOIP_TRACE != 0;
+
+// The objective value that does not exist: no incumbent yet.
+inline constexpr int no_value = 2147483647;
+
+// One record type for the search node and the incumbent; the incumbent uses z, x,
+// complemented and x_given only. A variable j is unfixed when is_free[j] = 1 and x[j] = 0.
+struct Solution {
+    int z = no_value;              // objective in minimisation form; no_value when none
+    std::vector<int> x_given;      // [1..n] the assignment as the file states it (for the report)
+    std::vector<int> complemented; // [1..n] 1 where the normal form complemented variable j
+    std::vector<int> x;            // [1..n] 0/1 assignment of the search's variables
+    std::vector<int> path;         // [0..depth-1] decisions: +j set to 1, -j flipped to 0; 0 above
+    std::vector<int> worse_set;    // ascending unfixed j with c[j] + z >= z*; 0-terminated
+    std::vector<int> useless_set;  // ascending unfixed j helping no violated row; 0-terminated
+    std::vector<int> candidates;   // ascending unfixed j in neither set; 0-terminated
+    std::vector<int> score;        // [j-1] violation left if candidate j alone were set to 1
+    int chosen = 0;                // the variable of the next forward step
+    int depth = 0;                 // entries on path
+    std::vector<unsigned char> is_free; // [1..n] 0 while j is fixed at 0 by a backtrack
+};
+
+// --- in 'solution.cpp'
+
+// Sizes x_given, complemented, x (n+1), path and the lists (n), is_free (n+1). False when
+// memory runs out. Contents are not initialised.
+bool allocate_solution(const Problem& problem, Solution& solution);
+
+// Every variable unfixed at 0, no flags, empty stack, z = no_value. `chosen` is untouched.
+void reset_solution(const Problem& problem, Solution& solution);
+
+void free_solution(Solution& solution);
+
+// --- in 'normal_form.cpp'
+
+// Rewrites "<", "=" and ">" rows as "<=" rows, which is all the search understands:
+// a x < b becomes a x <= b - 1, a x > b becomes -a x <= -b - 1, and a x = b keeps a x <= b in
+// place and gains -a x <= -b as a new row after the others. Call after the echo. False when
+// memory runs out.
+bool convert_to_less_equal(Problem& problem);
+
+// A maximisation has its costs negated: from here on the search minimises.
+void normalise_sense(Problem& problem);
+
+// Complements every variable with a negative cost, in both records, moving the sum of the
+// negative costs into c[n+1] and the complemented columns into b. Call once, after the resets.
+void complement_negative_costs(Problem& problem, Solution& node, Solution& incumbent);
+
+int abs_value(int v);
+
+// x[j] in the variables as the file states them.
+int given_value(const Solution& solution, int j);
+
+// Fills incumbent.x_given[1..n].
+void to_given_variables(const Problem& problem, Solution& incumbent);
+
+// The objective as the file states it, at x_given: the maximum for a maximisation.
+int reported_value(const Problem& problem, const Solution& incumbent);
+
+// --- in 'node.cpp'
+
+// slack[i] = b[i] - sum a[i][j] x[j] for every row.
+void compute_slacks(Problem& problem, const Solution& node);
+
+// c[n+1] + sum c[j] x[j].
+int node_objective(const Problem& problem, const Solution& node);
+
+// Copies x[1..n], then z, from node into incumbent.
+void store_incumbent(const Problem& problem, const Solution& node, Solution& incumbent);
+
+// Sets node.z and runs the three fathoming tests (feasible, cost bound, infeasible) in that
+// order; a feasible node better than the incumbent replaces it. True when the node is
+// fathomed. Call after compute_slacks for the same assignment.
+bool test_node(Problem& problem, Solution& node, Solution& incumbent);
+
+// --- in 'branch.cpp'
+
+// min(0, v).
+int neg_part(int v);
+
+// Fills worse_set, useless_set and candidates for an open node. Call after a test_node that
+// returned false, so slack and node.z describe this node.
+void build_candidates(const Problem& problem, Solution& node, const Solution& incumbent);
+
+// Scores the candidates and sets `chosen` to the best one, lowest index on ties. Needs the
+// lists of build_candidates; with no candidate, chosen keeps no meaningful value.
+void choose_variable(const Problem& problem, Solution& node);
+
+// --- in 'search.cpp'
+
+// Runs the whole enumeration from the all-zero node. On return incumbent holds an optimum
+// (z = no_value when none is feasible) and node an empty stack with every variable unfixed.
+void search(Problem& problem, Solution& node, Solution& incumbent);
+
+// One backtrack step: pops the -j entries on top, then flips the first +j to -j.
+void backtrack(const Problem& problem, Solution& node);
+
+} // namespace zoip
