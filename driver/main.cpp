@@ -14,14 +14,8 @@ int main() {
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
         stop_run(allocation_message);
     print_problem(problem);
-    if (!convert_to_less_equal(problem))
+    if (!solve_problem(problem, node, incumbent))
         stop_run(allocation_message);
-    normalise_sense(problem);
-    reset_solution(problem, node);
-    reset_solution(problem, incumbent);
-    complement_negative_costs(problem, node, incumbent);
-    search(problem, node, incumbent);
-    to_given_variables(problem, incumbent);
     print_result(problem, incumbent);
     free_problem(problem);
     free_solution(node);

@@ -77,6 +77,7 @@ void say(const char* message) {
 } // namespace
 
 bool test_node(Problem& problem, Solution& node, Solution& incumbent) {
+    ++node.evaluated;
     node.z = node_objective(problem, node);
     if (is_feasible(problem)) {
         say(" <Solucao viavel>\n");

@@ -46,6 +46,7 @@ void reset_solution(const Problem& problem, Solution& solution) {
     solution.is_free[n] = 1;
     solution.depth = 0;
     solution.z = no_value;
+    solution.evaluated = 0;
 }
 
 void free_solution(Solution& solution) {

@@ -36,6 +36,7 @@ struct Solution {
     int chosen = 0;                // the variable of the next forward step
     int depth = 0;                 // entries on path
     std::vector<unsigned char> is_free; // [1..n] 0 while j is fixed at 0 by a backtrack
+    long long evaluated = 0;            // statistics: nodes evaluated by test_node
 };
 
 // --- in 'solution.cpp'
@@ -112,5 +113,12 @@ void search(Problem& problem, Solution& node, Solution& incumbent);
 
 // One backtrack step: pops the -j entries on top, then flips the first +j to -j.
 void backtrack(const Problem& problem, Solution& node);
+
+// --- in 'solve.cpp'
+
+// Everything between the echo and the report: the "<=" conversion, the normal form, the
+// resets, the search and the conversion of the incumbent back to the variables of the file.
+// Needs both records allocated. False when memory runs out.
+bool solve_problem(Problem& problem, Solution& node, Solution& incumbent);
 
 } // namespace zoip

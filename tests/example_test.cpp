@@ -1,0 +1,16 @@
+// The bundled example, end to end.
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zoip::testing {
+
+TEST(Example, BundledFileGivesItsOptimum) {
+    const ProgramRun run = run_program(read_file(ZOIP_EXAMPLES "/orcamento/dados.txt"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "\n\n MIN Z = +3x1 +2x2 +4x3 \n\n s.a.\n         -1x1 -1x2 -1x3 <= -2\n"
+                       "\n\n[Resultado]\n A solucao otima e X = [ 1 1 0 ]   Z = 5\n");
+}
+
+} // namespace zoip::testing
