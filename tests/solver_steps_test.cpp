@@ -328,7 +328,11 @@ INSTANTIATE_TEST_SUITE_P(Solver, NormalForm, ::testing::ValuesIn(normal_form_cas
 // variables is set, which is 1 0 1 as stated, worth 7.
 TEST(NormalFormExample, WorkedMaximisationGivesBackItsMaximum) {
     Records run = prepare(normal_form_cases[0].model);
-    search(run.problem, run.node, run.incumbent);
+    {
+        CoutCapture capture;
+        search(run.problem, run.node, run.incumbent);
+        EXPECT_EQ(capture.text(), traced(feasible_text + feasible_text + worse_text));
+    }
     EXPECT_EQ(run.incumbent.z, -7);
     EXPECT_EQ(variables(run.incumbent.x), (std::vector<int>{0, 1, 0}));
     to_given_variables(run.problem, run.incumbent);
