@@ -87,6 +87,11 @@ const GoldenCase golden_cases[] = {
      "         +1x1 +0x2 +1x3 > 0\n"
      "         +1x1 +0x2 +1x3 < 2\n",
      feasible + infeasible + infeasible, optimum("1 0 0 ", "1")},
+    // 1 0 0 is as good and has fewer ones, but the search reaches 0 1 1 first: in normal form
+    // every variable is complemented and x1 scores best at the root.
+    {"first_optimum_reached_is_reported", "n = 3;\nm = 1;\nmax z = 2 1 1\n2 1 1 <= 2\n",
+     "\n\n MAX Z = +2x1 +1x2 +1x3 \n\n s.a.\n         +2x1 +1x2 +1x3 <= 2\n",
+     feasible + worse + infeasible, optimum("0 1 1 ", "2")},
     {"single_variable", "n = 1;\nm = 1;\nmin z = 5\n1 >= 1\n",
      "\n\n MIN Z = +5x1 \n\n s.a.\n         -1x1 <= -1\n", feasible + worse, optimum("1 ", "5")},
 };

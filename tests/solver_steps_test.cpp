@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -130,6 +131,46 @@ int model_objective(const Model& model, const std::vector<int>& x) {
     for (std::size_t j = 1; j <= model.c.size(); ++j)
         z += model.c[j - 1] * x[j];
     return z;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The search record.
+
+// A reset must clear every position, including position n of the n+1 arrays, whatever an
+// earlier use left there, and must leave `chosen` alone.
+TEST(SolutionRecord, ResetLeavesEveryVariableUnfixedAndNoValue) {
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        Problem problem = make_problem({-1, std::vector<int>(n, 1), {}});
+        Solution solution;
+        ASSERT_TRUE(allocate_solution(problem, solution));
+        ASSERT_EQ(solution.x.size(), static_cast<std::size_t>(n + 1));
+        ASSERT_EQ(solution.path.size(), static_cast<std::size_t>(n));
+        ASSERT_EQ(solution.is_free.size(), static_cast<std::size_t>(n + 1));
+        for (auto* array :
+             {&solution.x_given, &solution.complemented, &solution.x, &solution.path,
+              &solution.worse_set, &solution.useless_set, &solution.candidates, &solution.score})
+            std::fill(array->begin(), array->end(), 7);
+        std::fill(solution.is_free.begin(), solution.is_free.end(), 0);
+        solution.z = 5;
+        solution.depth = n;
+        solution.chosen = n;
+        reset_solution(problem, solution);
+        const std::vector<int> zeros_n(n, 0);
+        const std::vector<int> zeros_n1(n + 1, 0);
+        EXPECT_EQ(solution.x_given, zeros_n1);
+        EXPECT_EQ(solution.complemented, zeros_n1);
+        EXPECT_EQ(solution.x, zeros_n1);
+        EXPECT_EQ(solution.path, zeros_n);
+        EXPECT_EQ(solution.worse_set, zeros_n);
+        EXPECT_EQ(solution.useless_set, zeros_n);
+        EXPECT_EQ(solution.candidates, zeros_n);
+        EXPECT_EQ(solution.score, zeros_n);
+        EXPECT_EQ(solution.is_free, std::vector<unsigned char>(n + 1, 1));
+        EXPECT_EQ(solution.z, no_value);
+        EXPECT_EQ(solution.depth, 0);
+        EXPECT_EQ(solution.chosen, n);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
