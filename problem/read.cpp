@@ -91,11 +91,13 @@ struct Reader {
         return false;
     }
 
-    // Only a literal of a pattern can meet a blank here; a message naming it "[]" would say
-    // nothing, so the blank is named instead.
+    // At the end the line named is the last one of the file, not the empty one after its final
+    // line break. Only a literal of a pattern can meet a blank here; a message naming it "[]"
+    // would say nothing, so the blank is named instead.
     bool fail_expected(const std::string& what) {
         if (at_end())
-            return fail_at(pos, "esperado " + what + ", mas o arquivo terminou");
+            return fail_at(pos > 0 ? pos - 1 : pos,
+                           "esperado " + what + ", mas o arquivo terminou");
         if (peek() == '\n' || peek() == '\r')
             return fail_at(pos, "esperado " + what + ", encontrado o fim da linha");
         if (is_blank(peek()))
@@ -326,7 +328,7 @@ void read_problem(Problem& problem) {
     // buffer, and a file larger than memory by bad_alloc; neither may end the run uncaught.
     std::string text;
     try {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        text = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     } catch (const std::bad_alloc&) {
         stop_run(allocation_message);
     } catch (const std::ios_base::failure&) {
