@@ -430,7 +430,10 @@ struct Folder {
 };
 
 // Starts the program in `folder`; `address_limit` bytes of address space when not zero.
+// Writing to a program that has ended must fail the test, not kill it, so this process
+// ignores SIGPIPE; the program gets the default back.
 Child spawn_program(const fs::path& folder, rlim_t address_limit = 0) {
+    std::signal(SIGPIPE, SIG_IGN);
     int in[2];
     int out[2];
     int err[2];
@@ -439,6 +442,7 @@ Child spawn_program(const fs::path& folder, rlim_t address_limit = 0) {
     const std::string where = folder.string();
     const pid_t pid = fork();
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -600,10 +604,11 @@ TEST_P(FinalWait, ShowsEverythingThenReadsOneCharacter) {
     const bool waiting = waitpid(child.pid, &raw, WNOHANG) == 0;
     EXPECT_TRUE(waiting) << "the program must wait for a key";
 
-    const bool key_written = write(child.in, "x", 1) == 1;
-    EXPECT_TRUE(key_written || !waiting);
-    const int status =
-        waiting ? wait_for_exit(child.pid, deadline) : (WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (waiting) {
+        EXPECT_EQ(write(child.in, "x", 1), 1);
+        status = wait_for_exit(child.pid, deadline);
+    }
     close(child.in);
     std::string err;
     read_some(child.err, err, std::string::npos, deadline);
