@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 namespace zoip {
@@ -67,16 +68,18 @@ struct Reader {
         return line;
     }
 
-    // The word starting at `where`, as a message shows it: short and printable.
-    std::string shown_word(std::size_t where) const {
+    // The text from `from` up to `to` (or the next blank), as a message shows it: short and
+    // printable.
+    std::string shown_word(std::size_t from, std::size_t to = std::string_view::npos) const {
         constexpr std::size_t shown_max = 20;
+        const std::size_t end = to < text.size() ? to : text.size();
         std::string word;
-        std::size_t k = where;
-        for (; k < text.size() && !is_blank(text[k]) && word.size() < shown_max; ++k) {
+        std::size_t k = from;
+        for (; k < end && !is_blank(text[k]) && word.size() < shown_max; ++k) {
             const unsigned char ch = static_cast<unsigned char>(text[k]);
             word += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '?';
         }
-        if (k < text.size() && !is_blank(text[k]))
+        if (k < end && !is_blank(text[k]))
             word += "...";
         return word;
     }
@@ -88,9 +91,17 @@ struct Reader {
         return false;
     }
 
+    // At the end the line named is the last one of the file, not the empty one after its final
+    // line break. Only a literal of a pattern can meet a blank here; a message naming it "[]"
+    // would say nothing, so the blank is named instead.
     bool fail_expected(const std::string& what) {
         if (at_end())
-            return fail_at(pos, "esperado " + what + ", mas o arquivo terminou");
+            return fail_at(pos > 0 ? pos - 1 : pos,
+                           "esperado " + what + ", mas o arquivo terminou");
+        if (peek() == '\n' || peek() == '\r')
+            return fail_at(pos, "esperado " + what + ", encontrado o fim da linha");
+        if (is_blank(peek()))
+            return fail_at(pos, "esperado " + what + ", encontrado um espaco em branco");
         return fail_at(pos, "esperado " + what + ", encontrado [" + shown_word(pos) + "]");
     }
 
@@ -121,7 +132,7 @@ struct Reader {
                 magnitude = magnitude * 10 + (peek() - '0');
         if (magnitude > 2147483647 + static_cast<std::int64_t>(negative))
             return fail_at(start,
-                           "numero fora do intervalo de 32 bits [" + shown_word(start) + "]");
+                           "numero fora do intervalo de 32 bits [" + shown_word(start, pos) + "]");
         if (!at_end() && !is_blank(peek())) {
             const char next = peek();
             const bool glued_ok =
@@ -172,14 +183,15 @@ ReadResult fail_whole(const std::string& message) {
 }
 
 // After the header each of the n + m(n + 2) items but the first takes at least two bytes: one
-// of its own and the blank or sign before it. A shorter file cannot hold them, so it is
-// rejected before anything is allocated.
+// of its own and the blank or sign before it. The one exception is a one-character relation
+// word glued to the coefficient before it ("1<"), one byte per row. A shorter file cannot hold
+// them, so it is rejected before anything is allocated.
 bool can_hold_items(const Reader& in, const Problem& problem) {
     const auto n = static_cast<std::uint64_t>(problem.n);
     const auto m = static_cast<std::uint64_t>(problem.m);
     const std::uint64_t items = n + m * (n + 2);
     const std::uint64_t rest = in.text.size() - in.pos;
-    return rest + 1 >= 2 * items;
+    return rest + 1 + m >= 2 * items;
 }
 
 bool read_sense(Reader& in, Problem& problem) {
@@ -312,7 +324,16 @@ void read_problem(Problem& problem) {
     std::ifstream file("dados.txt", std::ios::binary);
     if (!file)
         stop_run("Nao foi possivel abrir o arquivo dados.txt!\n");
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The stream reports a failed read (dados.txt is a folder, say) by throwing from its
+    // buffer, and a file larger than memory by bad_alloc; neither may end the run uncaught.
+    std::string text;
+    try {
+        text = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        stop_run(allocation_message);
+    } catch (const std::ios_base::failure&) {
+        stop_run("Nao foi possivel ler o arquivo dados.txt!\n");
+    }
     if (file.bad())
         stop_run("Nao foi possivel ler o arquivo dados.txt!\n");
     const ReadResult result = parse_problem(text, problem);

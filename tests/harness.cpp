@@ -34,12 +34,10 @@ fs::path fresh_folder() {
     }
 }
 
-} // namespace
-
-ProgramRun run_program(const char* dados, std::string_view input) {
+ProgramRun run_in_folder(const std::string_view* dados, std::string_view input) {
     const fs::path folder = fresh_folder();
     if (dados != nullptr)
-        write_file(folder / "dados.txt", dados);
+        write_file(folder / "dados.txt", *dados);
     write_file(folder / "input.txt", input);
     const std::string command =
         "cd '" + folder.string() + "' && '" ZOIP_BINARY "' <input.txt >stdout.txt 2>stderr.txt";
@@ -50,6 +48,20 @@ ProgramRun run_program(const char* dados, std::string_view input) {
     run.err = read_file((folder / "stderr.txt").string());
     fs::remove_all(folder);
     return run;
+}
+
+} // namespace
+
+ProgramRun run_program(const char* dados, std::string_view input) {
+    if (dados == nullptr)
+        return run_in_folder(nullptr, input);
+    const std::string_view text{dados};
+    return run_in_folder(&text, input);
+}
+
+ProgramRun run_program(const std::string& dados, std::string_view input) {
+    const std::string_view text{dados};
+    return run_in_folder(&text, input);
 }
 
 Solved solve_text(std::string_view text) {

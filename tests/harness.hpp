@@ -18,9 +18,8 @@ struct ProgramRun {
 // Writes `dados` to dados.txt in a fresh temporary folder and runs the program there with
 // `input` as standard input. `dados` = nullptr leaves the folder without a dados.txt.
 ProgramRun run_program(const char* dados, std::string_view input = "");
-inline ProgramRun run_program(const std::string& dados, std::string_view input = "") {
-    return run_program(dados.c_str(), input);
-}
+// The same with every byte of `dados`, NUL bytes included.
+ProgramRun run_program(const std::string& dados, std::string_view input = "");
 
 // Reads a whole file (test fixtures).
 std::string read_file(const std::string& path);
