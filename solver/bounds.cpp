@@ -14,33 +14,140 @@ namespace {
 
 __extension__ typedef __int128 wide;
 
+// Branches the 0/1 cover question may take on one row before it gives up.
+constexpr int row_budget = 500;
+constexpr int surrogate_budget = 500;
+
 bool is_unfixed(const Solution& node, int j) {
     return node.is_free[j] == 1 && node.x[j] == 0;
 }
 
-// A variable whose cost alone reaches the gap cannot be part of a better completion.
-bool can_improve(const Problem& problem, const Solution& node, int j, long long gap) {
-    return is_unfixed(node, j) && problem.c[j] < gap;
+// A row sum w[j] y[j] >= demand that every better completion must meet. The items are the
+// variables that can take part, ordered by cost per unit, with prefix sums of their weights
+// and costs, so the fractional bound of any suffix is a binary search away.
+struct Cover {
+    const long long* weight;       // [k] weight of item k, > 0
+    const long long* cost;         // [k] cost of item k
+    const long long* total_weight; // [k] sum of the weights of items before k
+    const long long* total_cost;   // [k] sum of the costs of items before k
+    int count;
+};
+
+// The cheapest fractional way to meet `demand` with the items from `first` on: true when it
+// costs more than gap - 1 or cannot be done.
+bool fractional_too_costly(const Cover& cover, int first, wide demand, long long gap) {
+    const wide base = cover.total_weight[first];
+    if (cover.total_weight[cover.count] - base < demand)
+        return true;
+    // The first item t whose prefix, with it, meets the demand.
+    int low = first;
+    int high = cover.count - 1;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (cover.total_weight[mid + 1] - base >= demand)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    const int t = low;
+    const wide spent = cover.total_cost[t] - cover.total_cost[first];
+    const wide rest = demand - (cover.total_weight[t] - base);
+    const wide w = cover.weight[t];
+    return spent * w + cover.cost[t] * rest > static_cast<wide>(gap - 1) * w;
 }
 
-// The cheapest fractional way to raise sum w[j] y[j] by `demand`, over `count` items already
-// ordered by cost per unit; true when it costs more than gap - 1 or cannot be done.
+// The same question for 0/1 choices: true when it is proven that no subset of the items from
+// `first` on meets `demand` at a cost below gap. Branches on the items in order, bounded by
+// the fractional cover; gives up (false) when the budget of branches runs out. Taking the
+// first item is what the fractional cover does too, so that branch keeps its parent's bound.
+bool integer_too_costly(const Cover& cover, int first, wide demand, long long gap, int& budget,
+                        bool bound_checked) {
+    if (demand <= 0)
+        return gap <= 0;
+    if (first == cover.count)
+        return true;
+    if (--budget < 0)
+        return false;
+    if (!bound_checked && fractional_too_costly(cover, first, demand, gap))
+        return true;
+    if (cover.cost[first] < gap &&
+        !integer_too_costly(cover, first + 1, demand - cover.weight[first], gap - cover.cost[first],
+                            budget, cover.weight[first] < demand))
+        return false;
+    return integer_too_costly(cover, first + 1, demand, gap, budget, false);
+}
+
+// Keeps from `order` the unfixed variables cheaper than the gap (any other one alone would
+// cost the gap), then asks both questions, the cheap one first.
 template <typename Weight>
-bool cover_too_costly(const Problem& problem, const int* item, int count, Weight weight_of,
-                      wide demand, long long gap) {
-    wide spent = 0;
-    for (int k = 0; k < count; ++k) {
-        const int j = item[k];
-        const wide w = weight_of(j);
-        const wide c = problem.c[j];
-        if (w >= demand)
-            return spent * w + c * demand > static_cast<wide>(gap - 1) * w;
-        spent += c;
-        demand -= w;
-        if (spent > gap - 1)
-            return true;
+bool cover_too_costly(const Problem& problem, const Solution& node, Workspace& work,
+                      const int* order, int order_count, Weight weight_of, wide demand,
+                      long long gap, int budget) {
+    int count = 0;
+    work.cover_total_weight[0] = 0;
+    work.cover_total_cost[0] = 0;
+    for (int k = 0; k < order_count; ++k) {
+        const int j = order[k];
+        if (!is_unfixed(node, j) || problem.c[j] >= gap)
+            continue;
+        work.cover_weight[count] = weight_of(j);
+        work.cover_cost[count] = problem.c[j];
+        work.cover_total_weight[count + 1] =
+            work.cover_total_weight[count] + work.cover_weight[count];
+        work.cover_total_cost[count + 1] = work.cover_total_cost[count] + problem.c[j];
+        ++count;
     }
-    return true;
+    const Cover cover{work.cover_weight.data(), work.cover_cost.data(),
+                      work.cover_total_weight.data(), work.cover_total_cost.data(), count};
+    if (fractional_too_costly(cover, 0, demand, gap))
+        return true;
+    return budget > 0 && integer_too_costly(cover, 0, demand, gap, budget, true);
+}
+
+// The surrogate row of the current multipliers, scaled to integers with the largest 2^24:
+// with the reader's magnitude bound every weight and right-hand side stays below 2^55.
+void build_surrogate_row(const Problem& problem, Workspace& work) {
+    double largest = 0;
+    for (int i = 0; i < work.lp_rows; ++i)
+        largest = std::max(largest, work.multiplier[i]);
+    work.surrogate_count = 0;
+    work.has_surrogate = largest > 0;
+    if (!work.has_surrogate)
+        return;
+    for (int i = 1; i <= work.m; ++i)
+        work.scaled[i] = std::llround(std::max(0.0, work.multiplier[i - 1]) / largest * 16777216.0);
+    for (int j = 1; j <= work.n; ++j) {
+        const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
+        long long w = 0;
+        for (int i = 0; i < work.m; ++i)
+            w += work.scaled[i + 1] * column[i];
+        work.weight[j] = w;
+        if (w < 0)
+            work.surrogate_order[work.surrogate_count++] = j;
+    }
+    const auto& c = problem.c;
+    const auto& weight = work.weight;
+    std::sort(work.surrogate_order.begin(), work.surrogate_order.begin() + work.surrogate_count,
+              [&](int p, int q) {
+                  const wide lhs = static_cast<wide>(c[p]) * -weight[q];
+                  const wide rhs = static_cast<wide>(c[q]) * -weight[p];
+                  return lhs != rhs ? lhs < rhs : p < q;
+              });
+}
+
+bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Workspace& work,
+                              long long gap) {
+    if (!work.has_surrogate)
+        return false;
+    long long rhs = 0;
+    for (int i = 1; i <= work.m; ++i)
+        rhs += work.scaled[i] * problem.slack[i];
+    if (rhs >= 0)
+        return false;
+    const auto& weight = work.weight;
+    return cover_too_costly(
+        problem, node, work, work.surrogate_order.data(), work.surrogate_count,
+        [&](int j) { return -weight[j]; }, -static_cast<wide>(rhs), gap, surrogate_budget);
 }
 
 } // namespace
@@ -76,15 +183,13 @@ bool row_repair_too_costly(const Problem& problem, const Solution& node, Workspa
     for (int i = 1; i <= work.m; ++i) {
         if (problem.slack[i] >= 0)
             continue;
-        int count = 0;
-        for (int k = work.repair_begin[i]; k < work.repair_begin[i + 1]; ++k)
-            if (can_improve(problem, node, work.repair_order[k], gap))
-                work.items[count++] = work.repair_order[k];
         const auto& row = problem.a[i];
+        const int begin = work.repair_begin[i];
         if (cover_too_costly(
-                problem, work.items.data(), count,
-                [&](int j) { return -static_cast<wide>(row[j]); },
-                -static_cast<wide>(problem.slack[i]), gap))
+                problem, node, work, work.repair_order.data() + begin,
+                work.repair_begin[i + 1] - begin,
+                [&](int j) { return -static_cast<long long>(row[j]); },
+                -static_cast<wide>(problem.slack[i]), gap, row_budget))
             return true;
     }
     return false;
@@ -92,45 +197,14 @@ bool row_repair_too_costly(const Problem& problem, const Solution& node, Workspa
 
 bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspace& work,
                           long long gap) {
-    if (work.m < 2 || !estimate_multipliers(problem, node, work, gap))
+    // The multipliers of an earlier node are as valid here as any: try them before solving.
+    if (surrogate_row_too_costly(problem, node, work, gap))
+        return true;
+    if (relaxed_solution_fits(problem, node, work, gap) ||
+        !estimate_multipliers(problem, node, work, gap))
         return false;
-    // Integer multipliers, the largest 2^24: with the reader's magnitude bound every weight and
-    // the right-hand side stay below 2^55.
-    double largest = 0;
-    for (int i = 0; i < work.lp_rows; ++i)
-        largest = std::max(largest, work.multiplier[i]);
-    if (!(largest > 0))
-        return false;
-    for (int i = 1; i <= work.m; ++i)
-        work.scaled[i] = std::llround(std::max(0.0, work.multiplier[i - 1]) / largest * 16777216.0);
-
-    long long rhs = 0;
-    for (int i = 1; i <= work.m; ++i)
-        rhs += work.scaled[i] * problem.slack[i];
-    if (rhs >= 0)
-        return false;
-    int count = 0;
-    for (int j = 1; j <= work.n; ++j) {
-        if (!can_improve(problem, node, j, gap))
-            continue;
-        const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
-        long long w = 0;
-        for (int i = 0; i < work.m; ++i)
-            w += work.scaled[i + 1] * column[i];
-        work.weight[j] = w;
-        if (w < 0)
-            work.items[count++] = j;
-    }
-    const auto& c = problem.c;
-    const auto& weight = work.weight;
-    std::sort(work.items.begin(), work.items.begin() + count, [&](int p, int q) {
-        const wide lhs = static_cast<wide>(c[p]) * -weight[q];
-        const wide rhs_ = static_cast<wide>(c[q]) * -weight[p];
-        return lhs != rhs_ ? lhs < rhs_ : p < q;
-    });
-    return cover_too_costly(
-        problem, work.items.data(), count, [&](int j) { return -static_cast<wide>(weight[j]); },
-        -static_cast<wide>(rhs), gap);
+    build_surrogate_row(problem, work);
+    return surrogate_row_too_costly(problem, node, work, gap);
 }
 
 } // namespace zoip

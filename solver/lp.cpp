@@ -29,11 +29,21 @@ int leaving_row(const Workspace& work, int structural) {
     return leave;
 }
 
-// The dual ratio test: the nonbasic column that keeps every reduced cost on its bound's side.
-int entering_column(const Workspace& work, int width, int r, bool to_zero) {
+// Moves nonbasic column q to its other bound; the basic values follow.
+void flip_bound(Workspace& work, int width, int q) {
+    const double delta = work.status[q] == lp_at_zero ? 1.0 : -1.0;
+    for (int k = 0; k < work.lp_rows; ++k)
+        work.value[k] -= work.tableau[static_cast<std::size_t>(k) * width + q] * delta;
+    work.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
+}
+
+// The dual ratio test with bound flipping: the columns that move row r towards its bound are
+// taken by ascending ratio; one whose flip to its other bound still leaves the row outside is
+// flipped, and the first that would carry it past enters. Many variables reach 1 in one
+// iteration instead of one pivot each.
+int entering_column(Workspace& work, int structural, int width, int r, bool to_zero) {
     const double* row = &work.tableau[static_cast<std::size_t>(r) * width];
-    int enter = -1;
-    double best = 0;
+    int count = 0;
     for (int q = 0; q < width; ++q) {
         if (work.status[q] == lp_basic)
             continue;
@@ -42,13 +52,24 @@ int entering_column(const Workspace& work, int width, int r, bool to_zero) {
             (work.status[q] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
         if (!moves)
             continue;
-        const double ratio = std::fabs(work.reduced[q] / t);
-        if (enter < 0 || ratio < best) {
-            best = ratio;
-            enter = q;
-        }
+        work.ratio[q] = std::fabs(work.reduced[q] / t);
+        work.lp_candidate[count++] = q;
     }
-    return enter;
+    std::sort(work.lp_candidate.begin(), work.lp_candidate.begin() + count, [&](int p, int q) {
+        return work.ratio[p] != work.ratio[q] ? work.ratio[p] < work.ratio[q] : p < q;
+    });
+    double outside = to_zero ? -work.value[r] : work.value[r] - 1.0;
+    for (int k = 0; k < count; ++k) {
+        const int q = work.lp_candidate[k];
+        const double t = std::fabs(row[q]);
+        if (q < structural && outside - t > tolerance) {
+            flip_bound(work, width, q);
+            outside -= t;
+            continue;
+        }
+        return q;
+    }
+    return -1;
 }
 
 void pivot(Workspace& work, int width, int r, int q, double target) {
@@ -108,12 +129,15 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     }
 
     const int iteration_limit = 2 * width + 10;
+    bool optimal = false;
     for (int iteration = 0; iteration < iteration_limit; ++iteration) {
         const int r = leaving_row(work, structural);
-        if (r < 0)
+        if (r < 0) {
+            optimal = true;
             break;
+        }
         const bool to_zero = work.value[r] < 0;
-        const int q = entering_column(work, width, r, to_zero);
+        const int q = entering_column(work, structural, width, r, to_zero);
         if (q < 0) {
             // No column can repair row r: the LP is infeasible, and row r of the basis inverse,
             // signed towards the violated bound, is a certificate for the exact test.
@@ -121,6 +145,8 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
             const double sign = to_zero ? 1.0 : -1.0;
             for (int i = 0; i < m; ++i)
                 work.multiplier[i] = std::max(0.0, sign * row[structural + i]);
+            work.has_multipliers = true;
+            work.has_relaxed = false;
             return true;
         }
         pivot(work, width, r, q, to_zero ? 0.0 : 1.0);
@@ -128,6 +154,41 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     // The reduced costs of the slacks are the row multipliers of the current dual solution.
     for (int i = 0; i < m; ++i)
         work.multiplier[i] = std::max(0.0, work.reduced[structural + i]);
+    work.has_multipliers = true;
+    work.has_relaxed = optimal;
+    if (optimal) {
+        std::fill(work.relaxed.begin(), work.relaxed.end(), 0.0);
+        for (int q = 0; q < structural; ++q)
+            if (work.status[q] == lp_at_one)
+                work.relaxed[work.lp_var[q]] = 1.0;
+        for (int r = 0; r < m; ++r)
+            if (work.basis[r] < structural)
+                work.relaxed[work.lp_var[work.basis[r]]] = work.value[r];
+    }
+    return true;
+}
+
+bool relaxed_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
+                           long long gap) {
+    if (!work.has_relaxed)
+        return false;
+    constexpr double fit_tolerance = 1e-7;
+    double cost = 0;
+    std::fill(work.row_use.begin(), work.row_use.end(), 0.0);
+    for (int j = 1; j <= work.n; ++j) {
+        const double y = work.relaxed[j];
+        if (y <= tolerance || node.is_free[j] != 1 || node.x[j] != 0 || problem.c[j] >= gap)
+            continue;
+        cost += problem.c[j] * y;
+        const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
+        for (int i = 0; i < work.m; ++i)
+            work.row_use[i] += column[i] * y;
+    }
+    if (cost > static_cast<double>(gap - 1) - fit_tolerance)
+        return false;
+    for (int i = 0; i < work.m; ++i)
+        if (work.row_use[i] > problem.slack[i + 1] + fit_tolerance)
+            return false;
     return true;
 }
 

@@ -54,17 +54,24 @@ struct Solution {
 struct Workspace {
     int n = 0;
     int m = 0;
-    std::vector<int> column;           // a by columns: a[i][j] at column[j * m + i - 1], j = 1..n
-    std::vector<int> helping_sum;      // [1..m] sum of a[i][j] < 0 over the unfixed j
-    int violated = 0;                  // rows with slack[i] < 0
-    int z = 0;                         // objective of the current node
-    std::vector<int> by_cost;          // variables 1..n by ascending cost, then index
-    std::vector<int> repair_begin;     // [1..m+1] where row i's list starts in repair_order
-    std::vector<int> repair_order;     // per row, the j with a[i][j] < 0 by c[j] / -a[i][j]
-    std::vector<int> improving_sum;    // [1..m] helping_sum over the variables that can improve
-    std::vector<long long> weight;     // [1..n] a surrogate row's coefficients
-    std::vector<long long> scaled;     // [1..m] a surrogate row's integer multipliers
-    std::vector<int> items;            // scratch list of variables of a surrogate row
+    std::vector<int> column;             // a by columns: a[i][j] at column[j * m + i - 1], j = 1..n
+    std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
+    int violated = 0;                    // rows with slack[i] < 0
+    int z = 0;                           // objective of the current node
+    std::vector<int> by_cost;            // variables 1..n by ascending cost, then index
+    std::vector<int> repair_begin;       // [1..m+1] where row i's list starts in repair_order
+    std::vector<int> repair_order;       // per row, the j with a[i][j] < 0 by c[j] / -a[i][j]
+    std::vector<int> improving_sum;      // [1..m] helping_sum over the variables that can improve
+    std::vector<long long> weight;       // [1..n] a surrogate row's coefficients
+    std::vector<long long> scaled;       // [1..m] a surrogate row's integer multipliers
+    std::vector<int> items;              // scratch: the variables a cover may use
+    std::vector<int> surrogate_order;    // the j with weight[j] < 0, by c[j] / -weight[j]
+    int surrogate_count = 0;             // entries of surrogate_order
+    std::vector<long long> cover_weight; // [k] scratch of a cover: item weights
+    std::vector<long long> cover_cost;   // [k] item costs
+    std::vector<long long> cover_total_weight; // [0..k] prefix sums of the weights
+    std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
+    bool has_surrogate = false;                // weight and surrogate_order hold a surrogate row
     int lp_rows = 0;                   // rows of the LP workspace: m, or 0 when m is too large
     std::vector<int> lp_var;           // LP column k -> variable j
     std::vector<double> tableau;       // lp_rows x (n + lp_rows), row-major
@@ -72,7 +79,13 @@ struct Workspace {
     std::vector<double> reduced;       // [n + lp_rows] reduced costs
     std::vector<int> basis;            // [lp_rows] column basic in each row
     std::vector<unsigned char> status; // [n + lp_rows] lp_at_zero, lp_at_one or lp_basic
-    std::vector<double> multiplier;    // [lp_rows] row multipliers read off the LP
+    std::vector<double> ratio;         // [n + lp_rows] scratch of the ratio test
+    std::vector<int> lp_candidate;     // [n + lp_rows] columns of the ratio test by ratio
+    std::vector<double> multiplier;    // [lp_rows] row multipliers of the last LP solved
+    bool has_multipliers = false;      // multiplier holds the result of an LP
+    std::vector<double> relaxed;       // [1..n] the last LP's solution, 0 outside it
+    bool has_relaxed = false;          // relaxed holds an optimal LP solution
+    std::vector<double> row_use;       // [lp_rows] scratch: the rows' use by that solution
 };
 
 // Where an LP column stands in the workspace's dual simplex.
@@ -202,11 +215,16 @@ bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspac
 // --- in 'lp.cpp'
 
 // Row multipliers for a surrogate row, from the dual simplex on the LP relaxation of the
-// node's completions (improving unfixed variables in [0, 1]), left in work.multiplier.
-// Floating point: the multipliers only guide the exact test. False when the LP workspace is
-// not there.
+// node's completions (improving unfixed variables in [0, 1]), left in work.multiplier, and
+// the LP's solution in work.relaxed when it found one. Floating point: the results only guide
+// the exact tests. False when the LP workspace is not there.
 bool estimate_multipliers(const Problem& problem, const Solution& node, Workspace& work,
                           long long gap);
+
+// True when the last LP solution, restricted to this node's completions, still fits its rows
+// at a cost below gap - 1: the node's own LP could not fathom it, so it need not be solved.
+bool relaxed_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
+                           long long gap);
 
 // --- in 'solve.cpp'
 

@@ -89,13 +89,22 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
         work.weight.resize(n + 1);
         work.scaled.resize(m + 1);
         work.items.resize(n);
+        work.surrogate_order.resize(n);
+        work.cover_weight.resize(n);
+        work.cover_cost.resize(n);
+        work.cover_total_weight.resize(n + 1);
+        work.cover_total_cost.resize(n + 1);
         work.lp_var.resize(work.lp_rows > 0 ? n : 0);
         work.tableau.resize(lp_rows * (work.lp_rows > 0 ? lp_width : 0));
         work.value.resize(lp_rows);
         work.reduced.resize(work.lp_rows > 0 ? lp_width : 0);
         work.basis.resize(lp_rows);
         work.status.resize(work.lp_rows > 0 ? lp_width : 0);
+        work.ratio.resize(work.lp_rows > 0 ? lp_width : 0);
+        work.lp_candidate.resize(work.lp_rows > 0 ? lp_width : 0);
         work.multiplier.resize(lp_rows);
+        work.relaxed.resize(work.lp_rows > 0 ? n + 1 : 0);
+        work.row_use.resize(lp_rows);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -198,9 +207,11 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
             return true;
 
     const long long gap = static_cast<long long>(incumbent.z) - node.z;
-    return improving_rows_unreachable(problem, node, work, gap) ||
-           row_repair_too_costly(problem, node, work, gap) ||
-           surrogate_too_costly(problem, node, work, gap);
+    if (improving_rows_unreachable(problem, node, work, gap))
+        return true;
+    // With two rows or more and the LP at hand, the surrogate row subsumes the single rows.
+    return work.lp_rows >= 2 ? surrogate_too_costly(problem, node, work, gap)
+                             : row_repair_too_costly(problem, node, work, gap);
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
