@@ -18,7 +18,7 @@ constexpr double tolerance = 1e-9;
 int leaving_row(const Workspace& work, int structural) {
     int leave = -1;
     double worst = tolerance;
-    for (int r = 0; r < work.lp_rows; ++r) {
+    for (int r = 0; r < work.lp_active; ++r) {
         const double v = work.value[r];
         const double outside = v < 0 ? -v : (work.basis[r] < structural ? v - 1 : 0);
         if (outside > worst) {
@@ -32,7 +32,7 @@ int leaving_row(const Workspace& work, int structural) {
 // Moves nonbasic column q to its other bound; the basic values follow.
 void flip_bound(Workspace& work, int width, int q) {
     const double delta = work.status[q] == lp_at_zero ? 1.0 : -1.0;
-    for (int k = 0; k < work.lp_rows; ++k)
+    for (int k = 0; k < work.lp_active; ++k)
         work.value[k] -= work.tableau[static_cast<std::size_t>(k) * width + q] * delta;
     work.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
 }
@@ -77,7 +77,7 @@ void pivot(Workspace& work, int width, int r, int q, double target) {
     const double t = pivot_row[q];
     const double step = (work.value[r] - target) / t;
     const double entering_value = (work.status[q] == lp_at_one ? 1.0 : 0.0) + step;
-    for (int k = 0; k < work.lp_rows; ++k) {
+    for (int k = 0; k < work.lp_active; ++k) {
         if (k == r)
             continue;
         double* row = &work.tableau[static_cast<std::size_t>(k) * width];
@@ -106,27 +106,43 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
                           long long gap) {
     if (work.lp_rows == 0)
         return false;
-    const int m = work.lp_rows;
     int structural = 0;
     for (int j = 1; j <= work.n; ++j)
         if (node.is_free[j] == 1 && node.x[j] == 0 && problem.c[j] < gap)
             work.lp_var[structural++] = j;
+
+    // A row that holds even with every improving variable of positive coefficient at 1 cannot
+    // bind: it stays out of the LP, with multiplier 0 (covering rows once covered, say).
+    std::fill(work.row_growth.begin(), work.row_growth.end(), 0);
+    for (int q = 0; q < structural; ++q) {
+        const int* column = &work.column[static_cast<std::size_t>(work.lp_var[q]) * work.m];
+        for (int i = 0; i < work.m; ++i)
+            if (column[i] > 0)
+                work.row_growth[i] += column[i];
+    }
+    int m = 0;
+    for (int i = 1; i <= work.m; ++i)
+        if (problem.slack[i] < work.row_growth[i - 1])
+            work.lp_row[m++] = i;
+    work.lp_active = m;
     const int width = structural + m;
 
     for (int r = 0; r < m; ++r) {
         double* row = &work.tableau[static_cast<std::size_t>(r) * width];
-        const auto& a = problem.a[r + 1];
+        const auto& a = problem.a[work.lp_row[r]];
         for (int q = 0; q < structural; ++q)
             row[q] = a[work.lp_var[q]];
         std::fill(row + structural, row + width, 0.0);
         row[structural + r] = 1.0;
-        work.value[r] = problem.slack[r + 1];
+        work.value[r] = problem.slack[work.lp_row[r]];
         work.basis[r] = structural + r;
     }
     for (int q = 0; q < width; ++q) {
         work.reduced[q] = q < structural ? problem.c[work.lp_var[q]] : 0.0;
         work.status[q] = q < structural ? lp_at_zero : lp_basic;
     }
+    std::fill(work.multiplier.begin(), work.multiplier.end(), 0.0);
+    work.has_multipliers = true;
 
     const int iteration_limit = 2 * width + 10;
     bool optimal = false;
@@ -143,18 +159,16 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
             // signed towards the violated bound, is a certificate for the exact test.
             const double* row = &work.tableau[static_cast<std::size_t>(r) * width];
             const double sign = to_zero ? 1.0 : -1.0;
-            for (int i = 0; i < m; ++i)
-                work.multiplier[i] = std::max(0.0, sign * row[structural + i]);
-            work.has_multipliers = true;
+            for (int k = 0; k < m; ++k)
+                work.multiplier[work.lp_row[k] - 1] = std::max(0.0, sign * row[structural + k]);
             work.has_relaxed = false;
             return true;
         }
         pivot(work, width, r, q, to_zero ? 0.0 : 1.0);
     }
     // The reduced costs of the slacks are the row multipliers of the current dual solution.
-    for (int i = 0; i < m; ++i)
-        work.multiplier[i] = std::max(0.0, work.reduced[structural + i]);
-    work.has_multipliers = true;
+    for (int k = 0; k < m; ++k)
+        work.multiplier[work.lp_row[k] - 1] = std::max(0.0, work.reduced[structural + k]);
     work.has_relaxed = optimal;
     if (optimal) {
         std::fill(work.relaxed.begin(), work.relaxed.end(), 0.0);

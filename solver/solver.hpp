@@ -73,6 +73,9 @@ struct Workspace {
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
     bool has_surrogate = false;                // weight and surrogate_order hold a surrogate row
     int lp_rows = 0;                   // rows of the LP workspace: m, or 0 when m is too large
+    int lp_active = 0;                 // rows in the LP being solved, at most lp_rows
+    std::vector<int> lp_row;           // [lp_active] LP row r -> row i of the problem
+    std::vector<long long> row_growth; // [lp_rows] scratch: sum of a row's positive coefficients
     std::vector<int> lp_var;           // LP column k -> variable j
     std::vector<double> tableau;       // lp_rows x (n + lp_rows), row-major
     std::vector<double> value;         // [lp_rows] values of the basic variables

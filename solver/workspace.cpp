@@ -97,6 +97,8 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
         work.lp_var.resize(work.lp_rows > 0 ? n : 0);
         work.tableau.resize(lp_rows * (work.lp_rows > 0 ? lp_width : 0));
         work.value.resize(lp_rows);
+        work.lp_row.resize(lp_rows);
+        work.row_growth.resize(lp_rows);
         work.reduced.resize(work.lp_rows > 0 ? lp_width : 0);
         work.basis.resize(lp_rows);
         work.status.resize(work.lp_rows > 0 ? lp_width : 0);
