@@ -24,7 +24,9 @@ bool is_unfixed(const Solution& node, int j) {
 
 // A row sum w[j] y[j] >= demand that every better completion must meet. The items are the
 // variables that can take part, ordered by cost per unit, with prefix sums of their weights
-// and costs, so the fractional bound of any suffix is a binary search away.
+// and costs, so the fractional bound of any suffix is a binary search away. By the reader's
+// magnitude bound the weights of a row add up to less than 2^55 and the costs to less than
+// 2^31: sums fit in 64 bits, and only products need 128.
 struct Cover {
     const long long* weight;       // [k] weight of item k, > 0
     const long long* cost;         // [k] cost of item k
@@ -33,13 +35,12 @@ struct Cover {
     int count;
 };
 
-// The cheapest fractional way to meet `demand` with the items from `first` on: true when it
-// costs more than gap - 1 or cannot be done.
-bool fractional_too_costly(const Cover& cover, int first, wide demand, long long gap) {
-    const wide base = cover.total_weight[first];
+// The first item t from `first` on whose prefix, with it, meets the demand; cover.count when
+// all of them together fall short.
+int critical_item(const Cover& cover, int first, long long demand) {
+    const long long base = cover.total_weight[first];
     if (cover.total_weight[cover.count] - base < demand)
-        return true;
-    // The first item t whose prefix, with it, meets the demand.
+        return cover.count;
     int low = first;
     int high = cover.count - 1;
     while (low < high) {
@@ -49,9 +50,17 @@ bool fractional_too_costly(const Cover& cover, int first, wide demand, long long
         else
             low = mid + 1;
     }
-    const int t = low;
+    return low;
+}
+
+// The cheapest fractional way to meet `demand` with the items from `first` on: true when it
+// costs more than gap - 1 or cannot be done.
+bool fractional_too_costly(const Cover& cover, int first, long long demand, long long gap) {
+    const int t = critical_item(cover, first, demand);
+    if (t == cover.count)
+        return true;
     const wide spent = cover.total_cost[t] - cover.total_cost[first];
-    const wide rest = demand - (cover.total_weight[t] - base);
+    const wide rest = demand - (cover.total_weight[t] - cover.total_weight[first]);
     const wide w = cover.weight[t];
     return spent * w + cover.cost[t] * rest > static_cast<wide>(gap - 1) * w;
 }
@@ -60,7 +69,7 @@ bool fractional_too_costly(const Cover& cover, int first, wide demand, long long
 // `first` on meets `demand` at a cost below gap. Branches on the items in order, bounded by
 // the fractional cover; gives up (false) when the budget of branches runs out. Taking the
 // first item is what the fractional cover does too, so that branch keeps its parent's bound.
-bool integer_too_costly(const Cover& cover, int first, wide demand, long long gap, int& budget,
+bool integer_too_costly(const Cover& cover, int first, long long demand, long long gap, int& budget,
                         bool bound_checked) {
     if (demand <= 0)
         return gap <= 0;
@@ -81,7 +90,7 @@ bool integer_too_costly(const Cover& cover, int first, wide demand, long long ga
 // cost the gap), then asks both questions, the cheap one first.
 template <typename Weight>
 bool cover_too_costly(const Problem& problem, const Solution& node, Workspace& work,
-                      const int* order, int order_count, Weight weight_of, wide demand,
+                      const int* order, int order_count, Weight weight_of, long long demand,
                       long long gap, int budget) {
     int count = 0;
     work.cover_total_weight[0] = 0;
@@ -147,7 +156,7 @@ bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Work
     const auto& weight = work.weight;
     return cover_too_costly(
         problem, node, work, work.surrogate_order.data(), work.surrogate_count,
-        [&](int j) { return -weight[j]; }, -static_cast<wide>(rhs), gap, surrogate_budget);
+        [&](int j) { return -weight[j]; }, -rhs, gap, surrogate_budget);
 }
 
 } // namespace
@@ -189,7 +198,7 @@ bool row_repair_too_costly(const Problem& problem, const Solution& node, Workspa
                 problem, node, work, work.repair_order.data() + begin,
                 work.repair_begin[i + 1] - begin,
                 [&](int j) { return -static_cast<long long>(row[j]); },
-                -static_cast<wide>(problem.slack[i]), gap, row_budget))
+                -static_cast<long long>(problem.slack[i]), gap, row_budget))
             return true;
     }
     return false;
@@ -197,11 +206,12 @@ bool row_repair_too_costly(const Problem& problem, const Solution& node, Workspa
 
 bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspace& work,
                           long long gap) {
+    if (relaxed_solution_fits(problem, node, work, gap))
+        return false;
     // The multipliers of an earlier node are as valid here as any: try them before solving.
     if (surrogate_row_too_costly(problem, node, work, gap))
         return true;
-    if (relaxed_solution_fits(problem, node, work, gap) ||
-        !estimate_multipliers(problem, node, work, gap))
+    if (!estimate_multipliers(problem, node, work, gap))
         return false;
     build_surrogate_row(problem, work);
     return surrogate_row_too_costly(problem, node, work, gap);
