@@ -1,17 +1,26 @@
 // The solver's steps in the order of a run, between the echo and the report. The echo shows
-// every row as read, so the conversion of "<", "=" and ">" rows happens here, after it.
+// every row as read, so the conversion of "<", "=" and ">" rows happens here, after it. The
+// trace build runs the textbook search, whose messages are those of its three tests.
 #include "solver/solver.hpp"
 
 namespace zoip {
 
-bool solve_problem(Problem& problem, Solution& node, Solution& incumbent) {
+bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method method) {
     if (!convert_to_less_equal(problem))
         return false;
     normalise_sense(problem);
     reset_solution(problem, node);
     reset_solution(problem, incumbent);
     complement_negative_costs(problem, node, incumbent);
-    search(problem, node, incumbent);
+    if (method == Method::textbook) {
+        search(problem, node, incumbent);
+    } else {
+        Workspace work;
+        if (!allocate_workspace(problem, work))
+            return false;
+        fast_search(problem, node, incumbent, work);
+        free_workspace(work);
+    }
     to_given_variables(problem, incumbent);
     return true;
 }
