@@ -55,12 +55,16 @@ int entering_column(Workspace& work, int structural, int width, int r, bool to_z
         work.ratio[q] = std::fabs(work.reduced[q] / t);
         work.lp_candidate[count++] = q;
     }
-    std::sort(work.lp_candidate.begin(), work.lp_candidate.begin() + count, [&](int p, int q) {
-        return work.ratio[p] != work.ratio[q] ? work.ratio[p] < work.ratio[q] : p < q;
-    });
+    // Smallest ratio first, lowest column on ties; a heap, since most iterations stop early.
+    const auto later = [&](int p, int q) {
+        return work.ratio[p] != work.ratio[q] ? work.ratio[p] > work.ratio[q] : p > q;
+    };
+    int* heap = work.lp_candidate.data();
+    std::make_heap(heap, heap + count, later);
     double outside = to_zero ? -work.value[r] : work.value[r] - 1.0;
-    for (int k = 0; k < count; ++k) {
-        const int q = work.lp_candidate[k];
+    for (int left = count; left > 0; --left) {
+        std::pop_heap(heap, heap + left, later);
+        const int q = heap[left - 1];
         const double t = std::fabs(row[q]);
         if (q < structural && outside - t > tolerance) {
             flip_bound(work, width, q);
