@@ -58,9 +58,12 @@ Outcome solve_and_print(const std::string& text, Method method) {
     const ReadResult read = parse_problem(text, problem);
     EXPECT_TRUE(read.ok) << read.message;
     EXPECT_TRUE(allocate_solution(problem, node) && allocate_solution(problem, incumbent));
+    // The trace build's textbook search writes its messages; only the result block compares.
+    std::ostringstream trace_text;
     std::ostringstream captured;
-    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
+    std::streambuf* const saved = std::cout.rdbuf(trace_text.rdbuf());
     const bool solved = solve_problem(problem, node, incumbent, method);
+    std::cout.rdbuf(captured.rdbuf());
     print_result(problem, incumbent);
     std::cout.rdbuf(saved);
     EXPECT_TRUE(solved);
