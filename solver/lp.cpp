@@ -146,7 +146,6 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
         work.status[q] = q < structural ? lp_at_zero : lp_basic;
     }
     std::fill(work.multiplier.begin(), work.multiplier.end(), 0.0);
-    work.has_multipliers = true;
 
     const int iteration_limit = 2 * width + 10;
     bool optimal = false;

@@ -64,7 +64,6 @@ struct Workspace {
     std::vector<int> improving_sum;      // [1..m] helping_sum over the variables that can improve
     std::vector<long long> weight;       // [1..n] a surrogate row's coefficients
     std::vector<long long> scaled;       // [1..m] a surrogate row's integer multipliers
-    std::vector<int> items;              // scratch: the variables a cover may use
     std::vector<int> surrogate_order;    // the j with weight[j] < 0, by c[j] / -weight[j]
     int surrogate_count = 0;             // entries of surrogate_order
     std::vector<long long> cover_weight; // [k] scratch of a cover: item weights
@@ -85,7 +84,6 @@ struct Workspace {
     std::vector<double> ratio;         // [n + lp_rows] scratch of the ratio test
     std::vector<int> lp_candidate;     // [n + lp_rows] columns of the ratio test by ratio
     std::vector<double> multiplier;    // [lp_rows] row multipliers of the last LP solved
-    bool has_multipliers = false;      // multiplier holds the result of an LP
     std::vector<double> relaxed;       // [1..n] the last LP's solution, 0 outside it
     bool has_relaxed = false;          // relaxed holds an optimal LP solution
     std::vector<double> row_use;       // [lp_rows] scratch: the rows' use by that solution

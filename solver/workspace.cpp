@@ -88,7 +88,6 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
         work.improving_sum.resize(m + 1);
         work.weight.resize(n + 1);
         work.scaled.resize(m + 1);
-        work.items.resize(n);
         work.surrogate_order.resize(n);
         work.cover_weight.resize(n);
         work.cover_cost.resize(n);
