@@ -225,13 +225,14 @@ bool fast_choose_variable(const Problem& problem, Solution& node, const Solution
         if (!is_unfixed(node, j) || problem.c[j] + node.z >= incumbent.z)
             continue;
         const int* column = &work.column[static_cast<std::size_t>(j) * m];
-        bool helps = false;
+        // Both negative exactly when their bitwise and is: j helps a violated row.
+        int helps = 0;
         int score = 0;
         for (int i = 0; i < m; ++i) {
-            helps |= slack[i] < 0 && column[i] < 0;
-            score += neg_part(slack[i] - column[i]);
+            helps |= slack[i] & column[i];
+            score += std::min(0, slack[i] - column[i]);
         }
-        if (helps && score > best) {
+        if (helps < 0 && score > best) {
             best = score;
             node.chosen = j;
             found = true;
