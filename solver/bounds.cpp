@@ -159,6 +159,35 @@ bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Work
         [&](int j) { return -weight[j]; }, -rhs, gap, surrogate_budget);
 }
 
+// Keeps an LP solution that fits a node at `depth`, for the nodes below it: the one reached
+// by a backtrack often fits its parent's solution, not the last one solved deeper down.
+void keep_relaxed(Workspace& work, int depth, const double* relaxed) {
+    if (work.has_kept.empty())
+        return;
+    const auto slot = static_cast<std::size_t>(depth) * (work.n + 1);
+    std::copy(relaxed, relaxed + work.n + 1, work.kept.begin() + slot);
+    work.has_kept[depth] = 1;
+}
+
+// Whether the last LP solution, or the one kept for the parent's depth, fits this node.
+bool fitting_solution_known(const Problem& problem, const Solution& node, Workspace& work,
+                            long long gap) {
+    const int depth = node.depth;
+    if (work.has_relaxed && relaxed_solution_fits(problem, node, work, gap, work.relaxed.data())) {
+        keep_relaxed(work, depth, work.relaxed.data());
+        return true;
+    }
+    if (depth == 0 || work.has_kept.empty() || work.has_kept[depth - 1] == 0)
+        return false;
+    const double* parent = &work.kept[static_cast<std::size_t>(depth - 1) * (work.n + 1)];
+    if (!relaxed_solution_fits(problem, node, work, gap, parent))
+        return false;
+    std::copy(parent, parent + work.n + 1, work.relaxed.begin());
+    work.has_relaxed = true;
+    keep_relaxed(work, depth, parent);
+    return true;
+}
+
 } // namespace
 
 bool improving_rows_unreachable(const Problem& problem, const Solution& node, Workspace& work,
@@ -206,13 +235,15 @@ bool row_repair_too_costly(const Problem& problem, const Solution& node, Workspa
 
 bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspace& work,
                           long long gap) {
-    if (relaxed_solution_fits(problem, node, work, gap))
+    if (fitting_solution_known(problem, node, work, gap))
         return false;
     // The multipliers of an earlier node are as valid here as any: try them before solving.
     if (surrogate_row_too_costly(problem, node, work, gap))
         return true;
     if (!estimate_multipliers(problem, node, work, gap))
         return false;
+    if (work.has_relaxed)
+        keep_relaxed(work, node.depth, work.relaxed.data());
     build_surrogate_row(problem, work);
     return surrogate_row_too_costly(problem, node, work, gap);
 }

@@ -186,14 +186,12 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
 }
 
 bool relaxed_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
-                           long long gap) {
-    if (!work.has_relaxed)
-        return false;
+                           long long gap, const double* relaxed) {
     constexpr double fit_tolerance = 1e-7;
     double cost = 0;
     std::fill(work.row_use.begin(), work.row_use.end(), 0.0);
     for (int j = 1; j <= work.n; ++j) {
-        const double y = work.relaxed[j];
+        const double y = relaxed[j];
         if (y <= tolerance || node.is_free[j] != 1 || node.x[j] != 0 || problem.c[j] >= gap)
             continue;
         cost += problem.c[j] * y;

@@ -71,22 +71,24 @@ struct Workspace {
     std::vector<long long> cover_total_weight; // [0..k] prefix sums of the weights
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
     bool has_surrogate = false;                // weight and surrogate_order hold a surrogate row
-    int lp_rows = 0;                   // rows of the LP workspace: m, or 0 when m is too large
-    int lp_active = 0;                 // rows in the LP being solved, at most lp_rows
-    std::vector<int> lp_row;           // [lp_active] LP row r -> row i of the problem
-    std::vector<long long> row_growth; // [lp_rows] scratch: sum of a row's positive coefficients
-    std::vector<int> lp_var;           // LP column k -> variable j
-    std::vector<double> tableau;       // lp_rows x (n + lp_rows), row-major
-    std::vector<double> value;         // [lp_rows] values of the basic variables
-    std::vector<double> reduced;       // [n + lp_rows] reduced costs
-    std::vector<int> basis;            // [lp_rows] column basic in each row
-    std::vector<unsigned char> status; // [n + lp_rows] lp_at_zero, lp_at_one or lp_basic
-    std::vector<double> ratio;         // [n + lp_rows] scratch of the ratio test
-    std::vector<int> lp_candidate;     // [n + lp_rows] columns of the ratio test by ratio
-    std::vector<double> multiplier;    // [lp_rows] row multipliers of the last LP solved
-    std::vector<double> relaxed;       // [1..n] the last LP's solution, 0 outside it
-    bool has_relaxed = false;          // relaxed holds an optimal LP solution
-    std::vector<double> row_use;       // [lp_rows] scratch: the rows' use by that solution
+    int lp_rows = 0;                     // rows of the LP workspace: m, or 0 when m is too large
+    int lp_active = 0;                   // rows in the LP being solved, at most lp_rows
+    std::vector<int> lp_row;             // [lp_active] LP row r -> row i of the problem
+    std::vector<long long> row_growth;   // [lp_rows] scratch: sum of a row's positive coefficients
+    std::vector<int> lp_var;             // LP column k -> variable j
+    std::vector<double> tableau;         // lp_rows x (n + lp_rows), row-major
+    std::vector<double> value;           // [lp_rows] values of the basic variables
+    std::vector<double> reduced;         // [n + lp_rows] reduced costs
+    std::vector<int> basis;              // [lp_rows] column basic in each row
+    std::vector<unsigned char> status;   // [n + lp_rows] lp_at_zero, lp_at_one or lp_basic
+    std::vector<double> ratio;           // [n + lp_rows] scratch of the ratio test
+    std::vector<int> lp_candidate;       // [n + lp_rows] columns of the ratio test by ratio
+    std::vector<double> multiplier;      // [lp_rows] row multipliers of the last LP solved
+    std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
+    bool has_relaxed = false;            // relaxed holds an optimal LP solution
+    std::vector<double> kept;            // per depth d, an LP solution that fitted a node at d
+    std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
+    std::vector<double> row_use;         // [lp_rows] scratch: the rows' use by that solution
 };
 
 // Where an LP column stands in the workspace's dual simplex.
@@ -222,10 +224,10 @@ bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspac
 bool estimate_multipliers(const Problem& problem, const Solution& node, Workspace& work,
                           long long gap);
 
-// True when the last LP solution, restricted to this node's completions, still fits its rows
-// at a cost below gap - 1: the node's own LP could not fathom it, so it need not be solved.
+// True when the LP solution y, restricted to this node's completions, still fits its rows at a
+// cost below gap - 1: the node's own LP could not fathom it, so it need not be solved.
 bool relaxed_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
-                           long long gap);
+                           long long gap, const double* y);
 
 // --- in 'solve.cpp'
 

@@ -17,6 +17,8 @@ namespace {
 // left out and the search relies on the cheaper ones.
 constexpr int lp_row_limit = 400;
 constexpr long long lp_entry_limit = 4'000'000;
+// One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
+constexpr int kept_limit = 1500;
 
 bool is_unfixed(const Solution& node, int j) {
     return node.is_free[j] == 1 && node.x[j] == 0;
@@ -105,6 +107,9 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
         work.lp_candidate.resize(work.lp_rows > 0 ? lp_width : 0);
         work.multiplier.resize(lp_rows);
         work.relaxed.resize(work.lp_rows > 0 ? n + 1 : 0);
+        const bool keeps = work.lp_rows > 0 && n <= kept_limit;
+        work.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        work.has_kept.assign(keeps ? n + 1 : 0, 0);
         work.row_use.resize(lp_rows);
     } catch (const std::bad_alloc&) {
         return false;
