@@ -115,48 +115,47 @@ bool cover_too_costly(const Problem& problem, const Solution& node, Workspace& w
 
 // The surrogate row of the current multipliers, scaled to integers with the largest 2^24:
 // with the reader's magnitude bound every weight and right-hand side stays below 2^55.
-void build_surrogate_row(const Problem& problem, Workspace& work) {
+void build_surrogate_row(const Problem& problem, const Workspace& work, SurrogateRow& row) {
     double largest = 0;
     for (int i = 0; i < work.lp_rows; ++i)
         largest = std::max(largest, work.multiplier[i]);
-    work.surrogate_count = 0;
-    work.has_surrogate = largest > 0;
-    if (!work.has_surrogate)
+    row.count = 0;
+    row.is_built = largest > 0;
+    if (!row.is_built)
         return;
     for (int i = 1; i <= work.m; ++i)
-        work.scaled[i] = std::llround(std::max(0.0, work.multiplier[i - 1]) / largest * 16777216.0);
+        row.scaled[i] = std::llround(std::max(0.0, work.multiplier[i - 1]) / largest * 16777216.0);
     for (int j = 1; j <= work.n; ++j) {
         const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
         long long w = 0;
         for (int i = 0; i < work.m; ++i)
-            w += work.scaled[i + 1] * column[i];
-        work.weight[j] = w;
+            w += row.scaled[i + 1] * column[i];
+        row.weight[j] = w;
         if (w < 0)
-            work.surrogate_order[work.surrogate_count++] = j;
+            row.order[row.count++] = j;
     }
     const auto& c = problem.c;
-    const auto& weight = work.weight;
-    std::sort(work.surrogate_order.begin(), work.surrogate_order.begin() + work.surrogate_count,
-              [&](int p, int q) {
-                  const wide lhs = static_cast<wide>(c[p]) * -weight[q];
-                  const wide rhs = static_cast<wide>(c[q]) * -weight[p];
-                  return lhs != rhs ? lhs < rhs : p < q;
-              });
+    const auto& weight = row.weight;
+    std::sort(row.order.begin(), row.order.begin() + row.count, [&](int p, int q) {
+        const wide lhs = static_cast<wide>(c[p]) * -weight[q];
+        const wide rhs = static_cast<wide>(c[q]) * -weight[p];
+        return lhs != rhs ? lhs < rhs : p < q;
+    });
 }
 
 bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Workspace& work,
-                              long long gap) {
-    if (!work.has_surrogate)
+                              long long gap, const SurrogateRow& row) {
+    if (!row.is_built)
         return false;
     long long rhs = 0;
     for (int i = 1; i <= work.m; ++i)
-        rhs += work.scaled[i] * problem.slack[i];
+        rhs += row.scaled[i] * problem.slack[i];
     if (rhs >= 0)
         return false;
-    const auto& weight = work.weight;
+    const auto& weight = row.weight;
     return cover_too_costly(
-        problem, node, work, work.surrogate_order.data(), work.surrogate_count,
-        [&](int j) { return -weight[j]; }, -rhs, gap, surrogate_budget);
+        problem, node, work, row.order.data(), row.count, [&](int j) { return -weight[j]; }, -rhs,
+        gap, surrogate_budget);
 }
 
 // Keeps an LP solution that fits a node at `depth`, for the nodes below it: the one reached
@@ -237,15 +236,23 @@ bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspac
                           long long gap) {
     if (fitting_solution_known(problem, node, work, gap))
         return false;
-    // The multipliers of an earlier node are as valid here as any: try them before solving.
-    if (surrogate_row_too_costly(problem, node, work, gap))
+    // The multipliers of other nodes are as valid here as any: try the last ones, then those
+    // of the parent's depth, before solving.
+    const int slots = static_cast<int>(work.surrogate.size());
+    const int here = slots > 1 ? node.depth : 0;
+    if (work.last_surrogate >= 0 &&
+        surrogate_row_too_costly(problem, node, work, gap, work.surrogate[work.last_surrogate]))
+        return true;
+    if (here > 0 && here - 1 != work.last_surrogate &&
+        surrogate_row_too_costly(problem, node, work, gap, work.surrogate[here - 1]))
         return true;
     if (!estimate_multipliers(problem, node, work, gap))
         return false;
     if (work.has_relaxed)
         keep_relaxed(work, node.depth, work.relaxed.data());
-    build_surrogate_row(problem, work);
-    return surrogate_row_too_costly(problem, node, work, gap);
+    build_surrogate_row(problem, work, work.surrogate[here]);
+    work.last_surrogate = here;
+    return surrogate_row_too_costly(problem, node, work, gap, work.surrogate[here]);
 }
 
 } // namespace zoip

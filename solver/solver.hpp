@@ -48,6 +48,15 @@ struct Solution {
     long long evaluated = 0;            // statistics: nodes evaluated by test_node
 };
 
+// A surrogate row: the rows combined with non-negative integer multipliers into one.
+struct SurrogateRow {
+    std::vector<long long> scaled; // [1..m] the multipliers, the largest 2^24
+    std::vector<long long> weight; // [1..n] the combined coefficients
+    std::vector<int> order;        // the j with weight[j] < 0, by c[j] / -weight[j]
+    int count = 0;                 // entries of order
+    bool is_built = false;         // the fields hold a row
+};
+
 // The fast search's state: what the textbook steps recompute at every node, kept up to date
 // on each forward step and backtrack, and the scratch arrays of the extra fathoming tests.
 // Everything is sized once by allocate_workspace; the search allocates nothing.
@@ -62,15 +71,12 @@ struct Workspace {
     std::vector<int> repair_begin;       // [1..m+1] where row i's list starts in repair_order
     std::vector<int> repair_order;       // per row, the j with a[i][j] < 0 by c[j] / -a[i][j]
     std::vector<int> improving_sum;      // [1..m] helping_sum over the variables that can improve
-    std::vector<long long> weight;       // [1..n] a surrogate row's coefficients
-    std::vector<long long> scaled;       // [1..m] a surrogate row's integer multipliers
-    std::vector<int> surrogate_order;    // the j with weight[j] < 0, by c[j] / -weight[j]
-    int surrogate_count = 0;             // entries of surrogate_order
+    std::vector<SurrogateRow> surrogate; // per depth, the row built there from an LP (or one)
+    int last_surrogate = -1;             // the slot built last
     std::vector<long long> cover_weight; // [k] scratch of a cover: item weights
     std::vector<long long> cover_cost;   // [k] item costs
     std::vector<long long> cover_total_weight; // [0..k] prefix sums of the weights
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
-    bool has_surrogate = false;                // weight and surrogate_order hold a surrogate row
     int lp_rows = 0;                     // rows of the LP workspace: m, or 0 when m is too large
     int lp_active = 0;                   // rows in the LP being solved, at most lp_rows
     std::vector<int> lp_row;             // [lp_active] LP row r -> row i of the problem

@@ -88,9 +88,14 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
         work.repair_begin.resize(m + 2);
         work.repair_order.resize(negatives);
         work.improving_sum.resize(m + 1);
-        work.weight.resize(n + 1);
-        work.scaled.resize(m + 1);
-        work.surrogate_order.resize(n);
+        const long long slot_size = 2LL * n + m + 3;
+        const bool per_depth = work.lp_rows > 0 && (n + 1LL) * slot_size <= lp_entry_limit;
+        work.surrogate.resize(work.lp_rows == 0 ? 0 : per_depth ? n + 1 : 1);
+        for (auto& row : work.surrogate) {
+            row.scaled.resize(m + 1);
+            row.weight.resize(n + 1);
+            row.order.resize(n);
+        }
         work.cover_weight.resize(n);
         work.cover_cost.resize(n);
         work.cover_total_weight.resize(n + 1);
