@@ -4,7 +4,7 @@
 For every instance (bench/instances/INDEX.tsv: real problems with stated optima;
 bench/instances/random/INDEX.tsv: the seeded families of generate.py) it
 - times the whole program (build/default/zoip in a temp folder holding dados.txt, stdin
-  /dev/null), or with --time-with count the node counter's process instead;
+  at its end at once), or with --time-with count the node counter's process instead;
 - takes the nodes evaluated by the search from the node counter (zoip_count, or any command
   prefix given with --count, e.g. "build/default/zoip_count --plain");
 - times the peers on the same problem: CPLEX LP (tests/tools/dados.py) for glpsol and cbc,
@@ -83,7 +83,8 @@ def timed(command, cwd, timeout):
     """(wall seconds or None on timeout, stdout text, exit status) of one process run."""
     start = time.perf_counter()
     try:
-        done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        # an empty pipe, not /dev/null: the same end of input, and no dependence on the device
+        done = subprocess.run(command, cwd=cwd, input=b"", stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None, "", None
@@ -146,7 +147,8 @@ def parse_minisat(out, folder, model):
     if status not in ("OPTIMUM FOUND", "SATISFIABLE") or (status == "SATISFIABLE"
                                                          and any(model.costs)):
         raise ValueError("minisat+ status " + status)
-    true = {int(v[1:]) for v in re.search(r"^v (.*)$", out, re.M).group(1).split()
+    assignment = re.search(r"^v (.*)$", out, re.M)
+    true = {int(v[1:]) for v in (assignment.group(1).split() if assignment else [])
             if v.startswith("x")}
     return sum(c for j, c in enumerate(model.costs, 1) if j in true)
 
@@ -289,13 +291,13 @@ def machine_text():
 def versions():
     out = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\\n",
                           *[PACKAGES[p] for p in PEERS]], stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, text=True).stdout
+                         stderr=subprocess.PIPE, text=True).stdout
     return ", ".join(out.split("\n")[:-1])
 
 
 def git_revision():
     out = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
     return out.strip() or "unknown"
 
 
@@ -457,7 +459,11 @@ def main():
         skipped = set()
         if family in RANDOM_FAMILIES and not args.no_skip:
             skipped = {s for s, n in timed_out.items() if n[0] == family}
-        results = run_instance(instance, args, skipped)
+        try:
+            results = run_instance(instance, args, skipped)
+        except (OSError, ValueError) as fault:
+            failed = {"status": "error", "message": f"{type(fault).__name__}: {fault}"}
+            results = {s: dict(failed) for s in ["zoip", "nodes", *args.peers]}
         for solver, r in results.items():
             if r["status"] == "timeout" and family in RANDOM_FAMILIES and solver != "nodes":
                 timed_out.setdefault(solver, (family, instance["n"]))
