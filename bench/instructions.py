@@ -4,7 +4,7 @@
 For each instance it runs the node counter under callgrind twice: once counting the whole
 process, once counting only inside solve_problem (normal form and search, no reading or start-up),
 and prints both counts divided by the nodes the search evaluated, as a Markdown table.
-Usage: instructions.py [--count 'build/default/zoip_count --plain'] FILE...
+Usage: instructions.py [--count 'build/default/zoip_count --plain'] [--function PATTERN] FILE...
 """
 import argparse
 import os
@@ -29,25 +29,34 @@ def callgrind(command, extra):
     return collected, nodes
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--count", default=os.path.join(ROOT, "build", "default", "zoip_count"))
-    parser.add_argument("files", nargs="+")
-    args = parser.parse_args()
+def table(count_text, files, function="zoip::solve_problem*"):
+    """Markdown lines: nodes and instructions (whole process, solve_problem alone) per instance."""
     if shutil.which("valgrind") is None:
         print("valgrind missing: installing with bench/install.sh (apt-get)", file=sys.stderr)
         subprocess.run(["sh", os.path.join(ROOT, "bench", "install.sh")], check=True)
-    count = shlex.split(args.count)
-    print(f"Counter: `{args.count}`\n")
-    print("| instance | nodes | instructions (process) | per node | instructions in "
-          "solve_problem | per node |")
-    print("|---|---:|---:|---:|---:|---:|")
-    for path in args.files:
+    count = shlex.split(count_text)
+    lines = [f"Counter: `{count_text}`", "",
+             f"| instance | nodes | instructions (process) | per node | instructions in "
+             f"{function.rstrip('*')} | per node |", "|---|---:|---:|---:|---:|---:|"]
+    for path in files:
         total, nodes = callgrind(count + [path], [])
         inner, _ = callgrind(count + [path], ["--collect-atstart=no",
-                                              "--toggle-collect=zoip::solve_problem*"])
-        print(f"| {os.path.splitext(os.path.basename(path))[0]} | {nodes} | {total} | "
-              f"{total / nodes:.0f} | {inner} | {inner / nodes:.0f} |", flush=True)
+                                              f"--toggle-collect={function}"])
+        inner_text = f"{inner} | {inner / max(nodes, 1):.0f}" if inner else "- (not called) | -"
+        lines.append(f"| {os.path.splitext(os.path.basename(path))[0]} | {nodes} | {total} | "
+                     f"{total / max(nodes, 1):.0f} | {inner_text} |")
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--count", default=os.path.relpath(
+        os.path.join(ROOT, "build", "default", "zoip_count")))
+    parser.add_argument("--function", default="zoip::solve_problem*",
+                        help="callgrind pattern of the function counted on its own")
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+    print("\n".join(table(args.count, args.files, args.function)))
 
 
 if __name__ == "__main__":

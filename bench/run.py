@@ -437,6 +437,9 @@ def main():
     parser.add_argument("--max-n", type=int)
     parser.add_argument("--no-skip", action="store_true",
                         help="run every solver on every n even after a timeout in the family")
+    parser.add_argument("--callgrind", default="",
+                        help="comma-separated dados files whose instructions per node are counted "
+                        "with valgrind (the node counter of --count) into OUT.md")
     parser.add_argument("--label", default="run")
     parser.add_argument("--out", default=os.path.join(HERE, "results", "run"),
                         help="output path prefix: OUT.md, OUT.tsv, OUT.gp, OUT.png")
@@ -488,6 +491,12 @@ def main():
     write_tsv(args.out + ".tsv", rows, solvers)
     plot = write_plot(args.out, rows, solvers, args.timeout)
     write_markdown(args.out + ".md", args, rows, faults, command_line)
+    if args.callgrind:
+        import instructions
+        lines = ["", "## Instructions per node (valgrind --tool=callgrind)", "",
+                 *instructions.table(shlex.join(args.count), args.callgrind.split(",")), ""]
+        with open(args.out + ".md", "a") as file:
+            file.write("\n".join(lines))
     print(f"wrote {args.out}.md, {args.out}.tsv" + (f", {plot}" if plot else ""))
     for fault in faults:
         print("DISAGREEMENT OR FAILURE: " + fault, file=sys.stderr)
