@@ -35,7 +35,11 @@ def table(count_text, files, function="zoip::solve_problem*"):
         print("valgrind missing: installing with bench/install.sh (apt-get)", file=sys.stderr)
         subprocess.run(["sh", os.path.join(ROOT, "bench", "install.sh")], check=True)
     count = shlex.split(count_text)
-    lines = [f"Counter: `{count_text}`", "",
+    lines = [f"Counted with `python3 bench/instructions.py --count '{count_text}' {' '.join(files)}`,"
+             f" which runs for each file `valgrind --tool=callgrind {count_text} FILE` (whole "
+             f"process) and `valgrind --tool=callgrind --collect-atstart=no "
+             f"'--toggle-collect={function}' {count_text} FILE` (that function alone); the nodes "
+             "are the counter's own count.", "",
              f"| instance | nodes | instructions (process) | per node | instructions in "
              f"{function.rstrip('*')} | per node |", "|---|---:|---:|---:|---:|---:|"]
     for path in files:

@@ -301,19 +301,31 @@ def git_revision():
     return out.strip() or "unknown"
 
 
-def write_markdown(path, args, rows, faults, command_line):
-    peers = args.peers
-    lines = [f"# Benchmark: {args.label}", "",
-             f"- Command: `{command_line}`",
-             f"- Date: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC; "
-             f"revision {git_revision()}",
-             f"- Machine: {machine_text()}",
-             f"- Peers: {versions()}",
-             f"- Ours: `{args.zoip if args.time_with == 'program' else ' '.join(args.count)}` "
-             f"(whole process, wall time); nodes from `{' '.join(args.count)}`",
-             f"- Median of {args.repeats} runs, timeout {args.timeout:g} s per run; times are wall "
-             "times of the whole process (reading the file included). \"skipped\": the solver "
-             "timed out on a smaller n of the same family. Ratio: ours / fastest peer "
+def shown(path):
+    """A path under the repository as written from its root."""
+    relative = os.path.relpath(path, ROOT)
+    return path if relative.startswith("..") else relative
+
+
+def run_facts(args, command_line):
+    count = " ".join([shown(args.count[0]), *args.count[1:]])
+    return {"label": args.label, "command": command_line,
+            "date": f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC",
+            "revision": git_revision(), "machine": machine_text(), "peers": versions(),
+            "ours": shown(args.zoip) if args.time_with == "program" else count, "count": count, "repeats": args.repeats, "timeout": f"{args.timeout:g}"}
+
+
+def write_markdown(path, meta, peers, rows, faults):
+    timeout = float(meta["timeout"])
+    lines = [f"# Benchmark: {meta['label']}", "",
+             f"- Command: `{meta['command']}`",
+             f"- Date: {meta['date']}; revision {meta['revision']}",
+             f"- Machine: {meta['machine']}",
+             f"- Peers: {meta['peers']}",
+             f"- Ours: `{meta['ours']}` (whole process, wall time); nodes from `{meta['count']}`",
+             f"- Median of {meta['repeats']} runs, timeout {meta['timeout']} s per run; times are "
+             "wall times of the whole process (reading the file included). \"skipped\": the "
+             "solver timed out on a smaller n of the same family. Ratio: ours / fastest peer "
              "(\"> r\" when ours timed out).", ""]
     if faults:
         lines += ["## DISAGREEMENTS", ""] + [f"- **{f}**" for f in faults] + [""]
@@ -330,7 +342,7 @@ def write_markdown(path, args, rows, faults, command_line):
                                         str(instance["m"]), shown, fmt_nodes(results["nodes"]),
                                         fmt_time(results["zoip"]),
                                         *[fmt_time(results[p]) for p in peers],
-                                        ratio(results, peers, args.timeout)]) + " |")
+                                        ratio(results, peers, timeout)]) + " |")
     lines += ["", "## Scaling of the random families", "",
               "| family | n | m | nodes | zoip | " + " | ".join(peers) + " |",
               "|---|---:|---:|---:|---:|" + "|".join(["---:"] * len(peers)) + "|"]
@@ -340,7 +352,7 @@ def write_markdown(path, args, rows, faults, command_line):
                                             str(instance["m"]), fmt_nodes(results["nodes"]),
                                             fmt_time(results["zoip"]),
                                             *[fmt_time(results[p]) for p in peers]]) + " |")
-    lines += ["", f"Plot: `{os.path.basename(args.out)}.png` (time against n, log scale; "
+    lines += ["", f"Plot: `{os.path.splitext(os.path.basename(path))[0]}.png` (time against n, log scale; "
               "timeouts drawn at the timeout line).", ""]
     with open(path, "w") as file:
         file.write("\n".join(lines))
@@ -358,12 +370,21 @@ def summary_lines(rows, peers):
                      f" | {states.count('skipped')} | {states.count('error')} | {median} | {top} |")
     wins = [r for _, r, _, _ in rows if best_peer(r, peers) and r["zoip"]["status"] == "ok"
             and r["zoip"]["seconds"] <= best_peer(r, peers)[0]]
-    lines += ["", f"Ours no slower than the fastest peer on {len(wins)} of {len(rows)} instances."]
+    lines += ["", f"- Ours no slower than the fastest peer on {len(wins)} of {len(rows)} instances."]
+    aimed = [r for i, r, _, _ in rows if i["n"] <= 50 and i["family"] != "mixed"]
+    aimed_wins = [r for r in aimed if any(r is w for w in wins)]
+    real = [r for i, r, _, _ in rows if i["family"] not in RANDOM_FAMILIES and i["n"] <= 60]
+    fast = [r for r in real if r["zoip"]["status"] == "ok" and r["zoip"]["seconds"] < 1]
+    lines += [f"- Knapsack and covering families and real instances with n <= 50: ours no slower "
+              f"than the fastest peer on {len(aimed_wins)} of {len(aimed)}.",
+              f"- Real instances with n <= 60 solved by ours in under one second: {len(fast)} of "
+              f"{len(real)}."]
     return lines
 
 
-def write_tsv(path, rows, solvers):
+def write_tsv(path, rows, solvers, meta):
     with open(path, "w") as file:
+        file.write("# " + "\t".join(f"{k}={v}" for k, v in meta.items()) + "\n")
         file.write("instance\tfamily\tn\tm\tsolver\tstatus\tseconds\truns\tvalue\tnodes\n")
         for instance, results, _, _ in rows:
             nodes = results["nodes"].get("nodes", "")
@@ -371,9 +392,42 @@ def write_tsv(path, rows, solvers):
                 r = results[solver]
                 file.write("\t".join(str(v) for v in [
                     instance["name"], instance["family"], instance["n"], instance["m"], solver,
-                    r["status"], f"{r['seconds']:.6f}" if "seconds" in r else "",
+                    r["status"], repr(r["seconds"]) if "seconds" in r else "",
                     r.get("runs", ""), r.get("value", ""), nodes if solver == "zoip" else ""])
                            + "\n")
+
+
+def read_tsv(path, instances):
+    """The rows and run facts of an earlier run, from its OUT.tsv."""
+    by_name = {i["name"]: i for i in instances}
+    with open(path) as file:
+        meta = dict(item.split("=", 1) for item in file.readline()[2:].rstrip("\n").split("\t"))
+        records = list(csv.DictReader(file, delimiter="\t"))
+    rows, seen = [], {}
+    for record in records:
+        if record["instance"] not in seen:
+            instance = by_name.get(record["instance"]) or {
+                "name": record["instance"], "family": record["family"], "n": int(record["n"]),
+                "m": int(record["m"]), "stated": None}
+            seen[record["instance"]] = (instance, {"nodes": {"status": "skipped"}})
+            rows.append(seen[record["instance"]])
+        results = seen[record["instance"]][1]
+        r = {"status": record["status"]}
+        if record["seconds"]:
+            r["seconds"] = float(record["seconds"])
+        if record["runs"]:
+            r["runs"] = int(record["runs"])
+        if record["value"]:
+            r["value"] = record["value"] if record["value"] == INFEASIBLE else int(record["value"])
+        results[record["solver"]] = r
+        if record["solver"] == "zoip":
+            results["nodes"] = ({"status": "ok", "nodes": int(record["nodes"])} if record["nodes"]
+                                else {"status": "timeout" if r["status"] == "ok" else r["status"]})
+    out = []
+    for instance, results in rows:
+        value, fault = agreement(instance, {k: v for k, v in results.items() if k != "nodes"})
+        out.append((instance, results, value, fault))
+    return out, meta
 
 
 def write_plot(out, rows, solvers, timeout):
@@ -440,12 +494,17 @@ def main():
     parser.add_argument("--callgrind", default="",
                         help="comma-separated dados files whose instructions per node are counted "
                         "with valgrind (the node counter of --count) into OUT.md")
+    parser.add_argument("--report-only", action="store_true",
+                        help="measure nothing: write OUT.md and the plot again from OUT.tsv")
     parser.add_argument("--label", default="run")
     parser.add_argument("--out", default=os.path.join(HERE, "results", "run"),
                         help="output path prefix: OUT.md, OUT.tsv, OUT.gp, OUT.png")
     args = parser.parse_args()
     command_line = "python3 bench/run.py " + " ".join(shlex.quote(a) for a in sys.argv[1:])
     args.count = shlex.split(args.count)
+    # the runs happen in temp folders: a program named by a path is found from here
+    args.count[0] = os.path.abspath(args.count[0]) if os.sep in args.count[0] else args.count[0]
+    args.zoip = os.path.abspath(args.zoip)
     args.peers = [p for p in args.peers.split(",") if p]
     args.out = os.path.abspath(args.out)
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
@@ -455,6 +514,32 @@ def main():
             sys.exit(f"{binary} not found: build it first "
                      "(cmake --preset default && cmake --build --preset default)")
 
+    if args.report_only:
+        rows, meta = read_tsv(args.out + ".tsv", load_instances(args))
+        solvers = [s for s in ["zoip", *PEERS] if all(s in r for _, r, _, _ in rows)]
+        faults = [f"{i['name']}: {s} failed" for i, r, _, _ in rows for s in solvers
+                  if r[s]["status"] == "error"]
+        faults += [f"{i['name']}: values differ: {f}" for i, _, _, f in rows if f]
+    else:
+        meta = run_facts(args, command_line)
+        rows, faults = measure_all(args)
+        solvers = ["zoip", *args.peers]
+        write_tsv(args.out + ".tsv", rows, solvers, meta)
+    plot = write_plot(args.out, rows, solvers, float(meta["timeout"]))
+    write_markdown(args.out + ".md", meta, solvers[1:], rows, faults)
+    if args.callgrind:
+        import instructions
+        lines = ["", "## Instructions per node (valgrind --tool=callgrind)", "",
+                 *instructions.table(meta["count"], args.callgrind.split(",")), ""]
+        with open(args.out + ".md", "a") as file:
+            file.write("\n".join(lines))
+    print(f"wrote {args.out}.md, {args.out}.tsv" + (f", {plot}" if plot else ""))
+    for fault in faults:
+        print("DISAGREEMENT OR FAILURE: " + fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+def measure_all(args):
     rows, faults, timed_out = [], [], {}
     instances = load_instances(args)
     for k, instance in enumerate(instances, 1):
@@ -472,7 +557,6 @@ def main():
                 timed_out.setdefault(solver, (family, instance["n"]))
             if r["status"] == "error":
                 faults.append(f"{instance['name']}: {solver} failed: {r.get('message')}")
-        timed_out = {s: v for s, v in timed_out.items() if v[0] == family}
         nodes = results["nodes"]
         if nodes["status"] == "ok" and results["zoip"]["status"] == "ok" \
                 and nodes["value"] != results["zoip"]["value"]:
@@ -486,21 +570,7 @@ def main():
               + " ".join(f"{s}={fmt_time(results[s])}" for s in ["zoip", *args.peers])
               + f" nodes={fmt_nodes(nodes)} value={value}" + (f" DISAGREE {fault}" if fault else ""),
               flush=True)
-
-    solvers = ["zoip", *args.peers]
-    write_tsv(args.out + ".tsv", rows, solvers)
-    plot = write_plot(args.out, rows, solvers, args.timeout)
-    write_markdown(args.out + ".md", args, rows, faults, command_line)
-    if args.callgrind:
-        import instructions
-        lines = ["", "## Instructions per node (valgrind --tool=callgrind)", "",
-                 *instructions.table(shlex.join(args.count), args.callgrind.split(",")), ""]
-        with open(args.out + ".md", "a") as file:
-            file.write("\n".join(lines))
-    print(f"wrote {args.out}.md, {args.out}.tsv" + (f", {plot}" if plot else ""))
-    for fault in faults:
-        print("DISAGREEMENT OR FAILURE: " + fault, file=sys.stderr)
-    return 1 if faults else 0
+    return rows, faults
 
 
 if __name__ == "__main__":
