@@ -211,7 +211,8 @@ def run_instance(instance, args, skipped):
             results["zoip"] = measure(args.count + [dados_path],
                                       lambda out, _: count_value(out), folder, args)
             results["nodes"] = (count_nodes(args.count, dados_path, folder, args)
-                                if results["zoip"]["status"] == "ok" else {"status": "timeout"})
+                                if results["zoip"]["status"] == "ok" else
+                                {"status": results["zoip"]["status"]})
         else:
             results["zoip"] = measure([args.zoip], parse_zoip, folder, args)
             results["nodes"] = (count_nodes(args.count, dados_path, folder, args)
@@ -509,7 +510,8 @@ def main():
     args.out = os.path.abspath(args.out)
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     ensure_tools(args.peers)
-    for binary in ([args.zoip] if args.time_with == "program" else []) + args.count[:1]:
+    for binary in [] if args.report_only else (
+            ([args.zoip] if args.time_with == "program" else []) + args.count[:1]):
         if not os.access(binary, os.X_OK):
             sys.exit(f"{binary} not found: build it first "
                      "(cmake --preset default && cmake --build --preset default)")
