@@ -1,0 +1,579 @@
+#!/usr/bin/env python3
+"""Benchmark: the program against glpsol, cbc, lp_solve and minisat+ on the same 0-1 programs.
+
+For every instance (bench/instances/INDEX.tsv: real problems with stated optima;
+bench/instances/random/INDEX.tsv: the seeded families of generate.py) it
+- times the whole program (build/default/zoip in a temp folder holding dados.txt, stdin
+  at its end at once), or with --time-with count the node counter's process instead;
+- takes the nodes evaluated by the search from the node counter (zoip_count, or any command
+  prefix given with --count, e.g. "build/default/zoip_count --plain");
+- times the peers on the same problem: CPLEX LP (tests/tools/dados.py) for glpsol and cbc,
+  lp_solve's own LP format and OPB (bench/convert.py) for lp_solve and minisat+;
+- repeats every run (--repeats, median reported) under a per-run timeout (--timeout); a run
+  that times out is not repeated, and in a random family a solver that timed out is not run
+  on the larger n of that family (--no-skip runs them all);
+- checks that every solver that finished (and the stated optimum) agrees on the optimal value,
+  and marks every disagreement loudly (exit status 1).
+Writes OUT.md (the tables), OUT.tsv (every measurement), OUT.gp and OUT.png (time against n
+per family and solver). Run by hand: python3 bench/run.py --label before --out bench/results/before
+"""
+import argparse
+import csv
+import datetime
+import os
+import platform
+import re
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+import convert  # noqa: E402
+from convert import dados  # noqa: E402
+
+PEERS = ["glpsol", "cbc", "lp_solve", "minisat+"]
+PACKAGES = {"glpsol": "glpk-utils", "cbc": "coinor-cbc", "lp_solve": "lp-solve",
+            "minisat+": "minisat+", "gnuplot": "gnuplot-nox"}
+RANDOM_FAMILIES = ("knapsack", "covering", "mixed")
+INFEASIBLE = "infeasible"
+COLOURS = ["#d62728", "#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd"]
+
+
+# ---------------------------------------------------------------- instances
+
+def read_index(path, base):
+    with open(path, newline="") as file:
+        for row in csv.DictReader(file, delimiter="\t"):
+            yield {"name": row["name"], "path": os.path.join(base, row["file"]),
+                   "n": int(row["n"]), "m": int(row["m"]), "sense": row["sense"],
+                   "family": row.get("family") or os.path.dirname(row["file"]),
+                   "stated": int(row["stated_optimum"]) if row.get("stated_optimum") else None}
+
+
+def load_instances(args):
+    random_index = os.path.join(HERE, "instances", "random", "INDEX.tsv")
+    if not os.path.exists(random_index):
+        subprocess.run([sys.executable, os.path.join(HERE, "generate.py")], check=True)
+    instances = []
+    if "real" in args.sets:
+        instances += list(read_index(os.path.join(HERE, "instances", "INDEX.tsv"),
+                                     os.path.join(HERE, "instances")))
+    if "random" in args.sets:
+        instances += list(read_index(random_index, os.path.dirname(random_index)))
+    if args.only:
+        instances = [i for i in instances if re.search(args.only, i["name"])]
+    if args.max_n:
+        instances = [i for i in instances if i["n"] <= args.max_n]
+    # families in a fixed order, each by growing n, so that a timeout can skip the larger n
+    order = {f: k for k, f in enumerate(RANDOM_FAMILIES)}
+    instances.sort(key=lambda i: (i["family"] in order, order.get(i["family"], -1), i["family"],
+                                  i["n"], i["name"]))
+    return instances
+
+
+# ---------------------------------------------------------------- running
+
+def timed(command, cwd, timeout):
+    """(wall seconds or None on timeout, stdout text, exit status) of one process run."""
+    start = time.perf_counter()
+    try:
+        # an empty pipe, not /dev/null: the same end of input, and no dependence on the device
+        done = subprocess.run(command, cwd=cwd, input=b"", stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, "", None
+    took = time.perf_counter() - start
+    return took, done.stdout.decode("latin-1"), done.returncode
+
+
+def integer_value(text):
+    value = float(text)
+    if abs(value - round(value)) > 1e-6:
+        raise ValueError(f"objective {text} is not an integer")
+    return int(round(value))
+
+
+def parse_zoip(out, folder):
+    if "nao tem solucao" in out:
+        return INFEASIBLE
+    match = re.search(r"\[Resultado\]\n A solucao otima e X = \[[ 01]*\]   Z = (-?\d+)", out)
+    if not match:
+        raise ValueError("no result block: " + out[-200:])
+    return int(match.group(1))
+
+
+def parse_glpsol(out, folder):
+    with open(os.path.join(folder, "glpsol.out")) as file:
+        text = file.read()
+    status = re.search(r"Status:\s+(.*)", text).group(1).strip()
+    if status == "INTEGER EMPTY":
+        return INFEASIBLE
+    if status != "INTEGER OPTIMAL":
+        raise ValueError("glpsol status " + status)
+    return integer_value(re.search(r"Objective:\s+\w+ = (\S+)", text).group(1))
+
+
+def parse_cbc(out, folder):
+    with open(os.path.join(folder, "cbc.sol")) as file:
+        first = file.readline()
+    if re.match(r"(Integer )?[Ii]nfeasible", first):
+        return INFEASIBLE
+    match = re.match(r"Optimal - objective value (\S+)", first)
+    if not match:
+        raise ValueError("cbc: " + first.strip())
+    return integer_value(match.group(1))
+
+
+def parse_lp_solve(out, folder):
+    if "This problem is infeasible" in out:
+        return INFEASIBLE
+    match = re.search(r"Value of objective function: (\S+)", out)
+    if not match:
+        raise ValueError("lp_solve: " + out.strip()[-200:])
+    return integer_value(match.group(1))
+
+
+def parse_minisat(out, folder, model):
+    status = re.search(r"^s (.*)$", out, re.M)
+    status = status.group(1).strip() if status else "none"
+    if status == "UNSATISFIABLE":
+        return INFEASIBLE
+    if status not in ("OPTIMUM FOUND", "SATISFIABLE") or (status == "SATISFIABLE"
+                                                         and any(model.costs)):
+        raise ValueError("minisat+ status " + status)
+    assignment = re.search(r"^v (.*)$", out, re.M)
+    true = {int(v[1:]) for v in (assignment.group(1).split() if assignment else [])
+            if v.startswith("x")}
+    return sum(c for j, c in enumerate(model.costs, 1) if j in true)
+
+
+def peer_commands():
+    return {
+        "glpsol": (["glpsol", "--lp", "model.lp", "-o", "glpsol.out"], parse_glpsol),
+        "cbc": (["cbc", "model.lp", "solve", "solu", "cbc.sol"], parse_cbc),
+        "lp_solve": (["lp_solve", "-S3", "model.lps"], parse_lp_solve),
+        "minisat+": (["minisat+", "-v0", "model.opb"], parse_minisat),
+    }
+
+
+def measure(command, parse, folder, args):
+    """Result record of one solver on one instance: status ok/timeout/error, median, value."""
+    times, values = [], set()
+    for _ in range(args.repeats):
+        took, out, _ = timed(command, folder, args.timeout)
+        if took is None:
+            return {"status": "timeout", "runs": len(times) + 1}
+        try:
+            values.add(parse(out, folder))
+        except (ValueError, AttributeError, OSError) as fault:
+            return {"status": "error", "message": str(fault)}
+        times.append(took)
+    if len(values) != 1:
+        return {"status": "error", "message": f"values differ between runs: {values}"}
+    return {"status": "ok", "seconds": statistics.median(times), "runs": len(times),
+            "value": values.pop()}
+
+
+def count_nodes(count, path, folder, args):
+    took, out, _ = timed(count + [path], folder, args.timeout)
+    if took is None:
+        return {"status": "timeout"}
+    match = re.search(r"nodes=(\d+) value=(\S+) seconds=(\S+)", out)
+    if not match:
+        return {"status": "error", "message": out.strip()[-200:]}
+    value = INFEASIBLE if match.group(2) == "none" else int(match.group(2))
+    return {"status": "ok", "nodes": int(match.group(1)), "value": value,
+            "search_seconds": float(match.group(3)), "wall": took}
+
+
+def run_instance(instance, args, skipped):
+    model = dados.read(instance["path"])
+    results = {}
+    with tempfile.TemporaryDirectory(prefix="zoip-bench-") as folder:
+        shutil.copy(instance["path"], os.path.join(folder, "dados.txt"))
+        with open(os.path.join(folder, "model.lp"), "w") as out:
+            out.write(dados.to_lp(model))
+        with open(os.path.join(folder, "model.lps"), "w") as out:
+            out.write(convert.to_lpsolve(model))
+        with open(os.path.join(folder, "model.opb"), "w") as out:
+            out.write(convert.to_opb(model))
+        dados_path = os.path.join(folder, "dados.txt")
+        if "zoip" in skipped:
+            results["zoip"] = {"status": "skipped"}
+            results["nodes"] = {"status": "skipped"}
+        elif args.time_with == "count":
+            results["zoip"] = measure(args.count + [dados_path],
+                                      lambda out, _: count_value(out), folder, args)
+            results["nodes"] = (count_nodes(args.count, dados_path, folder, args)
+                                if results["zoip"]["status"] == "ok" else
+                                {"status": results["zoip"]["status"]})
+        else:
+            results["zoip"] = measure([args.zoip], parse_zoip, folder, args)
+            results["nodes"] = (count_nodes(args.count, dados_path, folder, args)
+                                if results["zoip"]["status"] == "ok" else
+                                {"status": results["zoip"]["status"]})
+        for peer, (command, parse) in peer_commands().items():
+            if peer not in args.peers:
+                continue
+            if peer in skipped:
+                results[peer] = {"status": "skipped"}
+                continue
+            if peer == "minisat+":
+                parse = (lambda p: lambda out, folder: p(out, folder, model))(parse)
+            results[peer] = measure(command, parse, folder, args)
+    return results
+
+
+def count_value(out):
+    match = re.search(r"nodes=\d+ value=(\S+)", out)
+    if not match:
+        raise ValueError("zoip_count: " + out.strip()[-200:])
+    return INFEASIBLE if match.group(1) == "none" else int(match.group(1))
+
+
+def agreement(instance, results):
+    """The agreed optimal value, or None and a text naming who said what."""
+    said = {s: r["value"] for s, r in results.items() if r.get("status") == "ok" and "value" in r}
+    if instance["stated"] is not None:
+        said["stated"] = instance["stated"]
+    values = set(said.values())
+    if len(values) <= 1:
+        return (values.pop() if values else None), None
+    return None, ", ".join(f"{s}={v}" for s, v in said.items())
+
+
+# ---------------------------------------------------------------- report
+
+def fmt_time(result):
+    status = result["status"]
+    if status == "ok":
+        t = result["seconds"]
+        return f"{t * 1e3:.2f} ms" if t < 0.1 else (f"{t * 1e3:.0f} ms" if t < 1 else f"{t:.2f} s")
+    return {"timeout": "timeout", "skipped": "skipped", "error": "ERROR"}[status]
+
+
+def fmt_nodes(result):
+    return str(result["nodes"]) if result["status"] == "ok" else result["status"]
+
+
+def best_peer(results, peers):
+    done = [(results[p]["seconds"], p) for p in peers if results.get(p, {}).get("status") == "ok"]
+    return min(done) if done else None
+
+
+def ratio(results, peers, timeout):
+    best = best_peer(results, peers)
+    if best is None:
+        return "-"
+    if results["zoip"]["status"] == "ok":
+        return f"{results['zoip']['seconds'] / best[0]:.2f}"
+    if results["zoip"]["status"] in ("timeout", "skipped"):
+        return f"> {timeout / best[0]:.0f}"
+    return "-"
+
+
+def machine_text():
+    model = "unknown"
+    try:
+        with open("/proc/cpuinfo") as file:
+            model = next(line.split(":", 1)[1].strip() for line in file
+                         if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{platform.node()}: {model}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
+
+
+def versions():
+    out = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\\n",
+                          *[PACKAGES[p] for p in PEERS]], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True).stdout
+    return ", ".join(out.split("\n")[:-1])
+
+
+def git_revision():
+    out = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
+    return out.strip() or "unknown"
+
+
+def shown(path):
+    """A path under the repository as written from its root."""
+    relative = os.path.relpath(path, ROOT)
+    return path if relative.startswith("..") else relative
+
+
+def run_facts(args, command_line):
+    count = " ".join([shown(args.count[0]), *args.count[1:]])
+    return {"label": args.label, "command": command_line,
+            "date": f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC",
+            "revision": git_revision(), "machine": machine_text(), "peers": versions(),
+            "ours": shown(args.zoip) if args.time_with == "program" else count, "count": count, "repeats": args.repeats, "timeout": f"{args.timeout:g}"}
+
+
+def write_markdown(path, meta, peers, rows, faults):
+    timeout = float(meta["timeout"])
+    lines = [f"# Benchmark: {meta['label']}", "",
+             f"- Command: `{meta['command']}`",
+             f"- Date: {meta['date']}; revision {meta['revision']}",
+             f"- Machine: {meta['machine']}",
+             f"- Peers: {meta['peers']}",
+             f"- Ours: `{meta['ours']}` (whole process, wall time); nodes from `{meta['count']}`",
+             f"- Median of {meta['repeats']} runs, timeout {meta['timeout']} s per run; times are "
+             "wall times of the whole process (reading the file included). \"skipped\": the "
+             "solver timed out on a smaller n of the same family. Ratio: ours / fastest peer "
+             "(\"> r\" when ours timed out).", ""]
+    if faults:
+        lines += ["## DISAGREEMENTS", ""] + [f"- **{f}**" for f in faults] + [""]
+    else:
+        lines += ["Every solver that finished reported the same optimal value on every instance "
+                  "(and the stated optimum where there is one).", ""]
+    lines += summary_lines(rows, peers) + [""]
+    head = ["instance", "family", "n", "m", "optimum", "nodes", "zoip", *peers, "ours/best"]
+    lines += ["## All instances", "", "| " + " | ".join(head) + " |",
+              "|" + "|".join(["---"] * 4 + ["---:"] * (len(head) - 4)) + "|"]
+    for instance, results, value, fault in rows:
+        shown = "**DISAGREE**" if fault else ("-" if value is None else str(value))
+        lines.append("| " + " | ".join([instance["name"], instance["family"], str(instance["n"]),
+                                        str(instance["m"]), shown, fmt_nodes(results["nodes"]),
+                                        fmt_time(results["zoip"]),
+                                        *[fmt_time(results[p]) for p in peers],
+                                        ratio(results, peers, timeout)]) + " |")
+    lines += ["", "## Scaling of the random families", "",
+              "| family | n | m | nodes | zoip | " + " | ".join(peers) + " |",
+              "|---|---:|---:|---:|---:|" + "|".join(["---:"] * len(peers)) + "|"]
+    for instance, results, _, _ in rows:
+        if instance["family"] in RANDOM_FAMILIES:
+            lines.append("| " + " | ".join([instance["family"], str(instance["n"]),
+                                            str(instance["m"]), fmt_nodes(results["nodes"]),
+                                            fmt_time(results["zoip"]),
+                                            *[fmt_time(results[p]) for p in peers]]) + " |")
+    lines += ["", f"Plot: `{os.path.splitext(os.path.basename(path))[0]}.png` (time against n, log scale; "
+              "timeouts drawn at the timeout line).", ""]
+    with open(path, "w") as file:
+        file.write("\n".join(lines))
+
+
+def summary_lines(rows, peers):
+    lines = ["## Summary", "", "| solver | solved | timeout | skipped | error | median time "
+             "(solved) | max time (solved) |", "|---|---:|---:|---:|---:|---:|---:|"]
+    for solver in ["zoip", *peers]:
+        states = [r[solver]["status"] for _, r, _, _ in rows]
+        done = [r[solver]["seconds"] for _, r, _, _ in rows if r[solver]["status"] == "ok"]
+        median = fmt_time({"status": "ok", "seconds": statistics.median(done)}) if done else "-"
+        top = fmt_time({"status": "ok", "seconds": max(done)}) if done else "-"
+        lines.append(f"| {solver} | {states.count('ok')} / {len(rows)} | {states.count('timeout')}"
+                     f" | {states.count('skipped')} | {states.count('error')} | {median} | {top} |")
+    wins = [r for _, r, _, _ in rows if best_peer(r, peers) and r["zoip"]["status"] == "ok"
+            and r["zoip"]["seconds"] <= best_peer(r, peers)[0]]
+    lines += ["", f"- Ours no slower than the fastest peer on {len(wins)} of {len(rows)} instances."]
+    aimed = [r for i, r, _, _ in rows if i["n"] <= 50 and i["family"] != "mixed"]
+    aimed_wins = [r for r in aimed if any(r is w for w in wins)]
+    real = [r for i, r, _, _ in rows if i["family"] not in RANDOM_FAMILIES and i["n"] <= 60]
+    fast = [r for r in real if r["zoip"]["status"] == "ok" and r["zoip"]["seconds"] < 1]
+    lines += [f"- Knapsack and covering families and real instances with n <= 50: ours no slower "
+              f"than the fastest peer on {len(aimed_wins)} of {len(aimed)}.",
+              f"- Real instances with n <= 60 solved by ours in under one second: {len(fast)} of "
+              f"{len(real)}."]
+    return lines
+
+
+def write_tsv(path, rows, solvers, meta):
+    with open(path, "w") as file:
+        file.write("# " + "\t".join(f"{k}={v}" for k, v in meta.items()) + "\n")
+        file.write("instance\tfamily\tn\tm\tsolver\tstatus\tseconds\truns\tvalue\tnodes\n")
+        for instance, results, _, _ in rows:
+            nodes = results["nodes"].get("nodes", "")
+            for solver in solvers:
+                r = results[solver]
+                file.write("\t".join(str(v) for v in [
+                    instance["name"], instance["family"], instance["n"], instance["m"], solver,
+                    r["status"], repr(r["seconds"]) if "seconds" in r else "",
+                    r.get("runs", ""), r.get("value", ""), nodes if solver == "zoip" else ""])
+                           + "\n")
+
+
+def read_tsv(path, instances):
+    """The rows and run facts of an earlier run, from its OUT.tsv."""
+    by_name = {i["name"]: i for i in instances}
+    with open(path) as file:
+        meta = dict(item.split("=", 1) for item in file.readline()[2:].rstrip("\n").split("\t"))
+        records = list(csv.DictReader(file, delimiter="\t"))
+    rows, seen = [], {}
+    for record in records:
+        if record["instance"] not in seen:
+            instance = by_name.get(record["instance"]) or {
+                "name": record["instance"], "family": record["family"], "n": int(record["n"]),
+                "m": int(record["m"]), "stated": None}
+            seen[record["instance"]] = (instance, {"nodes": {"status": "skipped"}})
+            rows.append(seen[record["instance"]])
+        results = seen[record["instance"]][1]
+        r = {"status": record["status"]}
+        if record["seconds"]:
+            r["seconds"] = float(record["seconds"])
+        if record["runs"]:
+            r["runs"] = int(record["runs"])
+        if record["value"]:
+            r["value"] = record["value"] if record["value"] == INFEASIBLE else int(record["value"])
+        results[record["solver"]] = r
+        if record["solver"] == "zoip":
+            results["nodes"] = ({"status": "ok", "nodes": int(record["nodes"])} if record["nodes"]
+                                else {"status": "timeout" if r["status"] == "ok" else r["status"]})
+    out = []
+    for instance, results in rows:
+        value, fault = agreement(instance, {k: v for k, v in results.items() if k != "nodes"})
+        out.append((instance, results, value, fault))
+    return out, meta
+
+
+def write_plot(out, rows, solvers, timeout):
+    """Gnuplot script and PNG: one panel per random family, time (log) against n per solver."""
+    families = [f for f in RANDOM_FAMILIES if any(i["family"] == f for i, _, _, _ in rows)]
+    if not families:
+        return None
+    script = [f"set terminal pngcairo size {480 * len(families)},560 font 'sans,11'",
+              f"set output '{os.path.basename(out)}.png'",
+              f"set multiplot layout 1,{len(families)} title 'Wall time against n "
+              f"(median; timeout {timeout:g} s drawn at the dashed line)'",
+              "set logscale y", "set format y '10^{%L}'", "set grid", "set key below horizontal",
+              "set xlabel 'n (variables)'", "set ylabel 'seconds'",
+              f"set yrange [1e-3:{timeout * 3:g}]"]
+    for family in families:
+        blocks = []
+        for solver in solvers:
+            points = [(i["n"], r[solver]["seconds"] if r[solver]["status"] == "ok" else timeout)
+                      for i, r, _, _ in rows
+                      if i["family"] == family and r[solver]["status"] in ("ok", "timeout")]
+            name = f"$d_{family}_{solvers.index(solver)}"
+            script += [f"{name} << EOD"] + [f"{n} {t:.6g}" for n, t in points] + ["EOD"]
+            if points:
+                k = solvers.index(solver)
+                blocks.append(f"{name} using 1:2 with linespoints lw 2 pt {k + 4} "
+                              f"lc rgb '{COLOURS[k % len(COLOURS)]}' title '{solver}' noenhanced")
+        script += [f"set title '{family}'",
+                   "plot " + ", ".join(blocks + [f"{timeout:g} with lines dt 2 lc 'black' "
+                                                 "notitle"])]
+    script.append("unset multiplot")
+    with open(out + ".gp", "w") as file:
+        file.write("\n".join(script) + "\n")
+    subprocess.run(["gnuplot", os.path.basename(out) + ".gp"], cwd=os.path.dirname(out) or ".",
+                   check=True)
+    return out + ".png"
+
+
+# ---------------------------------------------------------------- main
+
+def ensure_tools(peers):
+    missing = [t for t in peers + ["gnuplot"] if shutil.which(t) is None]
+    if missing:
+        print(f"missing {', '.join(missing)}: installing with bench/install.sh (apt-get)",
+              file=sys.stderr)
+        subprocess.run(["sh", os.path.join(HERE, "install.sh")], check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Benchmark zoip against the peer solvers.")
+    parser.add_argument("--zoip", default=os.path.join(ROOT, "build", "default", "zoip"),
+                        help="the program whose whole run is timed")
+    parser.add_argument("--count", default=os.path.join(ROOT, "build", "default", "zoip_count"),
+                        help="node counter command prefix, e.g. 'build/default/zoip_count --plain'")
+    parser.add_argument("--time-with", choices=("program", "count"), default="program",
+                        help="time the program (default) or the node counter command")
+    parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--timeout", type=float, default=10.0, help="seconds per run")
+    parser.add_argument("--peers", default=",".join(PEERS))
+    parser.add_argument("--sets", default="real,random", help="real, random or both")
+    parser.add_argument("--only", help="regular expression on the instance names")
+    parser.add_argument("--max-n", type=int)
+    parser.add_argument("--no-skip", action="store_true",
+                        help="run every solver on every n even after a timeout in the family")
+    parser.add_argument("--callgrind", default="",
+                        help="comma-separated dados files whose instructions per node are counted "
+                        "with valgrind (the node counter of --count) into OUT.md")
+    parser.add_argument("--report-only", action="store_true",
+                        help="measure nothing: write OUT.md and the plot again from OUT.tsv")
+    parser.add_argument("--label", default="run")
+    parser.add_argument("--out", default=os.path.join(HERE, "results", "run"),
+                        help="output path prefix: OUT.md, OUT.tsv, OUT.gp, OUT.png")
+    args = parser.parse_args()
+    command_line = "python3 bench/run.py " + " ".join(shlex.quote(a) for a in sys.argv[1:])
+    args.count = shlex.split(args.count)
+    # the runs happen in temp folders: a program named by a path is found from here
+    args.count[0] = os.path.abspath(args.count[0]) if os.sep in args.count[0] else args.count[0]
+    args.zoip = os.path.abspath(args.zoip)
+    args.peers = [p for p in args.peers.split(",") if p]
+    args.out = os.path.abspath(args.out)
+    os.makedirs(os.path.dirname(args.out), exist_ok=True)
+    ensure_tools(args.peers)
+    for binary in [] if args.report_only else (
+            ([args.zoip] if args.time_with == "program" else []) + args.count[:1]):
+        if not os.access(binary, os.X_OK):
+            sys.exit(f"{binary} not found: build it first "
+                     "(cmake --preset default && cmake --build --preset default)")
+
+    if args.report_only:
+        rows, meta = read_tsv(args.out + ".tsv", load_instances(args))
+        solvers = [s for s in ["zoip", *PEERS] if all(s in r for _, r, _, _ in rows)]
+        faults = [f"{i['name']}: {s} failed" for i, r, _, _ in rows for s in solvers
+                  if r[s]["status"] == "error"]
+        faults += [f"{i['name']}: values differ: {f}" for i, _, _, f in rows if f]
+    else:
+        meta = run_facts(args, command_line)
+        rows, faults = measure_all(args)
+        solvers = ["zoip", *args.peers]
+        write_tsv(args.out + ".tsv", rows, solvers, meta)
+    plot = write_plot(args.out, rows, solvers, float(meta["timeout"]))
+    write_markdown(args.out + ".md", meta, solvers[1:], rows, faults)
+    if args.callgrind:
+        import instructions
+        lines = ["", "## Instructions per node (valgrind --tool=callgrind)", "",
+                 *instructions.table(meta["count"], args.callgrind.split(",")), ""]
+        with open(args.out + ".md", "a") as file:
+            file.write("\n".join(lines))
+    print(f"wrote {args.out}.md, {args.out}.tsv" + (f", {plot}" if plot else ""))
+    for fault in faults:
+        print("DISAGREEMENT OR FAILURE: " + fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+def measure_all(args):
+    rows, faults, timed_out = [], [], {}
+    instances = load_instances(args)
+    for k, instance in enumerate(instances, 1):
+        family = instance["family"]
+        skipped = set()
+        if family in RANDOM_FAMILIES and not args.no_skip:
+            skipped = {s for s, n in timed_out.items() if n[0] == family}
+        try:
+            results = run_instance(instance, args, skipped)
+        except (OSError, ValueError) as fault:
+            failed = {"status": "error", "message": f"{type(fault).__name__}: {fault}"}
+            results = {s: dict(failed) for s in ["zoip", "nodes", *args.peers]}
+        for solver, r in results.items():
+            if r["status"] == "timeout" and family in RANDOM_FAMILIES and solver != "nodes":
+                timed_out.setdefault(solver, (family, instance["n"]))
+            if r["status"] == "error":
+                faults.append(f"{instance['name']}: {solver} failed: {r.get('message')}")
+        nodes = results["nodes"]
+        if nodes["status"] == "ok" and results["zoip"]["status"] == "ok" \
+                and nodes["value"] != results["zoip"]["value"]:
+            faults.append(f"{instance['name']}: zoip printed {results['zoip']['value']}, "
+                          f"the node counter {nodes['value']}")
+        value, fault = agreement(instance, {k2: v for k2, v in results.items() if k2 != "nodes"})
+        if fault:
+            faults.append(f"{instance['name']}: values differ: {fault}")
+        rows.append((instance, results, value, fault))
+        print(f"[{k}/{len(instances)}] {instance['name']} n={instance['n']}: "
+              + " ".join(f"{s}={fmt_time(results[s])}" for s in ["zoip", *args.peers])
+              + f" nodes={fmt_nodes(nodes)} value={value}" + (f" DISAGREE {fault}" if fault else ""),
+              flush=True)
+    return rows, faults
+
+
+if __name__ == "__main__":
+    sys.exit(main())
