@@ -173,6 +173,11 @@ const HostileCase hostile_cases[] = {
      solved(" O problema nao tem solucao!\n")},
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HostileCase& hostile, std::ostream* out) {
+    *out << hostile.name;
+}
+
 class HostileFile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileFile, EndsCleanly) {
