@@ -172,14 +172,15 @@ ReadResult fail_whole(const std::string& message) {
 }
 
 // After the header each of the n + m(n + 2) items but the first takes at least two bytes: one
-// of its own and the blank or sign before it. A shorter file cannot hold them, so it is
+// of its own and the blank or sign before it; only a relation word may be glued to the
+// coefficient before it ("1=") and so take one byte. A shorter file cannot hold them, so it is
 // rejected before anything is allocated.
 bool can_hold_items(const Reader& in, const Problem& problem) {
     const auto n = static_cast<std::uint64_t>(problem.n);
     const auto m = static_cast<std::uint64_t>(problem.m);
     const std::uint64_t items = n + m * (n + 2);
     const std::uint64_t rest = in.text.size() - in.pos;
-    return rest + 1 >= 2 * items;
+    return rest + 1 + m >= 2 * items;
 }
 
 bool read_sense(Reader& in, Problem& problem) {

@@ -105,6 +105,15 @@ std::string many_rows(bool contradict) {
     return text;
 }
 
+// The densest rows one variable allows, each "=" row doubled by the search's "<=" form.
+std::string many_packed_equal_rows() {
+    constexpr int m = 100000;
+    std::string text = "n = 1;\nm = " + std::to_string(m) + ";\nmin z = 1\n1= 1";
+    for (int i = 1; i < m; ++i)
+        text += "+1= 1";
+    return text;
+}
+
 std::string with_crlf(std::string text) {
     std::string out;
     for (char ch : text)
@@ -171,6 +180,8 @@ const HostileCase hostile_cases[] = {
      solved(" A solucao otima e X = [ 1 ]   Z = 1\n")},
     {"HundredThousandRowsLastContradicts", [] { return many_rows(true); },
      solved(" O problema nao tem solucao!\n")},
+    {"HundredThousandPackedEqualRows", many_packed_equal_rows,
+     solved(" A solucao otima e X = [ 1 ]   Z = 1\n")},
 };
 
 // Names the case in test listings instead of dumping its bytes.
