@@ -118,11 +118,22 @@ void check_solution(zoip::Problem& problem) {
         disagree("the sense is neither -1 nor +1");
     const ReadModel model = copy_model(problem);
 
+    // The textbook search on a copy: the program's search must end with its very assignment.
+    Problem textbook_problem = problem;
     Solution node;
     Solution incumbent;
+    Solution textbook_node;
+    Solution textbook_incumbent;
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent) ||
-        !solve_problem(problem, node, incumbent))
+        !allocate_solution(problem, textbook_node) ||
+        !allocate_solution(problem, textbook_incumbent) ||
+        !solve_problem(problem, node, incumbent) ||
+        !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook))
         disagree("allocation failed for a small problem");
+    if (incumbent.z != textbook_incumbent.z || incumbent.x_given != textbook_incumbent.x_given)
+        disagree("the search ends with another assignment than the textbook search");
+    if (node.evaluated > textbook_node.evaluated)
+        disagree("the search evaluated more nodes than the textbook search");
 
     std::int64_t best = 0;
     const bool feasible = enumerate(model, best);
