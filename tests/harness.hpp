@@ -7,7 +7,31 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOIP_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOIP_UNDER_ASAN 1
+#endif
+#endif
+#ifndef ZOIP_UNDER_ASAN
+#define ZOIP_UNDER_ASAN 0
+#endif
+
 namespace zoip::testing {
+
+// Memory limits and peak sizes mean nothing under AddressSanitizer's shadow memory.
+inline constexpr bool under_asan = ZOIP_UNDER_ASAN != 0;
+
+// The three messages of the trace build, one per fathoming test, and the two result blocks.
+inline const std::string feasible = " <Solucao viavel>\n";
+inline const std::string all_worse = " <Todos os descendentes pioram a solucao>\n";
+inline const std::string unreachable =
+    " <existe i: b[i] - @sum( a[i][j]*x[j] ) - @sum( min( 0, a[i][j] ) ) < 0>\n";
+inline const std::string no_solution = "\n\n[Resultado]\n O problema nao tem solucao!\n";
+inline std::string optimum(const std::string& x, const std::string& z) {
+    return "\n\n[Resultado]\n A solucao otima e X = [ " + x + "]   Z = " + z + "\n";
+}
 
 struct ProgramRun {
     int status = -1; // exit status; -1 when the program did not exit normally

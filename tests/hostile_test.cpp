@@ -13,17 +13,6 @@
 #include <fstream>
 #include <random>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOIP_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOIP_UNDER_ASAN 1
-#endif
-#endif
-#ifndef ZOIP_UNDER_ASAN
-#define ZOIP_UNDER_ASAN 0
-#endif
-
 namespace zoip::testing {
 namespace {
 
@@ -213,7 +202,7 @@ TEST_P(HostileFile, EndsCleanly) {
     // A bare program takes a few MiB; on top of that the record, the text read whole and the
     // messages built from it stay within a few dozen bytes per byte of the file. The sanitizer
     // builds' shadow memory and quarantine make their figures meaningless here.
-    if (!ZOIP_UNDER_ASAN) {
+    if (!under_asan) {
         const long bound_kib = 16 * 1024 + static_cast<long>(dados.size() * 32 / 1024);
         EXPECT_LE(run.max_rss_kib, bound_kib) << "file of " << dados.size() << " bytes";
     }

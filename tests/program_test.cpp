@@ -21,34 +21,11 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOIP_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOIP_UNDER_ASAN 1
-#endif
-#endif
-#ifndef ZOIP_UNDER_ASAN
-#define ZOIP_UNDER_ASAN 0
-#endif
-
 namespace zoip::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-// The three messages of the trace build, one per fathoming test.
-const std::string feasible = " <Solucao viavel>\n";
-const std::string all_worse = " <Todos os descendentes pioram a solucao>\n";
-const std::string unreachable =
-    " <existe i: b[i] - @sum( a[i][j]*x[j] ) - @sum( min( 0, a[i][j] ) ) < 0>\n";
-
-const std::string no_solution = "\n\n[Resultado]\n O problema nao tem solucao!\n";
-
-std::string optimum(const std::string& x, const std::string& z) {
-    return "\n\n[Resultado]\n A solucao otima e X = [ " + x + "]   Z = " + z + "\n";
-}
 
 std::string repeated(const std::string& text, int times) {
     std::string out;
@@ -529,7 +506,7 @@ TEST(UnreadableFile, FolderNamedDadosIsNamedInTheMessage) {
 constexpr rlim_t small_address_space = rlim_t{48} << 20;
 
 TEST(AllocationFailure, RecordTooLargeForMemoryGivesTheMessage) {
-    if (ZOIP_UNDER_ASAN)
+    if (under_asan)
         GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
@@ -541,7 +518,7 @@ TEST(AllocationFailure, RecordTooLargeForMemoryGivesTheMessage) {
 }
 
 TEST(AllocationFailure, FileLargerThanMemoryGivesTheMessage) {
-    if (ZOIP_UNDER_ASAN)
+    if (under_asan)
         GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
     Folder folder;
     ASSERT_FALSE(folder.path.empty());

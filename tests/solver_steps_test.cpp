@@ -15,11 +15,6 @@
 namespace zoip::testing {
 namespace {
 
-const std::string feasible_text = " <Solucao viavel>\n";
-const std::string worse_text = " <Todos os descendentes pioram a solucao>\n";
-const std::string infeasible_text =
-    " <existe i: b[i] - @sum( a[i][j]*x[j] ) - @sum( min( 0, a[i][j] ) ) < 0>\n";
-
 // What a fathoming test prints in this build.
 std::string traced(const std::string& message) {
     return trace ? message : "";
@@ -372,7 +367,7 @@ TEST(NormalFormExample, WorkedMaximisationGivesBackItsMaximum) {
     {
         CoutCapture capture;
         search(run.problem, run.node, run.incumbent);
-        EXPECT_EQ(capture.text(), traced(feasible_text + feasible_text + worse_text));
+        EXPECT_EQ(capture.text(), traced(feasible + feasible + all_worse));
     }
     EXPECT_EQ(run.incumbent.z, -7);
     EXPECT_EQ(variables(run.incumbent.x), (std::vector<int>{0, 1, 0}));
@@ -438,7 +433,7 @@ const NodeCase node_cases[] = {
      {0, 0, 0},
      true,
      5,
-     feasible_text,
+     feasible,
      5,
      {1, 1, 0}},
     {"feasible_node_of_equal_value_does_not_replace",
@@ -449,7 +444,7 @@ const NodeCase node_cases[] = {
      {0, 1, 1},
      true,
      5,
-     feasible_text,
+     feasible,
      5,
      {0, 1, 1}},
     {"feasible_node_of_higher_value_does_not_replace",
@@ -460,7 +455,7 @@ const NodeCase node_cases[] = {
      {0, 1, 1},
      true,
      9,
-     feasible_text,
+     feasible,
      6,
      {0, 1, 1}},
     {"feasible_value_at_the_marker_is_never_stored",
@@ -471,7 +466,7 @@ const NodeCase node_cases[] = {
      {0, 0},
      true,
      2147483647,
-     feasible_text,
+     feasible,
      no_value,
      {0, 0}},
     {"feasible_test_comes_before_the_cost_bound",
@@ -482,7 +477,7 @@ const NodeCase node_cases[] = {
      {0, 0},
      true,
      2,
-     feasible_text,
+     feasible,
      2,
      {1, 1}},
     {"zero_cost_unfixed_variable_keeps_the_node_open",
@@ -504,7 +499,7 @@ const NodeCase node_cases[] = {
      {1, 1},
      true,
      5,
-     worse_text,
+     all_worse,
      6,
      {1, 1}},
     {"no_unfixed_variable_fathoms_without_an_incumbent",
@@ -515,7 +510,7 @@ const NodeCase node_cases[] = {
      {0, 0},
      true,
      1,
-     worse_text,
+     all_worse,
      no_value,
      {0, 0}},
     {"cost_bound_comes_before_infeasibility",
@@ -526,7 +521,7 @@ const NodeCase node_cases[] = {
      {1, 1},
      true,
      0,
-     worse_text,
+     all_worse,
      3,
      {1, 1}},
     {"infeasibility_ignores_variables_fixed_at_zero",
@@ -537,7 +532,7 @@ const NodeCase node_cases[] = {
      {0, 0, 0},
      true,
      0,
-     infeasible_text,
+     unreachable,
      no_value,
      {0, 0, 0}},
     {"infeasibility_ignores_variables_at_one",
@@ -548,7 +543,7 @@ const NodeCase node_cases[] = {
      {0, 0},
      true,
      1,
-     infeasible_text,
+     unreachable,
      no_value,
      {0, 0}},
     {"infeasibility_found_in_a_later_row",
@@ -559,7 +554,7 @@ const NodeCase node_cases[] = {
      {0, 0},
      true,
      0,
-     infeasible_text,
+     unreachable,
      no_value,
      {0, 0}},
     {"reachable_rows_leave_the_node_open",
@@ -850,11 +845,11 @@ std::vector<Observed> drive(Records& run) {
 std::string verdict_text(Verdict verdict) {
     switch (verdict) {
     case Verdict::feasible:
-        return feasible_text;
+        return feasible;
     case Verdict::worse:
-        return worse_text;
+        return all_worse;
     case Verdict::infeasible:
-        return infeasible_text;
+        return unreachable;
     default:
         return "";
     }
