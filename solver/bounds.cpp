@@ -237,15 +237,16 @@ bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspac
     if (fitting_solution_known(problem, node, work, gap))
         return false;
     // The multipliers of other nodes are as valid here as any: try the last ones, then those
-    // of the parent's depth, before solving.
+    // of the parent's and the grandparent's depths, before solving.
     const int slots = static_cast<int>(work.surrogate.size());
     const int here = slots > 1 ? node.depth : 0;
     if (work.last_surrogate >= 0 &&
         surrogate_row_too_costly(problem, node, work, gap, work.surrogate[work.last_surrogate]))
         return true;
-    if (here > 0 && here - 1 != work.last_surrogate &&
-        surrogate_row_too_costly(problem, node, work, gap, work.surrogate[here - 1]))
-        return true;
+    for (int up = here - 1; up >= 0 && up >= here - 2; --up)
+        if (up != work.last_surrogate &&
+            surrogate_row_too_costly(problem, node, work, gap, work.surrogate[up]))
+            return true;
     if (!estimate_multipliers(problem, node, work, gap))
         return false;
     if (work.has_relaxed)
