@@ -1,9 +1,12 @@
 // zoip_count: the benchmark's view of a run. Solves the data file named on the command line
 // exactly as the program does, without the echo and the wait, and prints one line:
-//   nodes=<nodes evaluated> value=<optimum as the file states it, or none> seconds=<search time>
-// With --plain it runs the textbook search instead of the fast one.
+//   nodes=<search nodes> value=<optimum as the file states it, or none> seconds=<solve time>
+// followed, for the program's pipeline, by the figures of each phase: the heuristic's start
+// value, the prover's outcome, value and nodes, the search's node that stored the reported
+// assignment, and whether it stopped at the proven optimum or fell back to the full search.
+// --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone.
 #include "problem/problem.hpp"
-#include "solver/solver.hpp"
+#include "solver/prove.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -13,9 +16,12 @@
 
 int main(int argc, char** argv) {
     using namespace zoip;
-    const bool plain = argc == 3 && std::string(argv[1]) == "--plain";
-    if (argc != 2 && !plain) {
-        std::fputs("usage: zoip_count [--plain] dados.txt\n", stderr);
+    const std::string option = argc == 3 ? argv[1] : "";
+    const Method method = option == "--textbook" ? Method::textbook
+                          : option == "--fast"   ? Method::fast
+                                                 : Method::pipeline;
+    if (argc != 2 && !(argc == 3 && (option == "--textbook" || option == "--fast"))) {
+        std::fputs("usage: zoip_count [--textbook | --fast] dados.txt\n", stderr);
         return 2;
     }
     std::ifstream file(argv[argc - 1], std::ios::binary);
@@ -30,12 +36,28 @@ int main(int argc, char** argv) {
     }
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
         return 1;
+    PipelineStats stats;
     const auto start = std::chrono::steady_clock::now();
-    if (!solve_problem(problem, node, incumbent, plain ? Method::textbook : Method::fast))
+    if (!solve_problem(problem, node, incumbent, method, &stats))
         return 1;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const std::string value =
         incumbent.z == no_value ? "none" : std::to_string(reported_value(problem, incumbent));
-    std::printf("nodes=%lld value=%s seconds=%.6f\n", node.evaluated, value.c_str(), took.count());
+    std::printf("nodes=%lld value=%s seconds=%.6f", node.evaluated, value.c_str(), took.count());
+    if (method == Method::pipeline) {
+        static const char* const proofs[] = {"optimal", "infeasible", "unknown"};
+        const auto shown = [](int z) {
+            return z == no_value ? std::string("none") : std::to_string(z);
+        };
+        std::printf(" start=%s proof=%s proven=%s prover_nodes=%lld last_incumbent=%lld stop=%d "
+                    "fallback=%d",
+                    shown(stats.start_value).c_str(), proofs[static_cast<int>(stats.proof)],
+                    shown(stats.proven_value).c_str(), stats.prover_nodes,
+                    stats.last_incumbent_node, stats.stopped_early ? 1 : 0,
+                    stats.fell_back ? 1 : 0);
+    } else {
+        std::printf(" last_incumbent=%lld", incumbent.stored_at);
+    }
+    std::printf("\n");
     return 0;
 }

@@ -5,7 +5,7 @@
 // (blanks, line ends, signs, glued items), which the reader must accept and store exactly.
 // Any disagreement aborts, so the fuzzer reports it with the input that caused it.
 #include "problem/problem.hpp"
-#include "solver/solver.hpp"
+#include "solver/prove.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -118,22 +118,34 @@ void check_solution(zoip::Problem& problem) {
         disagree("the sense is neither -1 nor +1");
     const ReadModel model = copy_model(problem);
 
-    // The textbook search on a copy: the program's search must end with its very assignment.
+    // The textbook search and the fast search alone on copies: the program's pipeline must end
+    // with the textbook search's very assignment, and the fast search too, in no more nodes.
     Problem textbook_problem = problem;
+    Problem fast_problem = problem;
     Solution node;
     Solution incumbent;
     Solution textbook_node;
     Solution textbook_incumbent;
+    Solution fast_node;
+    Solution fast_incumbent;
+    PipelineStats stats;
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent) ||
         !allocate_solution(problem, textbook_node) ||
-        !allocate_solution(problem, textbook_incumbent) ||
-        !solve_problem(problem, node, incumbent) ||
-        !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook))
+        !allocate_solution(problem, textbook_incumbent) || !allocate_solution(problem, fast_node) ||
+        !allocate_solution(problem, fast_incumbent) ||
+        !solve_problem(problem, node, incumbent, Method::pipeline, &stats) ||
+        !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook) ||
+        !solve_problem(fast_problem, fast_node, fast_incumbent, Method::fast))
         disagree("allocation failed for a small problem");
     if (incumbent.z != textbook_incumbent.z || incumbent.x_given != textbook_incumbent.x_given)
-        disagree("the search ends with another assignment than the textbook search");
-    if (node.evaluated > textbook_node.evaluated)
-        disagree("the search evaluated more nodes than the textbook search");
+        disagree("the pipeline ends with another assignment than the textbook search");
+    if (stats.fell_back)
+        disagree("the pipeline's search missed the value it started from");
+    if (fast_incumbent.z != textbook_incumbent.z ||
+        fast_incumbent.x_given != textbook_incumbent.x_given)
+        disagree("the fast search ends with another assignment than the textbook search");
+    if (fast_node.evaluated > textbook_node.evaluated)
+        disagree("the fast search evaluated more nodes than the textbook search");
 
     std::int64_t best = 0;
     const bool feasible = enumerate(model, best);

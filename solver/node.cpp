@@ -30,6 +30,7 @@ void store_incumbent(const Problem& problem, const Solution& node, Solution& inc
     for (int j = 1; j <= problem.n; ++j)
         incumbent.x[j] = node.x[j];
     incumbent.z = node.z;
+    incumbent.stored_at = node.evaluated;
 }
 
 namespace {

@@ -37,7 +37,23 @@ void search(Problem& problem, Solution& node, Solution& incumbent) {
     } while (node.path[0] != 0);
 }
 
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
+namespace {
+
+// Empties the stack of a search stopped early: every variable unfixed at 0 again.
+void clear_stack(Solution& node) {
+    for (int top = 0; top < node.depth; ++top) {
+        const int j = node.path[top] < 0 ? -node.path[top] : node.path[top];
+        node.x[j] = 0;
+        node.is_free[j] = 1;
+        node.path[top] = 0;
+    }
+    node.depth = 0;
+}
+
+} // namespace
+
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 int stop_at) {
     start_workspace(problem, node, work);
     if (fast_test_node(problem, node, incumbent, work) ||
         !fast_choose_variable(problem, node, incumbent, work))
@@ -53,7 +69,8 @@ void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspac
             fast_backtrack(problem, node, work);
             back = true;
         }
-    } while (node.path[0] != 0);
+    } while (node.path[0] != 0 && incumbent.z > stop_at);
+    clear_stack(node);
 }
 
 void backtrack(const Problem& /*problem*/, Solution& node) {

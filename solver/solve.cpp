@@ -1,11 +1,12 @@
 // The solver's steps in the order of a run, between the echo and the report. The echo shows
 // every row as read, so the conversion of "<", "=" and ">" rows happens here, after it. The
 // trace build runs the textbook search, whose messages are those of its three tests.
-#include "solver/solver.hpp"
+#include "solver/prove.hpp"
 
 namespace zoip {
 
-bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method method) {
+bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method method,
+                   PipelineStats* stats) {
     if (!convert_to_less_equal(problem))
         return false;
     normalise_sense(problem);
@@ -14,6 +15,10 @@ bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method
     complement_negative_costs(problem, node, incumbent);
     if (method == Method::textbook) {
         search(problem, node, incumbent);
+    } else if (method == Method::pipeline) {
+        PipelineStats own;
+        if (!run_pipeline(problem, node, incumbent, stats != nullptr ? *stats : own))
+            return false;
     } else {
         Workspace work;
         if (!allocate_workspace(problem, work))

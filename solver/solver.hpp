@@ -30,6 +30,9 @@ inline constexpr bool check_state = ZOIP_CHECK_STATE != 0;
 // The objective value that does not exist: no incumbent yet.
 inline constexpr int no_value = 2147483647;
 
+// The stop value of a fast search that runs to its end: no objective value is that small.
+inline constexpr int no_search_stop = -2147483647 - 1;
+
 // One record type for the search node and the incumbent; the incumbent uses z, x,
 // complemented and x_given only. A variable j is unfixed when is_free[j] = 1 and x[j] = 0.
 struct Solution {
@@ -46,6 +49,7 @@ struct Solution {
     int depth = 0;                 // entries on path
     std::vector<unsigned char> is_free; // [1..n] 0 while j is fixed at 0 by a backtrack
     long long evaluated = 0;            // statistics: nodes evaluated by test_node
+    long long stored_at = 0;            // statistics: the node's `evaluated` when stored here
 };
 
 // A surrogate row: the rows combined with non-negative integer multipliers into one.
@@ -180,8 +184,12 @@ void backtrack(const Problem& problem, Solution& node);
 // The same enumeration with the output-preserving tests of 'bounds.cpp' after the three
 // textbook ones, and with its state kept incrementally: it visits a subset of the textbook
 // search's nodes, in the same order, with the same incumbents, so it ends with the same one.
-// Needs a workspace allocated for this problem in normal form.
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
+// Needs a workspace allocated for this problem in normal form. It may start with an incumbent
+// value and no assignment (any value above the optimum ends with the same assignment), and
+// stops at its first incumbent of value stop_at or less: pass stop_at only when no assignment
+// of a smaller value exists.
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 int stop_at = no_search_stop);
 
 // --- in 'workspace.cpp'
 
@@ -237,15 +245,20 @@ bool relaxed_solution_fits(const Problem& problem, const Solution& node, Workspa
 
 // --- in 'solve.cpp'
 
-// Which enumeration runs: the textbook search, or the fast one that ends with the same
-// incumbent. The program runs the fast one, except in the trace build.
-enum class Method { textbook, fast };
-inline constexpr Method program_method = trace ? Method::textbook : Method::fast;
+// Which enumeration runs: the textbook search, the fast one that ends with the same incumbent,
+// or the pipeline of 'prove.hpp' (heuristic, prover, then the fast search started at the
+// proven optimum + 1), which ends with it too. The program runs the pipeline, except in the
+// trace build.
+enum class Method { textbook, fast, pipeline };
+inline constexpr Method program_method = trace ? Method::textbook : Method::pipeline;
+
+struct PipelineStats;
 
 // Everything between the echo and the report: the "<=" conversion, the normal form, the
 // resets, the search and the conversion of the incumbent back to the variables of the file.
-// Needs both records allocated. False when memory runs out.
+// Needs both records allocated. False when memory runs out. `stats`, when given, receives the
+// pipeline's figures.
 bool solve_problem(Problem& problem, Solution& node, Solution& incumbent,
-                   Method method = program_method);
+                   Method method = program_method, PipelineStats* stats = nullptr);
 
 } // namespace zoip

@@ -1,0 +1,207 @@
+// The primal heuristic: a feasible assignment, fast, from a guide (the LP's solution) or from
+// nothing. It only proposes: an assignment counts once the exact check of every row in 64-bit
+// sums accepts it, so a poor guide costs time, never a wrong value. It reads the rows by
+// sparse columns, so a pass costs what the non-zeros cost.
+#include "solver/prove.hpp"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace zoip {
+
+namespace {
+
+__extension__ typedef __int128 wide;
+
+long long violation(long long slack) {
+    return slack < 0 ? -slack : 0;
+}
+
+void set_variable(const SparseColumns& columns, const Problem& problem, Heuristic& h, int j,
+                  int value) {
+    const int sign = value == 1 ? -1 : 1;
+    for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+        h.slack[columns.row[k]] += sign * static_cast<long long>(columns.value[k]);
+    h.x[j] = value;
+    h.value += value == 1 ? problem.c[j] : -static_cast<long long>(problem.c[j]);
+}
+
+int violated_rows(const Problem& problem, const Heuristic& h) {
+    int count = 0;
+    for (int i = 1; i <= problem.m; ++i)
+        count += h.slack[i] < 0;
+    return count;
+}
+
+// Greedy repair: while a row is violated, set to 1 the variable that removes the most
+// violation per unit of cost, among those that keep the value below `limit`. False when no
+// variable reduces the violation.
+bool repair(const Problem& problem, const SparseColumns& columns, Heuristic& h, long long limit) {
+    while (violated_rows(problem, h) > 0) {
+        int best = 0;
+        long long best_gain = 0;
+        long long best_cost = 1;
+        for (int j = 1; j <= problem.n; ++j) {
+            if (h.x[j] == 1 || h.is_barred[j] == 1 || h.value + problem.c[j] >= limit)
+                continue;
+            long long gain = 0;
+            for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k) {
+                const long long s = h.slack[columns.row[k]];
+                gain += violation(s) - violation(s - columns.value[k]);
+            }
+            const long long cost = problem.c[j] + 1LL;
+            // gain / cost > best_gain / best_cost, exactly.
+            if (gain > 0 &&
+                static_cast<wide>(gain) * best_cost > static_cast<wide>(best_gain) * cost) {
+                best = j;
+                best_gain = gain;
+                best_cost = cost;
+            }
+        }
+        if (best == 0)
+            return false;
+        set_variable(columns, problem, h, best, 1);
+    }
+    return true;
+}
+
+// Sets to 0, costliest first, every variable at 1 that no row needs.
+void drop_unneeded(const Problem& problem, const SparseColumns& columns, Heuristic& h) {
+    int count = 0;
+    for (int j = 1; j <= problem.n; ++j)
+        if (h.x[j] == 1 && problem.c[j] > 0)
+            h.order[count++] = j;
+    const auto& c = problem.c;
+    std::sort(h.order.begin(), h.order.begin() + count,
+              [&](int p, int q) { return c[p] != c[q] ? c[p] > c[q] : p < q; });
+    for (int k = 0; k < count; ++k) {
+        const int j = h.order[k];
+        bool is_needed = false;
+        for (int e = columns.begin[j]; e < columns.begin[j + 1] && !is_needed; ++e)
+            is_needed = h.slack[columns.row[e]] + columns.value[e] < 0;
+        if (!is_needed)
+            set_variable(columns, problem, h, j, 0);
+    }
+}
+
+void save_state(const Problem& problem, Heuristic& h) {
+    std::copy(h.slack.begin(), h.slack.begin() + problem.m + 1, h.saved_slack.begin());
+    std::copy(h.x.begin(), h.x.begin() + problem.n + 1, h.saved_x.begin());
+}
+
+void restore_state(const Problem& problem, Heuristic& h, long long value) {
+    std::copy(h.saved_slack.begin(), h.saved_slack.begin() + problem.m + 1, h.slack.begin());
+    std::copy(h.saved_x.begin(), h.saved_x.begin() + problem.n + 1, h.x.begin());
+    h.value = value;
+}
+
+// Local search on a feasible assignment: a variable at 1 leaves and may not come back, the
+// repair fills in with variables costing less in total; kept when the value fell.
+void trade_down(const Problem& problem, const SparseColumns& columns, Heuristic& h) {
+    constexpr int passes = 2;
+    for (int pass = 0; pass < passes; ++pass) {
+        bool improved = false;
+        for (int j = problem.n; j >= 1; --j) {
+            if (h.x[j] != 1 || problem.c[j] == 0)
+                continue;
+            const long long before = h.value;
+            save_state(problem, h);
+            set_variable(columns, problem, h, j, 0);
+            h.is_barred[j] = 1;
+            const bool repaired = repair(problem, columns, h, before);
+            h.is_barred[j] = 0;
+            if (repaired)
+                drop_unneeded(problem, columns, h);
+            if (repaired && h.value < before)
+                improved = true;
+            else
+                restore_state(problem, h, before);
+        }
+        if (!improved)
+            return;
+    }
+}
+
+} // namespace
+
+bool build_sparse_columns(const Problem& problem, SparseColumns& columns) {
+    try {
+        columns.begin.assign(problem.n + 2, 0);
+        columns.row.clear();
+        columns.value.clear();
+        for (int j = 1; j <= problem.n; ++j) {
+            columns.begin[j] = static_cast<int>(columns.row.size());
+            for (int i = 1; i <= problem.m; ++i) {
+                if (problem.a[i][j] != 0) {
+                    columns.row.push_back(i);
+                    columns.value.push_back(problem.a[i][j]);
+                }
+            }
+        }
+        columns.begin[problem.n + 1] = static_cast<int>(columns.row.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x) {
+    for (int i = 1; i <= problem.m; ++i) {
+        long long lhs = 0;
+        for (int j = 1; j <= problem.n; ++j)
+            lhs += static_cast<long long>(problem.a[i][j]) * x[j];
+        if (lhs > problem.b[i])
+            return false;
+    }
+    return true;
+}
+
+long long assignment_value(const Problem& problem, const std::vector<int>& x) {
+    long long z = problem.c[problem.n + 1];
+    for (int j = 1; j <= problem.n; ++j)
+        z += static_cast<long long>(problem.c[j]) * x[j];
+    return z;
+}
+
+bool allocate_heuristic(const Problem& problem, Heuristic& heuristic) {
+    try {
+        heuristic.slack.assign(problem.m + 1, 0);
+        heuristic.saved_slack.assign(problem.m + 1, 0);
+        heuristic.x.assign(problem.n + 1, 0);
+        heuristic.saved_x.assign(problem.n + 1, 0);
+        heuristic.is_barred.assign(problem.n + 1, 0);
+        heuristic.order.assign(problem.n, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristic& h,
+                  const double* guide, Feasible& best) {
+    for (int i = 1; i <= problem.m; ++i)
+        h.slack[i] = problem.b[i];
+    h.value = problem.c[problem.n + 1];
+    for (int j = 1; j <= problem.n; ++j) {
+        h.x[j] = 0;
+        if (guide != nullptr && guide[j] >= 0.5)
+            set_variable(columns, problem, h, j, 1);
+    }
+    if (!repair(problem, columns, h, best.z))
+        return false;
+    drop_unneeded(problem, columns, h);
+    trade_down(problem, columns, h);
+    if (h.value >= best.z || !is_feasible_assignment(problem, h.x) ||
+        assignment_value(problem, h.x) != h.value)
+        return false;
+    best.z = static_cast<int>(h.value);
+    best.x.assign(h.x.begin(), h.x.begin() + problem.n + 1);
+    return true;
+}
+
+} // namespace zoip

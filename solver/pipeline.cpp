@@ -1,0 +1,81 @@
+// The program's run once the problem is in normal form. The heuristic and the prover find the
+// optimum value z* in an order of their own; the fast search, started with the incumbent value
+// z* + 1 and no assignment, then reaches the same first leaf of value z* as the textbook search
+// from 2147483647 and stops there, since nothing better exists. Why the start value changes
+// nothing, and why the stop is sound: solver/ORDER.md. When the prover gives up, the search
+// starts at the best verified value + 1 and runs to its end; should the search ever miss the
+// value it was promised, it runs again from 2147483647, so a defect costs time, not the answer.
+#include "solver/prove.hpp"
+
+#include <algorithm>
+
+namespace zoip {
+
+namespace {
+
+// The prover's budget in nodes: about the same work on every problem, each node costing an
+// LP over the rows and columns.
+long long prover_budget(const Workspace& work) {
+    constexpr double work_limit = 1e9;
+    const double per_node = (work.lp_rows + 1.0) * (work.n + work.lp_rows + 1.0) * 8.0;
+    return work.lp_rows == 0 ? 0 : static_cast<long long>(std::max(1000.0, work_limit / per_node));
+}
+
+// The fast search from `start` (no assignment), stopped at the first leaf of value `stop_at`.
+bool search_from(Problem& problem, Solution& node, Solution& incumbent, int start, int stop_at) {
+    Workspace work;
+    if (!allocate_workspace(problem, work))
+        return false;
+    incumbent.z = start;
+    fast_search(problem, node, incumbent, work, stop_at);
+    free_workspace(work);
+    return true;
+}
+
+} // namespace
+
+bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats) {
+    SparseColumns columns;
+    Heuristic heuristic;
+    Prover prover;
+    if (!build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
+        !allocate_prover(problem, prover))
+        return false;
+    improve_from(problem, columns, heuristic, nullptr, prover.best);
+    stats.start_value = prover.best.z;
+    prover.budget = prover_budget(prover.work);
+    stats.proof = prove_optimum(problem, columns, heuristic, prover);
+    stats.proven_value = prover.best.z;
+    stats.prover_nodes = prover.nodes;
+    const int best = prover.best.z;
+    const ProofStatus proof = stats.proof;
+    prover = Prover{};
+    if (proof == ProofStatus::infeasible) {
+        incumbent.z = no_value;
+        return true;
+    }
+
+    const bool is_known = best != no_value;
+    const int start = is_known ? best + 1 : no_value;
+    const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
+    if (!search_from(problem, node, incumbent, start, stop_at))
+        return false;
+    stats.search_nodes = node.evaluated;
+    // A leaf below a proven optimum would be a defect of the prover, and its stop unsound.
+    const bool is_met =
+        proof == ProofStatus::optimal ? incumbent.z == best : !is_known || incumbent.z < start;
+    stats.stopped_early = proof == ProofStatus::optimal && is_met;
+    if (is_met) {
+        stats.last_incumbent_node = incumbent.stored_at;
+        return true;
+    }
+    // The search found no leaf below the verified value: a defect, but not a wrong answer.
+    stats.fell_back = true;
+    if (!search_from(problem, node, incumbent, no_value, no_search_stop))
+        return false;
+    stats.search_nodes = node.evaluated;
+    stats.last_incumbent_node = incumbent.stored_at;
+    return true;
+}
+
+} // namespace zoip

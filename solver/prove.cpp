@@ -1,0 +1,304 @@
+// The prover: a branch and bound of its own order that computes the optimum value, so that the
+// search in the textbook order can stop at its first leaf of that value. Depth first, the
+// LP's rounding deciding which branch goes first, with the LP of lp.cpp at every node.
+//
+// The LP is floating point and only guides. What prunes is an exact Lagrangian bound: for
+// integer multipliers u >= 0 and a scale K >= 0, every completion y with a y <= slack has
+//     K c y >= sum_j min(0, K c[j] + u a_j) - u slack,
+// computed in 128-bit integers from multipliers rounded from the LP's duals. A node is cut when
+// that bound exceeds K (gap - 1), gap being the best value minus the node's: costs are integers,
+// so no completion beats the best. With K = 0 a positive bound proves that no completion is
+// feasible at all. The same sums prove variables fixed (reduced-cost fixing).
+#include "solver/prove.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+namespace zoip {
+
+namespace {
+
+__extension__ typedef __int128 wide;
+
+// How often a node's LP solution is rounded and repaired into a feasible assignment.
+constexpr long long rounding_period = 32;
+// Rounds of reduced-cost fixing at one node before it branches anyway.
+constexpr int fixing_rounds = 4;
+// The largest integer multiplier, and of the cost scale K: with the reader's magnitude bound
+// every reduced cost K c[j] + u a_j stays below 2^62.
+constexpr double multiplier_scale = 16777216.0;
+constexpr double cost_scale_limit = 1073741824.0;
+
+bool is_unfixed(const Solution& node, int j) {
+    return node.is_free[j] == 1 && node.x[j] == 0;
+}
+
+void set_to_one(Problem& problem, const SparseColumns& columns, Prover& p, int j) {
+    p.node.x[j] = 1;
+    p.z += problem.c[j];
+    for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+        problem.slack[columns.row[k]] -= columns.value[k];
+}
+
+void unset_one(Problem& problem, const SparseColumns& columns, Prover& p, int j) {
+    p.node.x[j] = 0;
+    p.z -= problem.c[j];
+    for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+        problem.slack[columns.row[k]] += columns.value[k];
+}
+
+// Pushes the decision x[j] = value; `is_last` when its other branch is not to be explored.
+void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
+                   bool is_last) {
+    Solution& node = p.node;
+    node.path[node.depth] = value == 1 ? j : -j;
+    p.is_last[node.depth] = is_last ? 1 : 0;
+    ++node.depth;
+    if (value == 1)
+        set_to_one(problem, columns, p, j);
+    else
+        node.is_free[j] = 0;
+}
+
+// Undoes decisions from the top until one has its other branch left, and takes that branch.
+// False when the stack is empty: the whole tree is done.
+bool next_branch(Problem& problem, const SparseColumns& columns, Prover& p) {
+    Solution& node = p.node;
+    while (node.depth > 0) {
+        const int top = node.depth - 1;
+        const int entry = node.path[top];
+        const int j = entry < 0 ? -entry : entry;
+        if (entry > 0)
+            unset_one(problem, columns, p, j);
+        else
+            node.is_free[j] = 1;
+        node.path[top] = 0;
+        --node.depth;
+        if (p.is_last[top] == 0) {
+            push_decision(problem, columns, p, j, entry > 0 ? 0 : 1, true);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_feasible_node(const Problem& problem) {
+    for (int i = 1; i <= problem.m; ++i)
+        if (problem.slack[i] < 0)
+            return false;
+    return true;
+}
+
+// A feasible node: nothing below it is cheaper. Offered to the best after the exact check.
+void offer_node(const Problem& problem, Prover& p) {
+    if (p.z >= p.best.z || !is_feasible_assignment(problem, p.node.x))
+        return;
+    p.best.z = static_cast<int>(p.z);
+    p.best.x.assign(p.node.x.begin(), p.node.x.begin() + problem.n + 1);
+}
+
+// A violated row that the unfixed variables cheaper than the gap cannot repair.
+bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, Prover& p,
+                         long long gap) {
+    auto& reach = p.scaled;
+    for (int i = 1; i <= problem.m; ++i)
+        reach[i] = problem.slack[i];
+    for (int j = 1; j <= problem.n; ++j) {
+        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
+            continue;
+        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+            if (columns.value[k] < 0)
+                reach[columns.row[k]] -= columns.value[k];
+    }
+    for (int i = 1; i <= problem.m; ++i)
+        if (reach[i] < 0)
+            return true;
+    return false;
+}
+
+// The outcome of the exact bound at a node.
+struct Bound {
+    bool is_cut = false;
+    wide value = 0; // the bound, scaled by `scale`
+    wide limit = 0; // K (gap - 1): a completion's bound above it cannot beat the best
+};
+
+// The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
+// cheaper than the gap.
+Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& p, long long gap) {
+    const Workspace& work = p.work;
+    double largest = 0;
+    for (int i = 0; i < problem.m; ++i)
+        largest = std::max(largest, work.multiplier[i]);
+    long long scale = 1;
+    for (int i = 1; i <= problem.m; ++i)
+        p.scaled[i] = 0;
+    if (largest > 0) {
+        for (int i = 1; i <= problem.m; ++i)
+            p.scaled[i] =
+                std::llround(std::max(0.0, work.multiplier[i - 1]) / largest * multiplier_scale);
+        scale = std::llround(std::min(multiplier_scale / largest, cost_scale_limit));
+    }
+    wide base = 0;
+    for (int i = 1; i <= problem.m; ++i)
+        base -= static_cast<wide>(p.scaled[i]) * problem.slack[i];
+    wide feasibility = base;
+    wide value = base;
+    for (int j = 1; j <= problem.n; ++j) {
+        p.reduced[j] = 0;
+        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
+            continue;
+        wide r = 0;
+        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+            r += static_cast<wide>(p.scaled[columns.row[k]]) * columns.value[k];
+        feasibility += std::min<wide>(0, r);
+        const wide d = static_cast<wide>(scale) * problem.c[j] + r;
+        p.reduced[j] = static_cast<long long>(d);
+        value += std::min<wide>(0, d);
+    }
+    Bound bound;
+    bound.value = value;
+    bound.limit = static_cast<wide>(scale) * (gap - 1);
+    bound.is_cut = feasibility > 0 || value > bound.limit;
+    return bound;
+}
+
+// Reduced-cost fixing: a variable whose other value alone lifts the bound above the limit
+// takes this value in every completion that beats the best. Returns how many were fixed.
+int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover& p,
+                         const Bound& bound, long long gap) {
+    int count = 0;
+    for (int j = 1; j <= problem.n; ++j) {
+        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
+            continue;
+        const wide d = p.reduced[j];
+        if (d >= 0 && bound.value + d > bound.limit)
+            p.implied[count++] = -j;
+        else if (d < 0 && bound.value - d > bound.limit)
+            p.implied[count++] = j;
+    }
+    for (int k = 0; k < count; ++k) {
+        const int entry = p.implied[k];
+        push_decision(problem, columns, p, entry < 0 ? -entry : entry, entry < 0 ? 0 : 1, true);
+    }
+    return count;
+}
+
+// The LP's solution with the node's ones added, as the heuristic's guide.
+void round_node_solution(const Problem& problem, const SparseColumns& columns, Heuristic& h,
+                         Prover& p) {
+    auto& guide = p.work.relaxed;
+    for (int j = 1; j <= problem.n; ++j)
+        if (p.node.x[j] == 1)
+            guide[j] = 1.0;
+    improve_from(problem, columns, h, guide.data(), p.best);
+}
+
+// The variable to branch on: the most fractional in the LP's solution, else the first
+// unfixed one cheaper than the gap with a negative coefficient in a violated row. 0 when no
+// variable can help.
+int branching_variable(const Problem& problem, const SparseColumns& columns, const Prover& p,
+                       long long gap, bool has_solution) {
+    int best = 0;
+    double best_distance = 1e-6;
+    if (has_solution) {
+        for (int j = 1; j <= problem.n; ++j) {
+            if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
+                continue;
+            const double y = p.work.relaxed[j];
+            const double distance = std::min(y, 1.0 - y);
+            if (distance > best_distance) {
+                best_distance = distance;
+                best = j;
+            }
+        }
+        if (best != 0)
+            return best;
+    }
+    for (int j = 1; j <= problem.n; ++j) {
+        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
+            continue;
+        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+            if (columns.value[k] < 0 && problem.slack[columns.row[k]] < 0)
+                return j;
+    }
+    return 0;
+}
+
+// Evaluates the current node: true when it is done (fathomed, or proven without better
+// completions); otherwise sets `branch` and `first` (the value tried first).
+bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic& h, Prover& p, int& branch,
+              int& first) {
+    for (int round = 0;; ++round) {
+        if (is_feasible_node(problem)) {
+            offer_node(problem, p);
+            return true;
+        }
+        const long long gap = static_cast<long long>(p.best.z) - p.z;
+        if (gap <= 0 || has_unreachable_row(problem, columns, p, gap))
+            return true;
+        const bool has_lp = estimate_multipliers(problem, p.node, p.work, gap);
+        bool has_solution = has_lp && p.work.has_relaxed;
+        if (has_lp) {
+            const Bound bound = exact_bound(problem, columns, p, gap);
+            if (bound.is_cut)
+                return true;
+            if (has_solution && (p.nodes == 1 || p.nodes % rounding_period == 0)) {
+                const int before = p.best.z;
+                round_node_solution(problem, columns, h, p);
+                if (p.best.z < before && round < fixing_rounds)
+                    continue;
+            }
+            if (round < fixing_rounds && fix_by_reduced_costs(problem, columns, p, bound, gap) > 0)
+                continue;
+        }
+        branch = branching_variable(problem, columns, p, gap, has_solution);
+        if (branch == 0)
+            return true;
+        first = has_solution && p.work.relaxed[branch] >= 0.5 ? 1 : 0;
+        return false;
+    }
+}
+
+} // namespace
+
+bool allocate_prover(const Problem& problem, Prover& prover) {
+    if (!allocate_workspace(problem, prover.work) || !allocate_solution(problem, prover.node))
+        return false;
+    try {
+        prover.is_last.assign(problem.n + 1, 0);
+        prover.scaled.assign(problem.m + 1, 0);
+        prover.reduced.assign(problem.n + 1, 0);
+        prover.implied.assign(problem.n + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    reset_solution(problem, prover.node);
+    return true;
+}
+
+ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
+                          Prover& prover) {
+    reset_solution(problem, prover.node);
+    for (int i = 1; i <= problem.m; ++i)
+        problem.slack[i] = problem.b[i];
+    prover.z = problem.c[problem.n + 1];
+    prover.nodes = 0;
+    do {
+        if (++prover.nodes > prover.budget)
+            return ProofStatus::unknown;
+        int branch = 0;
+        int first = 0;
+        if (!evaluate(problem, columns, heuristic, prover, branch, first))
+            push_decision(problem, columns, prover, branch, first, false);
+        else if (!next_branch(problem, columns, prover))
+            break;
+    } while (true);
+    return prover.best.z == no_value ? ProofStatus::infeasible : ProofStatus::optimal;
+}
+
+} // namespace zoip

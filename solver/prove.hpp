@@ -1,0 +1,114 @@
+// The strong start of the search: a primal heuristic that finds a feasible value, and a prover
+// of its own order that computes the optimum value (or proves that there is none). Neither
+// decides what the program reports: the search started at the proven value + 1 still finds and
+// reports its own leaf, the one the textbook order reaches first (see solver/ORDER.md).
+//
+// Both work on the problem in normal form (minimise, c[j] >= 0, every row "a x <= b") and
+// read its non-zeros by sparse columns. Floating point only guides them; every feasible
+// assignment is checked, and every pruning decision of the prover proven, in exact integers.
+#pragma once
+
+#include "solver/solver.hpp"
+
+#include <vector>
+
+namespace zoip {
+
+// The rows' non-zeros by columns: the loops over a column cost what its non-zeros cost.
+struct SparseColumns {
+    std::vector<int> begin; // [1..n+1] where column j starts in row and value; begin[n+1] = end
+    std::vector<int> row;   // row i of each non-zero, ascending within a column
+    std::vector<int> value; // a[i][j] of each non-zero
+};
+
+// A feasible assignment of the normal form and its value, z = no_value when none is known.
+struct Feasible {
+    int z = no_value;
+    std::vector<int> x; // [1..n] 0/1
+};
+
+// The heuristic's scratch, sized once by allocate_heuristic.
+struct Heuristic {
+    std::vector<long long> slack;         // [1..m] b[i] minus row i at the assignment built
+    std::vector<int> x;                   // [1..n] the assignment built
+    std::vector<unsigned char> is_barred; // [1..n] 1 where the repair may not set x[j] to 1
+    std::vector<long long> saved_slack;   // [1..m] the state a local move may have to undo
+    std::vector<int> saved_x;             // [1..n]
+    std::vector<int> order;               // [n] scratch: variables in the order a pass visits them
+    long long value = 0;                  // objective of x, c[n+1] included
+};
+
+// What the prover ends with.
+enum class ProofStatus {
+    optimal,    // best.z is the optimum: no feasible assignment has a smaller value
+    infeasible, // no feasible assignment exists
+    unknown,    // the budget ran out: best holds the best assignment found, if any
+};
+
+// The prover's record: its own search stack over fixings, the LP workspace of lp.cpp and the
+// best assignment found. Sized once by allocate_prover.
+struct Prover {
+    Workspace work;                     // LP scratch (the dense dual simplex of lp.cpp)
+    Solution node;                      // x, is_free and path of the prover's current node
+    std::vector<unsigned char> is_last; // [depth] 1 when that entry has no other branch left
+    std::vector<long long> scaled;      // [1..m] integer multipliers of the exact bound
+    std::vector<long long> reduced;     // [1..n] their exact reduced costs, 0 for fixed j
+    std::vector<int> implied;           // [n] scratch: variables fixed by reduced costs
+    long long z = 0;                    // objective of the current node
+    long long nodes = 0;                // statistics: nodes evaluated
+    long long budget = 0;               // nodes it may evaluate before it gives up
+    Feasible best;                      // the best verified assignment
+};
+
+// Statistics of one run of the whole pipeline, for the benchmark's node counter.
+struct PipelineStats {
+    int start_value = no_value; // value found by the heuristic (normal form), no_value if none
+    ProofStatus proof = ProofStatus::unknown;
+    int proven_value = no_value; // the prover's best value (normal form)
+    long long prover_nodes = 0;
+    long long search_nodes = 0;
+    long long last_incumbent_node = 0; // the search node that stored the reported assignment
+    bool stopped_early = false;        // the search ended at the proven optimum
+    bool fell_back = false;            // the search was run again from 2147483647
+};
+
+// --- in 'heuristic.cpp'
+
+// Fills the sparse columns of the problem's rows 1..m. False when memory runs out.
+bool build_sparse_columns(const Problem& problem, SparseColumns& columns);
+
+// True when x[1..n] satisfies every row exactly, in 64-bit sums.
+bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x);
+
+// c[n+1] + sum c[j] x[j], in 64 bits.
+long long assignment_value(const Problem& problem, const std::vector<int>& x);
+
+bool allocate_heuristic(const Problem& problem, Heuristic& heuristic);
+
+// Builds a feasible assignment: x[j] = 1 where guide[j] >= 0.5 (guide null: all 0), then a
+// greedy repair of the violated rows, the removal of variables no row needs and a short local
+// search that trades a variable for cheaper ones. When the result is feasible (checked
+// exactly) and better than best, it replaces best; returns whether it did.
+bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
+                  const double* guide, Feasible& best);
+
+// --- in 'prove.cpp'
+
+// Sizes the prover for the problem in normal form. False when memory runs out.
+bool allocate_prover(const Problem& problem, Prover& prover);
+
+// The best-bound-guided branch and bound: starting from `prover.best` (a verified assignment
+// or none), it proves the optimum value or that no assignment is feasible, or gives up after
+// `prover.budget` nodes. Writes problem.slack as workspace.
+ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
+                          Prover& prover);
+
+// --- in 'pipeline.cpp'
+
+// The program's run from the normal form on: heuristic, prover, the fast search started at
+// the proven value + 1 and stopped at its first leaf of that value (or at the best verified
+// value + 1 without a stop when unproven), and the full search should it miss that value.
+// Leaves incumbent as the textbook search would. False when memory runs out.
+bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats);
+
+} // namespace zoip

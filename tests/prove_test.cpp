@@ -1,0 +1,230 @@
+// The pipeline's parts on their own: the exact feasibility check that every heuristic answer
+// passes, the heuristic itself, and the prover on small problems of known outcome and on
+// seeded random ones against an enumeration of the normal form.
+#include "problem/problem.hpp"
+#include "solver/prove.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zoip {
+namespace {
+
+// A problem in normal form, ready for the heuristic and the prover.
+struct Prepared {
+    Problem problem;
+    Solution node;
+    Solution incumbent;
+    SparseColumns columns;
+    Heuristic heuristic;
+    Prover prover;
+};
+
+void prepare(const std::string& text, Prepared& p) {
+    const ReadResult read = parse_problem(text, p.problem);
+    ASSERT_TRUE(read.ok) << read.message;
+    ASSERT_TRUE(allocate_solution(p.problem, p.node) && allocate_solution(p.problem, p.incumbent));
+    ASSERT_TRUE(convert_to_less_equal(p.problem));
+    normalise_sense(p.problem);
+    reset_solution(p.problem, p.node);
+    reset_solution(p.problem, p.incumbent);
+    complement_negative_costs(p.problem, p.node, p.incumbent);
+    ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
+    ASSERT_TRUE(allocate_heuristic(p.problem, p.heuristic));
+    ASSERT_TRUE(allocate_prover(p.problem, p.prover));
+    p.prover.budget = 1000000;
+}
+
+// The optimum of the normal form by enumeration, with the rows summed independently.
+int enumerate_normal_form(const Problem& problem) {
+    long long best = no_value;
+    std::vector<int> x(problem.n + 1, 0);
+    for (std::uint32_t mask = 0; mask < (1U << problem.n); ++mask) {
+        long long z = problem.c[problem.n + 1];
+        for (int j = 1; j <= problem.n; ++j) {
+            x[j] = static_cast<int>((mask >> (j - 1)) & 1U);
+            z += static_cast<long long>(problem.c[j]) * x[j];
+        }
+        bool holds = true;
+        for (int i = 1; i <= problem.m && holds; ++i) {
+            long long lhs = 0;
+            for (int j = 1; j <= problem.n; ++j)
+                lhs += static_cast<long long>(problem.a[i][j]) * x[j];
+            holds = lhs <= problem.b[i];
+        }
+        if (holds && z < best)
+            best = z;
+    }
+    return static_cast<int>(best);
+}
+
+// --- the exact check
+
+struct CheckCase {
+    const char* name;
+    std::vector<std::vector<int>> a; // rows of n coefficients
+    std::vector<int> b;
+    std::vector<int> x; // x1..xn
+    bool feasible;
+};
+
+std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
+    return out << c.name;
+}
+
+class ExactCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ExactCheck, AcceptsExactlyTheAssignmentsThatSatisfyEveryRow) {
+    const CheckCase& c = GetParam();
+    Problem problem;
+    problem.n = static_cast<int>(c.x.size());
+    problem.m = static_cast<int>(c.b.size());
+    ASSERT_TRUE(allocate_problem(problem));
+    for (int i = 1; i <= problem.m; ++i) {
+        problem.b[i] = c.b[i - 1];
+        for (int j = 1; j <= problem.n; ++j)
+            problem.a[i][j] = c.a[i - 1][j - 1];
+    }
+    std::vector<int> x{0};
+    x.insert(x.end(), c.x.begin(), c.x.end());
+    EXPECT_EQ(is_feasible_assignment(problem, x), c.feasible);
+}
+
+const CheckCase check_cases[] = {
+    {"row_met_with_equality", {{3, 4, 5}}, {7}, {1, 1, 0}, true},
+    {"row_one_over", {{3, 4, 5}}, {6}, {1, 1, 0}, false},
+    {"negative_coefficients_repair", {{-3, 4}, {2, -5}}, {1, -3}, {1, 1}, true},
+    {"second_row_fails", {{1, 1}, {-1, -1}}, {2, -3}, {1, 1}, false},
+    {"no_rows", {}, {}, {1, 0, 1}, true},
+    // A 32-bit sum would wrap to a negative left-hand side here and accept it.
+    {"sum_past_32_bits", {{2000000000, 2000000000}}, {2147483647}, {1, 1}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Heuristic, ExactCheck, ::testing::ValuesIn(check_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the heuristic
+
+TEST(Heuristic, FindsAFeasibleAssignmentAndNeverReplacesABetterOne) {
+    Prepared p;
+    // Minimise 5x1 + 4x2 + 3x3 + 6x4 with 2x1 + 3x2 + x3 + 4x4 >= 5 and x2 + x4 <= 1.
+    prepare("n = 4;\nm = 2;\nmin z = 5 4 3 6\n2 3 1 4 >= 5\n0 1 0 1 <= 1\n", p);
+    Feasible best;
+    ASSERT_TRUE(improve_from(p.problem, p.columns, p.heuristic, nullptr, best));
+    EXPECT_TRUE(is_feasible_assignment(p.problem, best.x));
+    EXPECT_EQ(assignment_value(p.problem, best.x), best.z);
+    EXPECT_GE(best.z, enumerate_normal_form(p.problem));
+    const Feasible before = best;
+    // The guide sets every variable to 1: repaired down, but not below the best already known.
+    const std::vector<double> guide(p.problem.n + 1, 1.0);
+    best.z = enumerate_normal_form(p.problem);
+    EXPECT_FALSE(improve_from(p.problem, p.columns, p.heuristic, guide.data(), best));
+    EXPECT_EQ(best.x, before.x);
+}
+
+TEST(Heuristic, ReportsNothingWhenNoAssignmentIsFeasible) {
+    Prepared p;
+    prepare("n = 2;\nm = 1;\nmin z = 1 1\n1 1 >= 3\n", p);
+    Feasible best;
+    EXPECT_FALSE(improve_from(p.problem, p.columns, p.heuristic, nullptr, best));
+    EXPECT_EQ(best.z, no_value);
+}
+
+// --- the prover
+
+struct ProofCase {
+    const char* name;
+    const char* dados;
+    ProofStatus status;
+    int z; // the optimum in the normal form (minimisation, constant term included)
+};
+
+std::ostream& operator<<(std::ostream& out, const ProofCase& c) {
+    return out << c.name;
+}
+
+class Prove : public ::testing::TestWithParam<ProofCase> {};
+
+TEST_P(Prove, ComputesTheOptimumOrProvesThatThereIsNone) {
+    const ProofCase& c = GetParam();
+    Prepared p;
+    prepare(c.dados, p);
+    EXPECT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover), c.status);
+    EXPECT_EQ(p.prover.best.z, c.z);
+    if (c.status == ProofStatus::optimal) {
+        EXPECT_TRUE(is_feasible_assignment(p.problem, p.prover.best.x));
+        EXPECT_EQ(assignment_value(p.problem, p.prover.best.x), c.z);
+    }
+}
+
+const ProofCase proof_cases[] = {
+    {"cover", "n = 3;\nm = 1;\nmin z = 3 2 4\n1 1 1 >= 2\n", ProofStatus::optimal, 5},
+    // max 3 2 4 becomes min -3 -2 -4, complemented: -9 + 3y1 + 2y2 + 4y3.
+    {"knapsack_maximised", "n = 3;\nm = 1;\nmax z = 3 2 4\n1 1 1 <= 2\n", ProofStatus::optimal, -7},
+    {"equality_row", "n = 4;\nm = 1;\nmin z = 5 3 4 1\n3 2 2 1 = 4\n", ProofStatus::optimal, 6},
+    {"no_assignment_fits", "n = 2;\nm = 1;\nmin z = 1 1\n1 1 >= 3\n", ProofStatus::infeasible,
+     no_value},
+    {"rows_contradict", "n = 3;\nm = 2;\nmin z = 1 2 3\n1 1 1 >= 2\n1 1 1 < 2\n",
+     ProofStatus::infeasible, no_value},
+    {"feasible_root", "n = 2;\nm = 1;\nmin z = 4 5\n1 1 <= 1\n", ProofStatus::optimal, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prover, Prove, ::testing::ValuesIn(proof_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Prover, GivesUpWhenItsBudgetRunsOut) {
+    Prepared p;
+    prepare("n = 6;\nm = 2;\nmin z = 7 5 6 8 4 9\n3 2 4 5 1 6 >= 9\n2 3 1 4 5 1 >= 8\n", p);
+    p.prover.budget = 1;
+    EXPECT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover), ProofStatus::unknown);
+    EXPECT_EQ(p.prover.nodes, 2);
+}
+
+// Random problems with every relation and mixed signs: the prover's outcome and value must be
+// those of the enumeration, and its stack must be empty at the end.
+TEST(Prover, AgreesWithEnumerationOnRandomProblems) {
+    std::mt19937 random(9);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int proven = 0;
+    int infeasible = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const int n = pick(1, 12);
+        const int m = pick(0, 5);
+        std::ostringstream text;
+        text << "n = " << n << ";\nm = " << m << ";\n" << (pick(0, 1) ? "max" : "min") << " z =";
+        for (int j = 0; j < n; ++j)
+            text << ' ' << pick(-20, 20);
+        text << '\n';
+        static const char* const relations[] = {"<=", "<", "=", ">", ">="};
+        for (int i = 0; i < m; ++i) {
+            int sum = 0;
+            for (int j = 0; j < n; ++j) {
+                const int a = pick(-9, 9);
+                sum += a;
+                text << a << ' ';
+            }
+            text << relations[pick(0, 4)] << ' ' << sum / 2 + pick(-4, 4) << '\n';
+        }
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text.str());
+        Prepared p;
+        prepare(text.str(), p);
+        const int z = enumerate_normal_form(p.problem);
+        const ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+        ASSERT_EQ(status, z == no_value ? ProofStatus::infeasible : ProofStatus::optimal);
+        ASSERT_EQ(p.prover.best.z, z);
+        ASSERT_EQ(p.prover.node.depth, 0);
+        proven += status == ProofStatus::optimal;
+        infeasible += status == ProofStatus::infeasible;
+    }
+    EXPECT_GT(proven, 300);
+    EXPECT_GT(infeasible, 300);
+}
+
+} // namespace
+} // namespace zoip

@@ -1,0 +1,166 @@
+// A search started with an incumbent value H above the optimum z* and no assignment ends with
+// the textbook search's assignment, and so does the program's pipeline (heuristic, prover, the
+// search from z* + 1 stopped at its first leaf of value z*): the same printed result block on
+// every seeded random problem, for the textbook and the fast search alike, with H drawn from
+// z* + 1 up to 2147483647.
+#include "driver/report.hpp"
+#include "problem/problem.hpp"
+#include "solver/prove.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace zoip {
+namespace {
+
+struct Family {
+    const char* name;
+    unsigned seed;
+    int count;
+    int max_n;
+    int max_m;
+    int cost_low; // costs in [cost_low, cost_high]
+    int cost_high;
+    int coefficient_max; // coefficients in [-max, max], or [0, max] when !mixed_signs
+    bool mixed_signs;
+};
+
+std::ostream& operator<<(std::ostream& out, const Family& family) {
+    return out << family.name;
+}
+
+std::string random_problem(const Family& family, std::mt19937& random) {
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const int n = pick(1, family.max_n);
+    const int m = pick(0, family.max_m);
+    std::ostringstream out;
+    out << "n = " << n << ";\nm = " << m << ";\n" << (pick(0, 1) ? "max" : "min") << " z =";
+    for (int j = 1; j <= n; ++j)
+        out << ' ' << pick(family.cost_low, family.cost_high);
+    out << '\n';
+    static const char* const relations[] = {"<=", "<", "=", ">", ">="};
+    const int low = family.mixed_signs ? -family.coefficient_max : 0;
+    for (int i = 1; i <= m; ++i) {
+        long long row_sum = 0;
+        for (int j = 1; j <= n; ++j) {
+            const int a = pick(0, 3) == 0 ? 0 : pick(low, family.coefficient_max);
+            row_sum += a;
+            out << a << ' ';
+        }
+        // Around half the row, so that many rows bind; sometimes out of reach.
+        const int spread = family.coefficient_max / 2 + 1;
+        const int rhs = static_cast<int>(row_sum / 2) + pick(-spread, spread);
+        out << relations[pick(0, 4)] << ' ' << rhs << '\n';
+    }
+    return out.str();
+}
+
+// Runs the solver's steps with the given search, as solve_problem does, and prints the block.
+enum class Run { textbook_from, fast_from, pipeline };
+
+struct Printed {
+    std::string block;
+    int z = no_value; // in the normal form
+    PipelineStats stats;
+};
+
+Printed solve_and_print(const std::string& text, Run run, int start) {
+    Problem problem;
+    Solution node;
+    Solution incumbent;
+    const ReadResult read = parse_problem(text, problem);
+    EXPECT_TRUE(read.ok) << read.message;
+    EXPECT_TRUE(allocate_solution(problem, node) && allocate_solution(problem, incumbent));
+    Printed printed;
+    std::ostringstream trace_text;
+    std::streambuf* const saved = std::cout.rdbuf(trace_text.rdbuf());
+    if (run == Run::pipeline) {
+        EXPECT_TRUE(solve_problem(problem, node, incumbent, Method::pipeline, &printed.stats));
+    } else {
+        EXPECT_TRUE(convert_to_less_equal(problem));
+        normalise_sense(problem);
+        reset_solution(problem, node);
+        reset_solution(problem, incumbent);
+        complement_negative_costs(problem, node, incumbent);
+        incumbent.z = start;
+        if (run == Run::textbook_from) {
+            search(problem, node, incumbent);
+        } else {
+            Workspace work;
+            EXPECT_TRUE(allocate_workspace(problem, work));
+            fast_search(problem, node, incumbent, work);
+        }
+        to_given_variables(problem, incumbent);
+    }
+    std::ostringstream captured;
+    std::cout.rdbuf(captured.rdbuf());
+    print_result(problem, incumbent);
+    std::cout.rdbuf(saved);
+    EXPECT_EQ(node.depth, 0);
+    printed.block = captured.str();
+    printed.z = incumbent.z;
+    return printed;
+}
+
+class StartValue : public ::testing::TestWithParam<Family> {};
+
+TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) {
+    const Family& family = GetParam();
+    std::mt19937 random(family.seed);
+    int infeasible = 0;
+    int stopped = 0;
+    for (int k = 0; k < family.count; ++k) {
+        const std::string text = random_problem(family, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        const Printed textbook = solve_and_print(text, Run::textbook_from, no_value);
+        // H = z* + 1 often, the case the pipeline runs; else anything up to no_value. Without
+        // a solution z* is infinite, and only no_value is above it.
+        const long long z = textbook.z;
+        const int kind = std::uniform_int_distribution(0, 3)(random);
+        const long long above = kind == 0   ? 1
+                                : kind == 1 ? std::uniform_int_distribution(2, 1000)(random)
+                                            : std::uniform_int_distribution(1, 2147483647)(random);
+        const int start = static_cast<int>(std::min<long long>(z + above, no_value));
+        ASSERT_EQ(solve_and_print(text, Run::textbook_from, start).block, textbook.block)
+            << "textbook search from " << start;
+        ASSERT_EQ(solve_and_print(text, Run::fast_from, start).block, textbook.block)
+            << "fast search from " << start;
+        const Printed pipeline = solve_and_print(text, Run::pipeline, 0);
+        ASSERT_EQ(pipeline.block, textbook.block) << "pipeline";
+        ASSERT_FALSE(pipeline.stats.fell_back) << "the search missed the verified value";
+        if (textbook.z == no_value) {
+            ++infeasible;
+            ASSERT_NE(pipeline.stats.proof, ProofStatus::optimal);
+        } else {
+            // The prover's value is verified, so never below the optimum; proven, it is it.
+            ASSERT_NE(pipeline.stats.proof, ProofStatus::infeasible);
+            ASSERT_GE(pipeline.stats.proven_value, textbook.z);
+            if (pipeline.stats.proof == ProofStatus::optimal) {
+                ASSERT_EQ(pipeline.stats.proven_value, textbook.z);
+            }
+        }
+        stopped += pipeline.stats.stopped_early;
+    }
+    // Both outcomes, and the early stop, must occur often, or the comparison proves little.
+    EXPECT_GT(infeasible, family.count / 50);
+    EXPECT_LT(infeasible, family.count - family.count / 50);
+    EXPECT_GT(stopped, family.count / 4);
+}
+
+const Family families[] = {
+    {"mixed_signs", 20261222, 4000, 14, 6, -60, 60, 60, true},
+    {"tie_heavy_costs", 7, 3000, 14, 5, -1, 2, 3, true},
+    {"zero_one_costs", 11, 1500, 14, 5, 0, 1, 2, true},
+    {"knapsacks_and_covers", 13, 1500, 14, 4, 1, 40, 30, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pipeline, StartValue, ::testing::ValuesIn(families),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zoip
