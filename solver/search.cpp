@@ -52,6 +52,11 @@ void clear_stack(Solution& node) {
 
 } // namespace
 
+// Started at any incumbent value H above the optimum z*, with no assignment, the search ends
+// with the textbook search's assignment: until the first leaf of value z* both runs hold
+// incumbents above z*, and where they branch differently, one of them is inside a subtree whose
+// completions all cost more than z*. So they meet the leaves of value z* in the same order
+// (proof: solver/ORDER.md). With z* proven, nothing after that first leaf can replace it.
 void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
                  int stop_at) {
     start_workspace(problem, node, work);
