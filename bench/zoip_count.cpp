@@ -2,8 +2,9 @@
 // exactly as the program does, without the echo and the wait, and prints one line:
 //   nodes=<search nodes> value=<optimum as the file states it, or none> seconds=<solve time>
 // followed, for the program's pipeline, by the figures of each phase: the heuristic's start
-// value, the prover's outcome, value and nodes, the search's node that stored the reported
-// assignment, and whether it stopped at the proven optimum or fell back to the full search.
+// value, the prover's outcome, value and nodes (root and full budget together), the nodes of
+// the short search (included in nodes=), the search node that stored the reported assignment,
+// and whether the search stopped at the proven optimum or fell back to the full search.
 // --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone.
 #include "problem/problem.hpp"
 #include "solver/prove.hpp"
@@ -49,10 +50,10 @@ int main(int argc, char** argv) {
         const auto shown = [](int z) {
             return z == no_value ? std::string("none") : std::to_string(z);
         };
-        std::printf(" start=%s proof=%s proven=%s prover_nodes=%lld last_incumbent=%lld stop=%d "
-                    "fallback=%d",
+        std::printf(" start=%s proof=%s proven=%s prover_nodes=%lld short_search_nodes=%lld "
+                    "last_incumbent=%lld stop=%d fallback=%d",
                     shown(stats.start_value).c_str(), proofs[static_cast<int>(stats.proof)],
-                    shown(stats.proven_value).c_str(), stats.prover_nodes,
+                    shown(stats.proven_value).c_str(), stats.prover_nodes, stats.short_search_nodes,
                     stats.last_incumbent_node, stats.stopped_early ? 1 : 0,
                     stats.fell_back ? 1 : 0);
     } else {

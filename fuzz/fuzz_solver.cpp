@@ -111,6 +111,23 @@ void check_message(const std::string& message) {
             disagree("a rejected file's message has more than one line");
 }
 
+// The pipeline with the prover and the early stop deciding at once, without the short search
+// that settles small problems before them: the program's own steps otherwise.
+bool solve_by_prover(zoip::Problem& problem, zoip::Solution& node, zoip::Solution& incumbent,
+                     zoip::PipelineStats& stats) {
+    using namespace zoip;
+    if (!convert_to_less_equal(problem))
+        return false;
+    normalise_sense(problem);
+    reset_solution(problem, node);
+    reset_solution(problem, incumbent);
+    complement_negative_costs(problem, node, incumbent);
+    if (!run_pipeline(problem, node, incumbent, stats, {.short_search_nodes = 0}))
+        return false;
+    to_given_variables(problem, incumbent);
+    return true;
+}
+
 // Solves a problem just read and checks the answer against the enumeration.
 void check_solution(zoip::Problem& problem) {
     using namespace zoip;
@@ -119,27 +136,37 @@ void check_solution(zoip::Problem& problem) {
     const ReadModel model = copy_model(problem);
 
     // The textbook search and the fast search alone on copies: the program's pipeline must end
-    // with the textbook search's very assignment, and the fast search too, in no more nodes.
+    // with the textbook search's very assignment, also when the prover and the early stop
+    // decide, and the fast search too, in no more nodes.
     Problem textbook_problem = problem;
     Problem fast_problem = problem;
+    Problem proved_problem = problem;
     Solution node;
     Solution incumbent;
     Solution textbook_node;
     Solution textbook_incumbent;
     Solution fast_node;
     Solution fast_incumbent;
+    Solution proved_node;
+    Solution proved_incumbent;
     PipelineStats stats;
+    PipelineStats proved_stats;
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent) ||
         !allocate_solution(problem, textbook_node) ||
         !allocate_solution(problem, textbook_incumbent) || !allocate_solution(problem, fast_node) ||
-        !allocate_solution(problem, fast_incumbent) ||
+        !allocate_solution(problem, fast_incumbent) || !allocate_solution(problem, proved_node) ||
+        !allocate_solution(problem, proved_incumbent) ||
+        !solve_by_prover(proved_problem, proved_node, proved_incumbent, proved_stats) ||
         !solve_problem(problem, node, incumbent, Method::pipeline, &stats) ||
         !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook) ||
         !solve_problem(fast_problem, fast_node, fast_incumbent, Method::fast))
         disagree("allocation failed for a small problem");
     if (incumbent.z != textbook_incumbent.z || incumbent.x_given != textbook_incumbent.x_given)
         disagree("the pipeline ends with another assignment than the textbook search");
-    if (stats.fell_back)
+    if (proved_incumbent.z != textbook_incumbent.z ||
+        proved_incumbent.x_given != textbook_incumbent.x_given)
+        disagree("the search stopped at the proven optimum ends with another assignment");
+    if (stats.fell_back || proved_stats.fell_back)
         disagree("the pipeline's search missed the value it started from");
     if (fast_incumbent.z != textbook_incumbent.z ||
         fast_incumbent.x_given != textbook_incumbent.x_given)

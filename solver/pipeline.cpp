@@ -5,6 +5,10 @@
 // nothing, and why the stop is sound: solver/ORDER.md. When the prover gives up, the search
 // starts at the best verified value + 1 and runs to its end; should the search ever miss the
 // value it was promised, it runs again from 2147483647, so a defect costs time, not the answer.
+//
+// Most problems need neither the prover's whole tree nor its LPs: a short search from the
+// value of the heuristic and the prover's root settles them, and only when it runs out of
+// nodes does the prover get its full budget.
 #include "solver/prove.hpp"
 
 #include <algorithm>
@@ -16,25 +20,38 @@ namespace {
 // The prover's budget in nodes: about the same work on every problem, each node costing an
 // LP over the rows and columns.
 long long prover_budget(const Workspace& work) {
-    constexpr double work_limit = 1e9;
+    constexpr double work_limit = 2e8;
     const double per_node = (work.lp_rows + 1.0) * (work.n + work.lp_rows + 1.0) * 8.0;
     return work.lp_rows == 0 ? 0 : static_cast<long long>(std::max(1000.0, work_limit / per_node));
 }
 
-// The fast search from `start` (no assignment), stopped at the first leaf of value `stop_at`.
-bool search_from(Problem& problem, Solution& node, Solution& incumbent, int start, int stop_at) {
+// The fast search from `start` (no assignment), stopped at the first leaf of value `stop_at`
+// or after `nodes` more nodes; `is_complete` tells whether it ran to its end (or its stop).
+bool search_from(Problem& problem, Solution& node, Solution& incumbent, int start, int stop_at,
+                 long long nodes, bool& is_complete) {
     Workspace work;
     if (!allocate_workspace(problem, work))
         return false;
     incumbent.z = start;
-    fast_search(problem, node, incumbent, work, stop_at);
+    const long long limit = nodes == no_node_limit ? no_node_limit : node.evaluated + nodes;
+    is_complete = fast_search(problem, node, incumbent, work, stop_at, limit);
     free_workspace(work);
     return true;
 }
 
+// Runs the prover from its root with `budget` nodes; adds to the statistics.
+ProofStatus prove_with(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
+                       Prover& prover, long long budget, PipelineStats& stats) {
+    prover.budget = budget;
+    const ProofStatus proof = prove_optimum(problem, columns, heuristic, prover);
+    stats.prover_nodes += prover.nodes;
+    return proof;
+}
+
 } // namespace
 
-bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats) {
+bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
+                  const PipelineLimits& limits) {
     SparseColumns columns;
     Heuristic heuristic;
     Prover prover;
@@ -43,12 +60,21 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         return false;
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     stats.start_value = prover.best.z;
-    prover.budget = prover_budget(prover.work);
-    stats.proof = prove_optimum(problem, columns, heuristic, prover);
+    // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
+    ProofStatus proof = prove_with(problem, columns, heuristic, prover, 1, stats);
+    bool is_complete = false;
+    if (proof == ProofStatus::unknown && limits.short_search_nodes > 0) {
+        const int start = prover.best.z == no_value ? no_value : prover.best.z + 1;
+        if (!search_from(problem, node, incumbent, start, no_search_stop, limits.short_search_nodes,
+                         is_complete))
+            return false;
+        stats.short_search_nodes = node.evaluated;
+    }
+    if (proof == ProofStatus::unknown && !is_complete)
+        proof = prove_with(problem, columns, heuristic, prover, prover_budget(prover.work), stats);
+    stats.proof = proof;
     stats.proven_value = prover.best.z;
-    stats.prover_nodes = prover.nodes;
     const int best = prover.best.z;
-    const ProofStatus proof = stats.proof;
     prover = Prover{};
     if (proof == ProofStatus::infeasible) {
         incumbent.z = no_value;
@@ -57,9 +83,11 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
 
     const bool is_known = best != no_value;
     const int start = is_known ? best + 1 : no_value;
-    const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
-    if (!search_from(problem, node, incumbent, start, stop_at))
-        return false;
+    if (!is_complete) {
+        const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
+        if (!search_from(problem, node, incumbent, start, stop_at, no_node_limit, is_complete))
+            return false;
+    }
     stats.search_nodes = node.evaluated;
     // A leaf below a proven optimum would be a defect of the prover, and its stop unsound.
     const bool is_met =
@@ -71,7 +99,8 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     }
     // The search found no leaf below the verified value: a defect, but not a wrong answer.
     stats.fell_back = true;
-    if (!search_from(problem, node, incumbent, no_value, no_search_stop))
+    if (!search_from(problem, node, incumbent, no_value, no_search_stop, no_node_limit,
+                     is_complete))
         return false;
     stats.search_nodes = node.evaluated;
     stats.last_incumbent_node = incumbent.stored_at;

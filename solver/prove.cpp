@@ -228,8 +228,9 @@ int branching_variable(const Problem& problem, const SparseColumns& columns, con
 }
 
 // Evaluates the current node: true when it is done (fathomed, or proven without better
-// completions); otherwise sets `branch` and `first` (the value tried first).
-bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic& h, Prover& p, int& branch,
+// completions); otherwise sets `branch` and `first` (the value tried first). With a heuristic,
+// some nodes' LP solutions are rounded into assignments.
+bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prover& p, int& branch,
               int& first) {
     for (int round = 0;; ++round) {
         if (is_feasible_node(problem)) {
@@ -245,9 +246,9 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic& h, Prov
             const Bound bound = exact_bound(problem, columns, p, gap);
             if (bound.is_cut)
                 return true;
-            if (has_solution && (p.nodes == 1 || p.nodes % rounding_period == 0)) {
+            if (h != nullptr && has_solution && (p.nodes == 1 || p.nodes % rounding_period == 0)) {
                 const int before = p.best.z;
-                round_node_solution(problem, columns, h, p);
+                round_node_solution(problem, columns, *h, p);
                 if (p.best.z < before && round < fixing_rounds)
                     continue;
             }
@@ -260,6 +261,40 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic& h, Prov
         first = has_solution && p.work.relaxed[branch] >= 0.5 ? 1 : 0;
         return false;
     }
+}
+
+// Undoes every decision on the stack: the node, its slacks and z are the start's again.
+void unwind(Problem& problem, const SparseColumns& columns, Prover& p) {
+    Solution& node = p.node;
+    while (node.depth > 0) {
+        const int entry = node.path[--node.depth];
+        if (entry > 0)
+            unset_one(problem, columns, p, entry);
+        else
+            node.is_free[-entry] = 1;
+        node.path[node.depth] = 0;
+    }
+}
+
+// The branch and bound from the prover's current node: true when the whole tree is done, false
+// when the budget ran out. Leaves the node as it found it.
+bool explore_tree(Problem& problem, const SparseColumns& columns, Heuristic* heuristic, Prover& p) {
+    p.nodes = 0;
+    bool is_done = true;
+    while (true) {
+        if (++p.nodes > p.budget) {
+            is_done = false;
+            break;
+        }
+        int branch = 0;
+        int first = 0;
+        if (!evaluate(problem, columns, heuristic, p, branch, first))
+            push_decision(problem, columns, p, branch, first, false);
+        else if (!next_branch(problem, columns, p))
+            break;
+    }
+    unwind(problem, columns, p);
+    return is_done;
 }
 
 } // namespace
@@ -287,17 +322,8 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
     for (int i = 1; i <= problem.m; ++i)
         problem.slack[i] = problem.b[i];
     prover.z = problem.c[problem.n + 1];
-    prover.nodes = 0;
-    do {
-        if (++prover.nodes > prover.budget)
-            return ProofStatus::unknown;
-        int branch = 0;
-        int first = 0;
-        if (!evaluate(problem, columns, heuristic, prover, branch, first))
-            push_decision(problem, columns, prover, branch, first, false);
-        else if (!next_branch(problem, columns, prover))
-            break;
-    } while (true);
+    if (!explore_tree(problem, columns, &heuristic, prover))
+        return ProofStatus::unknown;
     return prover.best.z == no_value ? ProofStatus::infeasible : ProofStatus::optimal;
 }
 

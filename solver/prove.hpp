@@ -66,10 +66,16 @@ struct PipelineStats {
     ProofStatus proof = ProofStatus::unknown;
     int proven_value = no_value; // the prover's best value (normal form)
     long long prover_nodes = 0;
-    long long search_nodes = 0;
+    long long short_search_nodes = 0;  // the short search before the prover's full budget
+    long long search_nodes = 0;        // every search node, the short search's included
     long long last_incumbent_node = 0; // the search node that stored the reported assignment
     bool stopped_early = false;        // the search ended at the proven optimum
     bool fell_back = false;            // the search was run again from 2147483647
+};
+
+// How long the pipeline's short search may run before the prover gets its full budget.
+struct PipelineLimits {
+    long long short_search_nodes = 20000; // 0: no short search, the prover decides at once
 };
 
 // --- in 'heuristic.cpp'
@@ -105,10 +111,12 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
 
 // --- in 'pipeline.cpp'
 
-// The program's run from the normal form on: heuristic, prover, the fast search started at
-// the proven value + 1 and stopped at its first leaf of that value (or at the best verified
-// value + 1 without a stop when unproven), and the full search should it miss that value.
-// Leaves incumbent as the textbook search would. False when memory runs out.
-bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats);
+// The program's run from the normal form on: the heuristic and the prover's root, a short
+// search from the best verified value + 1, and when that runs out of nodes, the prover and the
+// fast search started at the proven value + 1 and stopped at its first leaf of that value (or
+// at the best verified value + 1 without a stop when unproven); the full search should it miss
+// that value. Leaves incumbent as the textbook search would. False when memory runs out.
+bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
+                  const PipelineLimits& limits = {});
 
 } // namespace zoip

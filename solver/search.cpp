@@ -57,12 +57,12 @@ void clear_stack(Solution& node) {
 // incumbents above z*, and where they branch differently, one of them is inside a subtree whose
 // completions all cost more than z*. So they meet the leaves of value z* in the same order
 // (proof: solver/ORDER.md). With z* proven, nothing after that first leaf can replace it.
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                 int stop_at) {
+bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 int stop_at, long long node_limit) {
     start_workspace(problem, node, work);
     if (fast_test_node(problem, node, incumbent, work) ||
         !fast_choose_variable(problem, node, incumbent, work))
-        return;
+        return true;
 
     bool back = false;
     do {
@@ -74,8 +74,10 @@ void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspac
             fast_backtrack(problem, node, work);
             back = true;
         }
-    } while (node.path[0] != 0 && incumbent.z > stop_at);
+    } while (node.path[0] != 0 && incumbent.z > stop_at && node.evaluated < node_limit);
+    const bool is_cut_short = node.path[0] != 0 && incumbent.z > stop_at;
     clear_stack(node);
+    return !is_cut_short;
 }
 
 void backtrack(const Problem& /*problem*/, Solution& node) {

@@ -33,6 +33,9 @@ inline constexpr int no_value = 2147483647;
 // The stop value of a fast search that runs to its end: no objective value is that small.
 inline constexpr int no_search_stop = -2147483647 - 1;
 
+// The node limit of a fast search that may run as long as it takes.
+inline constexpr long long no_node_limit = 9223372036854775807LL;
+
 // One record type for the search node and the incumbent; the incumbent uses z, x,
 // complemented and x_given only. A variable j is unfixed when is_free[j] = 1 and x[j] = 0.
 struct Solution {
@@ -187,9 +190,9 @@ void backtrack(const Problem& problem, Solution& node);
 // Needs a workspace allocated for this problem in normal form. It may start with an incumbent
 // value and no assignment (any value above the optimum ends with the same assignment), and
 // stops at its first incumbent of value stop_at or less: pass stop_at only when no assignment
-// of a smaller value exists.
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                 int stop_at = no_search_stop);
+// of a smaller value exists. False when it gave up once node.evaluated reached node_limit.
+bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 int stop_at = no_search_stop, long long node_limit = no_node_limit);
 
 // --- in 'workspace.cpp'
 

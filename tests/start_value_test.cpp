@@ -61,7 +61,7 @@ std::string random_problem(const Family& family, std::mt19937& random) {
 }
 
 // Runs the solver's steps with the given search, as solve_problem does, and prints the block.
-enum class Run { textbook_from, fast_from, pipeline };
+enum class Run { textbook_from, fast_from, pipeline, pipeline_without_short_search };
 
 struct Printed {
     std::string block;
@@ -81,6 +81,16 @@ Printed solve_and_print(const std::string& text, Run run, int start) {
     std::streambuf* const saved = std::cout.rdbuf(trace_text.rdbuf());
     if (run == Run::pipeline) {
         EXPECT_TRUE(solve_problem(problem, node, incumbent, Method::pipeline, &printed.stats));
+    } else if (run == Run::pipeline_without_short_search) {
+        // The prover and the early stop decide every problem, not only the harder ones.
+        EXPECT_TRUE(convert_to_less_equal(problem));
+        normalise_sense(problem);
+        reset_solution(problem, node);
+        reset_solution(problem, incumbent);
+        complement_negative_costs(problem, node, incumbent);
+        EXPECT_TRUE(
+            run_pipeline(problem, node, incumbent, printed.stats, {.short_search_nodes = 0}));
+        to_given_variables(problem, incumbent);
     } else {
         EXPECT_TRUE(convert_to_less_equal(problem));
         normalise_sense(problem);
@@ -130,8 +140,9 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
             << "textbook search from " << start;
         ASSERT_EQ(solve_and_print(text, Run::fast_from, start).block, textbook.block)
             << "fast search from " << start;
-        const Printed pipeline = solve_and_print(text, Run::pipeline, 0);
-        ASSERT_EQ(pipeline.block, textbook.block) << "pipeline";
+        ASSERT_EQ(solve_and_print(text, Run::pipeline, 0).block, textbook.block) << "pipeline";
+        const Printed pipeline = solve_and_print(text, Run::pipeline_without_short_search, 0);
+        ASSERT_EQ(pipeline.block, textbook.block) << "pipeline without the short search";
         ASSERT_FALSE(pipeline.stats.fell_back) << "the search missed the verified value";
         if (textbook.z == no_value) {
             ++infeasible;
