@@ -17,12 +17,21 @@ namespace zoip {
 
 namespace {
 
-// The prover's budget in nodes: about the same work on every problem, each node costing an
-// LP over the rows and columns.
-long long prover_budget(const Workspace& work) {
-    constexpr double work_limit = 2e8;
-    const double per_node = (work.lp_rows + 1.0) * (work.n + work.lp_rows + 1.0) * 8.0;
-    return work.lp_rows == 0 ? 0 : static_cast<long long>(std::max(1000.0, work_limit / per_node));
+// The prover's budget in nodes: about the same work on every problem (a second or so), each
+// node costing a few pivots of its LP.
+long long prover_budget(const ProverLp& lp) {
+    constexpr double work_limit = 6e8;
+    const double per_node = (lp.rows + 1.0) * (lp.width + 1.0) * 4.0;
+    return lp.rows == 0 ? 0 : static_cast<long long>(std::max(1000.0, work_limit / per_node));
+}
+
+// The short search's nodes: about the same work on every problem, each node costing a pass
+// over the rows and columns.
+long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
+    constexpr double work_limit = 5e7;
+    const double per_node = problem.n * (problem.m + 1.0);
+    return std::clamp(static_cast<long long>(work_limit / per_node), 200LL,
+                      limits.short_search_nodes);
 }
 
 // The fast search from `start` (no assignment), stopped at the first leaf of value `stop_at`
@@ -65,13 +74,13 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     bool is_complete = false;
     if (proof == ProofStatus::unknown && limits.short_search_nodes > 0) {
         const int start = prover.best.z == no_value ? no_value : prover.best.z + 1;
-        if (!search_from(problem, node, incumbent, start, no_search_stop, limits.short_search_nodes,
-                         is_complete))
+        if (!search_from(problem, node, incumbent, start, no_search_stop,
+                         short_search_nodes(problem, limits), is_complete))
             return false;
         stats.short_search_nodes = node.evaluated;
     }
     if (proof == ProofStatus::unknown && !is_complete)
-        proof = prove_with(problem, columns, heuristic, prover, prover_budget(prover.work), stats);
+        proof = prove_with(problem, columns, heuristic, prover, prover_budget(prover.lp), stats);
     stats.proof = proof;
     stats.proven_value = prover.best.z;
     const int best = prover.best.z;

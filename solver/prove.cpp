@@ -1,6 +1,6 @@
 // The prover: a branch and bound of its own order that computes the optimum value, so that the
 // search in the textbook order can stop at its first leaf of that value. Depth first, the
-// LP's rounding deciding which branch goes first, with the LP of lp.cpp at every node.
+// LP's rounding deciding which branch goes first, with the LP of prover_lp.cpp at every node.
 //
 // The LP is floating point and only guides. What prunes is an exact Lagrangian bound: for
 // integer multipliers u >= 0 and a scale K >= 0, every completion y with a y <= slack has
@@ -128,17 +128,16 @@ struct Bound {
 // The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
 // cheaper than the gap.
 Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& p, long long gap) {
-    const Workspace& work = p.work;
+    const auto& multiplier = p.lp.multiplier;
     double largest = 0;
-    for (int i = 0; i < problem.m; ++i)
-        largest = std::max(largest, work.multiplier[i]);
+    for (int i = 1; i <= problem.m; ++i)
+        largest = std::max(largest, multiplier[i]);
     long long scale = 1;
     for (int i = 1; i <= problem.m; ++i)
         p.scaled[i] = 0;
     if (largest > 0) {
         for (int i = 1; i <= problem.m; ++i)
-            p.scaled[i] =
-                std::llround(std::max(0.0, work.multiplier[i - 1]) / largest * multiplier_scale);
+            p.scaled[i] = std::llround(std::max(0.0, multiplier[i]) / largest * multiplier_scale);
         scale = std::llround(std::min(multiplier_scale / largest, cost_scale_limit));
     }
     wide base = 0;
@@ -189,7 +188,7 @@ int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover&
 // The LP's solution with the node's ones added, as the heuristic's guide.
 void round_node_solution(const Problem& problem, const SparseColumns& columns, Heuristic& h,
                          Prover& p) {
-    auto& guide = p.work.relaxed;
+    auto& guide = p.lp.solution;
     for (int j = 1; j <= problem.n; ++j)
         if (p.node.x[j] == 1)
             guide[j] = 1.0;
@@ -207,7 +206,7 @@ int branching_variable(const Problem& problem, const SparseColumns& columns, con
         for (int j = 1; j <= problem.n; ++j) {
             if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
                 continue;
-            const double y = p.work.relaxed[j];
+            const double y = p.lp.solution[j];
             const double distance = std::min(y, 1.0 - y);
             if (distance > best_distance) {
                 best_distance = distance;
@@ -240,8 +239,8 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prov
         const long long gap = static_cast<long long>(p.best.z) - p.z;
         if (gap <= 0 || has_unreachable_row(problem, columns, p, gap))
             return true;
-        const bool has_lp = estimate_multipliers(problem, p.node, p.work, gap);
-        bool has_solution = has_lp && p.work.has_relaxed;
+        const bool has_lp = p.lp.rows > 0;
+        const bool has_solution = solve_prover_lp(problem, p.lp, p.node, gap) == LpResult::optimal;
         if (has_lp) {
             const Bound bound = exact_bound(problem, columns, p, gap);
             if (bound.is_cut)
@@ -258,7 +257,7 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prov
         branch = branching_variable(problem, columns, p, gap, has_solution);
         if (branch == 0)
             return true;
-        first = has_solution && p.work.relaxed[branch] >= 0.5 ? 1 : 0;
+        first = has_solution && p.lp.solution[branch] >= 0.5 ? 1 : 0;
         return false;
     }
 }
@@ -300,7 +299,7 @@ bool explore_tree(Problem& problem, const SparseColumns& columns, Heuristic* heu
 } // namespace
 
 bool allocate_prover(const Problem& problem, Prover& prover) {
-    if (!allocate_workspace(problem, prover.work) || !allocate_solution(problem, prover.node))
+    if (!allocate_prover_lp(problem, prover.lp) || !allocate_solution(problem, prover.node))
         return false;
     try {
         prover.is_last.assign(problem.n + 1, 0);

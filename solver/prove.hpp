@@ -38,6 +38,31 @@ struct Heuristic {
     long long value = 0;                  // objective of x, c[n+1] included
 };
 
+// The prover's LP at a node: min c y subject to A y + s = b, s >= 0, and y[j] within the node's
+// bounds (fixed at 0 or 1, or free in [0, 1] when cheaper than the gap), by the bounded dual
+// simplex on a dense tableau kept from node to node, so that a child starts from its parent's
+// basis. Floating point: its multipliers only guide the exact bound.
+struct ProverLp {
+    int rows = 0;                        // m, or 0 when the tableau would be too large
+    int width = 0;                       // n + m: y[j] in column j - 1, slack i in n + i - 1
+    std::vector<double> tableau;         // rows x (width + 1), row-major: B^-1 [A I | b]
+    std::vector<double> value;           // [rows] values of the basic variables
+    std::vector<double> reduced;         // [width] reduced costs
+    std::vector<int> basis;              // [rows] the column basic in each row
+    std::vector<unsigned char> is_basic; // [width]
+    std::vector<unsigned char> at;       // [width] value 0 or 1 of a nonbasic column
+    std::vector<unsigned char> low;      // [width] its bounds at this node (a slack: 0, and
+    std::vector<unsigned char> high;     //   no upper bound, kept as 2)
+    std::vector<double> ratio;           // [width] scratch of the ratio test
+    std::vector<int> candidate;          // [width] scratch: columns of the ratio test
+    std::vector<double> multiplier;      // [1..m] row multipliers of the last solve
+    std::vector<double> solution;        // [1..n] its y, when optimal
+    long long pivots = 0;                // pivots since the tableau was last built afresh
+};
+
+// How a solve of the prover's LP ended.
+enum class LpResult { optimal, infeasible, stopped };
+
 // What the prover ends with.
 enum class ProofStatus {
     optimal,    // best.z is the optimum: no feasible assignment has a smaller value
@@ -48,7 +73,7 @@ enum class ProofStatus {
 // The prover's record: its own search stack over fixings, the LP workspace of lp.cpp and the
 // best assignment found. Sized once by allocate_prover.
 struct Prover {
-    Workspace work;                     // LP scratch (the dense dual simplex of lp.cpp)
+    ProverLp lp;                        // the LP, warm-started from node to node
     Solution node;                      // x, is_free and path of the prover's current node
     std::vector<unsigned char> is_last; // [depth] 1 when that entry has no other branch left
     std::vector<long long> scaled;      // [1..m] integer multipliers of the exact bound
@@ -75,7 +100,7 @@ struct PipelineStats {
 
 // How long the pipeline's short search may run before the prover gets its full budget.
 struct PipelineLimits {
-    long long short_search_nodes = 20000; // 0: no short search, the prover decides at once
+    long long short_search_nodes = 20000; // at most; 0: no short search, the prover decides
 };
 
 // --- in 'heuristic.cpp'
@@ -97,6 +122,17 @@ bool allocate_heuristic(const Problem& problem, Heuristic& heuristic);
 // exactly) and better than best, it replaces best; returns whether it did.
 bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                   const double* guide, Feasible& best);
+
+// --- in 'prover_lp.cpp'
+
+// Sizes the LP for the problem in normal form (rows = 0 when too large) and builds its slack
+// basis. False when memory runs out.
+bool allocate_prover_lp(const Problem& problem, ProverLp& lp);
+
+// Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, or
+// from the slack basis when the tableau has drifted; fills multiplier, and solution when
+// optimal. With rows = 0 it solves nothing and returns stopped.
+LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
 
 // --- in 'prove.cpp'
 
