@@ -2,9 +2,10 @@
 
 Families (one instance per n; the same seed always writes the same files):
 - knapsack: multi-dimensional knapsack, max, 5 rows "<=", profits 10-100, weights 5-60,
-  each capacity half its row sum; n = 10..60.
+  each capacity half its row sum; n = 10..60, 70, 80, 100.
+- knapsack10: the same with 10 rows; n = 60, 70, 80, 100.
 - covering: set covering, min, n/2 rows ">= 1" of about 20% density (each row gets at least one
-  1), costs 1-20; n = 10..80.
+  1), costs 1-20; n = 10..80, 100.
 - mixed: costs and coefficients of both signs, min or max, about n/3 rows mixing "<=", "<", "=",
   ">" and ">=" (at least one "="); every right-hand side is set from a hidden 0/1 point so that
   each instance has a solution; n = 10..30.
@@ -15,16 +16,22 @@ import argparse
 import os
 import random
 
-FAMILIES = {"knapsack": (10, 60), "covering": (10, 80), "mixed": (10, 30)}
+# family: (first n, last n of the steps, further n past them)
+FAMILIES = {"knapsack": (10, 60, [70, 80, 100]), "knapsack10": (60, 60, [70, 80, 100]),
+            "covering": (10, 80, [100]), "mixed": (10, 30, [])}
 
 
-def knapsack(rng, n):
+def knapsack(rng, n, m=5):
     costs = [rng.randint(10, 100) for _ in range(n)]
     rows = []
-    for _ in range(5):
+    for _ in range(m):
         weights = [rng.randint(5, 60) for _ in range(n)]
         rows.append((weights, "<=", sum(weights) // 2))
     return "max", costs, rows
+
+
+def knapsack10(rng, n):
+    return knapsack(rng, n, 10)
 
 
 def covering(rng, n):
@@ -70,9 +77,9 @@ def main():
                                                       "instances", "random"))
     args = parser.parse_args()
     index = ["name\tfile\tn\tm\tsense\tfamily\tseed"]
-    for family, (low, high) in FAMILIES.items():
+    for family, (low, high, further) in FAMILIES.items():
         os.makedirs(os.path.join(args.out, family), exist_ok=True)
-        for n in range(low, high + 1, args.step):
+        for n in list(range(low, high + 1, args.step)) + further:
             rng = random.Random(f"{family}-{n}-{args.seed}")
             sense, costs, rows = globals()[family](rng, n)
             name = f"{family}_{n:02d}"

@@ -8,6 +8,8 @@ need glpsol glpk-utils
 need cbc coinor-cbc
 need lp_solve lp-solve
 need minisat+ minisat+
+need symphony coinor-symphony
+/usr/bin/python3 -c "import scipy.optimize" >/dev/null 2>&1 || missing="$missing python3-scipy"
 need gnuplot gnuplot-nox
 need valgrind valgrind
 need python3 python3

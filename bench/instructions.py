@@ -4,7 +4,7 @@
 For each instance it runs the node counter under callgrind twice: once counting the whole
 process, once counting only inside solve_problem (normal form and search, no reading or start-up),
 and prints both counts divided by the nodes the search evaluated, as a Markdown table.
-Usage: instructions.py [--count 'build/default/zoip_count --plain'] [--function PATTERN] FILE...
+Usage: instructions.py [--count 'build/default/zoip_count --textbook'] [--function PATTERN] FILE...
 """
 import argparse
 import os

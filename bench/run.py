@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Benchmark: the program against glpsol, cbc, lp_solve and minisat+ on the same 0-1 programs.
+"""Benchmark: the program against glpsol, cbc, lp_solve, minisat+, SYMPHONY and HiGHS.
 
 For every instance (bench/instances/INDEX.tsv: real problems with stated optima;
 bench/instances/random/INDEX.tsv: the seeded families of generate.py) it
 - times the whole program (build/default/zoip in a temp folder holding dados.txt, stdin
   at its end at once), or with --time-with count the node counter's process instead;
 - takes the nodes evaluated by the search from the node counter (zoip_count, or any command
-  prefix given with --count, e.g. "build/default/zoip_count --plain");
-- times the peers on the same problem: CPLEX LP (tests/tools/dados.py) for glpsol and cbc,
-  lp_solve's own LP format and OPB (bench/convert.py) for lp_solve and minisat+;
+  prefix given with --count, e.g. "build/default/zoip_count --textbook");
+- times the peers on the same problem: CPLEX LP (tests/tools/dados.py) for glpsol, cbc and
+  symphony (-L), lp_solve's own LP format and OPB (bench/convert.py) for lp_solve and
+  minisat+, and HiGHS through scipy.optimize.milp (bench/highs.py, under /usr/bin/python3),
+  timed as a whole process (highs) and as the milp call alone (highs_solve);
 - repeats every run (--repeats, median reported) under a per-run timeout (--timeout); a run
   that times out is not repeated, and in a random family a solver that timed out is not run
   on the larger n of that family (--no-skip runs them all);
@@ -19,6 +21,7 @@ per family and solver). Run by hand: python3 bench/run.py --label before --out b
 """
 import argparse
 import csv
+import math
 import datetime
 import os
 import platform
@@ -37,10 +40,15 @@ sys.path.insert(0, HERE)
 import convert  # noqa: E402
 from convert import dados  # noqa: E402
 
-PEERS = ["glpsol", "cbc", "lp_solve", "minisat+"]
+PEERS = ["glpsol", "cbc", "lp_solve", "minisat+", "symphony", "highs", "highs_solve"]
 PACKAGES = {"glpsol": "glpk-utils", "cbc": "coinor-cbc", "lp_solve": "lp-solve",
-            "minisat+": "minisat+", "gnuplot": "gnuplot-nox"}
-RANDOM_FAMILIES = ("knapsack", "covering", "mixed")
+            "minisat+": "minisat+", "symphony": "coinor-symphony", "highs": "python3-scipy",
+            "highs_solve": "python3-scipy", "gnuplot": "gnuplot-nox"}
+# HiGHS runs once per repeat: its whole process is "highs", the milp call alone "highs_solve",
+# which is shown but not counted as a peer in the ratios (no other time leaves out the start).
+CALL_ONLY = ("highs_solve",)
+SYSTEM_PYTHON = "/usr/bin/python3"
+RANDOM_FAMILIES = ("knapsack", "knapsack10", "covering", "mixed")
 INFEASIBLE = "infeasible"
 COLOURS = ["#d62728", "#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd"]
 
@@ -153,31 +161,65 @@ def parse_minisat(out, folder, model):
     return sum(c for j, c in enumerate(model.costs, 1) if j in true)
 
 
+def parse_symphony(out, folder, model):
+    if re.search(r"Infeasible", out):
+        return INFEASIBLE
+    match = re.search(r"Solution Cost: (\S+)", out)
+    if not match or "Optimal Solution Found" not in out:
+        raise ValueError("symphony: " + out.strip()[-200:])
+    # symphony minimises the negated objective of a maximisation and prints that cost
+    value = integer_value(match.group(1))
+    return -value if model.sense == "max" else value
+
+
+def parse_highs(out, folder):
+    """(value, seconds of the milp call) from bench/highs.py."""
+    match = re.search(r"status=(\w+)(?: value=(-?\d+))? solve_seconds=(\S+)", out)
+    if not match or match.group(1) not in ("optimal", "infeasible"):
+        raise ValueError("highs: " + out.strip()[-200:])
+    value = INFEASIBLE if match.group(1) == "infeasible" else int(match.group(2))
+    return value, float(match.group(3))
+
+
 def peer_commands():
     return {
         "glpsol": (["glpsol", "--lp", "model.lp", "-o", "glpsol.out"], parse_glpsol),
         "cbc": (["cbc", "model.lp", "solve", "solu", "cbc.sol"], parse_cbc),
         "lp_solve": (["lp_solve", "-S3", "model.lps"], parse_lp_solve),
         "minisat+": (["minisat+", "-v0", "model.opb"], parse_minisat),
+        "symphony": (["symphony", "-L", "model.lp"], parse_symphony),
+        "highs": ([SYSTEM_PYTHON, os.path.join(HERE, "highs.py"), "dados.txt"], parse_highs),
     }
+
+
+def compared(peers):
+    """The peers whose times are whole processes, like ours."""
+    return [p for p in peers if p not in CALL_ONLY]
 
 
 def measure(command, parse, folder, args):
     """Result record of one solver on one instance: status ok/timeout/error, median, value."""
-    times, values = [], set()
+    times, values, inner = [], set(), []
     for _ in range(args.repeats):
         took, out, _ = timed(command, folder, args.timeout)
         if took is None:
             return {"status": "timeout", "runs": len(times) + 1}
         try:
-            values.add(parse(out, folder))
+            value = parse(out, folder)
         except (ValueError, AttributeError, OSError) as fault:
             return {"status": "error", "message": str(fault)}
+        if isinstance(value, tuple):
+            value, call = value
+            inner.append(call)
+        values.add(value)
         times.append(took)
     if len(values) != 1:
         return {"status": "error", "message": f"values differ between runs: {values}"}
-    return {"status": "ok", "seconds": statistics.median(times), "runs": len(times),
-            "value": values.pop()}
+    result = {"status": "ok", "seconds": statistics.median(times), "runs": len(times),
+              "value": next(iter(values))}
+    if inner:
+        result["call_seconds"] = statistics.median(inner)
+    return result
 
 
 def count_nodes(count, path, folder, args):
@@ -188,8 +230,10 @@ def count_nodes(count, path, folder, args):
     if not match:
         return {"status": "error", "message": out.strip()[-200:]}
     value = INFEASIBLE if match.group(2) == "none" else int(match.group(2))
+    # the phases of the pipeline, when the counter runs it
+    phases = dict(re.findall(r"(prover_nodes|last_incumbent|proof)=(\S+)", out))
     return {"status": "ok", "nodes": int(match.group(1)), "value": value,
-            "search_seconds": float(match.group(3)), "wall": took}
+            "search_seconds": float(match.group(3)), "wall": took, **phases}
 
 
 def run_instance(instance, args, skipped):
@@ -224,9 +268,14 @@ def run_instance(instance, args, skipped):
             if peer in skipped:
                 results[peer] = {"status": "skipped"}
                 continue
-            if peer == "minisat+":
+            if peer in ("minisat+", "symphony"):
                 parse = (lambda p: lambda out, folder: p(out, folder, model))(parse)
             results[peer] = measure(command, parse, folder, args)
+        if "highs_solve" in args.peers:
+            highs = results.get("highs", {"status": "skipped"})
+            results["highs_solve"] = (
+                {"status": "ok", "seconds": highs["call_seconds"], "runs": highs["runs"],
+                 "value": highs["value"]} if highs["status"] == "ok" else dict(highs))
     return results
 
 
@@ -263,7 +312,8 @@ def fmt_nodes(result):
 
 
 def best_peer(results, peers):
-    done = [(results[p]["seconds"], p) for p in peers if results.get(p, {}).get("status") == "ok"]
+    done = [(results[p]["seconds"], p) for p in compared(peers)
+            if results.get(p, {}).get("status") == "ok"]
     return min(done) if done else None
 
 
@@ -291,7 +341,7 @@ def machine_text():
 
 def versions():
     out = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\\n",
-                          *[PACKAGES[p] for p in PEERS]], stdout=subprocess.PIPE,
+                          *sorted({PACKAGES[p] for p in PEERS})], stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, text=True).stdout
     return ", ".join(out.split("\n")[:-1])
 
@@ -334,13 +384,19 @@ def write_markdown(path, meta, peers, rows, faults):
         lines += ["Every solver that finished reported the same optimal value on every instance "
                   "(and the stated optimum where there is one).", ""]
     lines += summary_lines(rows, peers) + [""]
-    head = ["instance", "family", "n", "m", "optimum", "nodes", "zoip", *peers, "ours/best"]
-    lines += ["## All instances", "", "| " + " | ".join(head) + " |",
+    head = ["instance", "family", "n", "m", "optimum", "nodes", "prover nodes", "last incumbent",
+            "zoip", *peers, "ours/best"]
+    lines += ["## All instances", "", "Nodes: the search's (the short search's included); prover "
+              "nodes: the prover's; last incumbent: the search node that stored the reported "
+              "assignment.", "", "| " + " | ".join(head) + " |",
               "|" + "|".join(["---"] * 4 + ["---:"] * (len(head) - 4)) + "|"]
     for instance, results, value, fault in rows:
         shown = "**DISAGREE**" if fault else ("-" if value is None else str(value))
+        counted = results["nodes"]
         lines.append("| " + " | ".join([instance["name"], instance["family"], str(instance["n"]),
-                                        str(instance["m"]), shown, fmt_nodes(results["nodes"]),
+                                        str(instance["m"]), shown, fmt_nodes(counted),
+                                        str(counted.get("prover_nodes", "-")),
+                                        str(counted.get("last_incumbent", "-")),
                                         fmt_time(results["zoip"]),
                                         *[fmt_time(results[p]) for p in peers],
                                         ratio(results, peers, timeout)]) + " |")
@@ -376,6 +432,7 @@ def summary_lines(rows, peers):
     aimed_wins = [r for r in aimed if any(r is w for w in wins)]
     real = [r for i, r, _, _ in rows if i["family"] not in RANDOM_FAMILIES and i["n"] <= 60]
     fast = [r for r in real if r["zoip"]["status"] == "ok" and r["zoip"]["seconds"] < 1]
+    lines += band_lines(rows, peers)
     lines += [f"- Knapsack and covering families and real instances with n <= 50: ours no slower "
               f"than the fastest peer on {len(aimed_wins)} of {len(aimed)}.",
               f"- Real instances with n <= 60 solved by ours in under one second: {len(fast)} of "
@@ -383,19 +440,43 @@ def summary_lines(rows, peers):
     return lines
 
 
+def band_lines(rows, peers):
+    """Per band of n: instances where ours is no slower than the fastest peer, and the
+    geometric mean of ours / fastest over the instances ours solved."""
+    lines = ["", "| n | no slower than the fastest peer | geometric mean of ours / fastest |",
+             "|---|---:|---:|"]
+    for low, high in ((0, 30), (31, 50), (51, 70), (71, 10 ** 9)):
+        band = [r for i, r, _, _ in rows if low <= i["n"] <= high and best_peer(r, peers)]
+        if not band:
+            continue
+        wins = sum(1 for r in band if r["zoip"]["status"] == "ok"
+                   and r["zoip"]["seconds"] <= best_peer(r, peers)[0])
+        logs = [math.log(r["zoip"]["seconds"] / best_peer(r, peers)[0])
+                for r in band if r["zoip"]["status"] == "ok"]
+        mean = f"{math.exp(sum(logs) / len(logs)):.2f}" if logs else "-"
+        name = f"<= {high}" if low == 0 else (f"> {low - 1}" if high > 10 ** 8 else
+                                              f"{low}-{high}")
+        lines.append(f"| {name} | {wins} / {len(band)} | {mean} (solved by ours) |")
+    return lines + [""]
+
+
 def write_tsv(path, rows, solvers, meta):
     with open(path, "w") as file:
         file.write("# " + "\t".join(f"{k}={v}" for k, v in meta.items()) + "\n")
-        file.write("instance\tfamily\tn\tm\tsolver\tstatus\tseconds\truns\tvalue\tnodes\n")
+        file.write("instance\tfamily\tn\tm\tsolver\tstatus\tseconds\truns\tvalue\tnodes"
+                   "\tprover_nodes\tlast_incumbent\n")
         for instance, results, _, _ in rows:
-            nodes = results["nodes"].get("nodes", "")
+            counted = results["nodes"]
             for solver in solvers:
                 r = results[solver]
+                ours = solver == "zoip"
                 file.write("\t".join(str(v) for v in [
                     instance["name"], instance["family"], instance["n"], instance["m"], solver,
                     r["status"], repr(r["seconds"]) if "seconds" in r else "",
-                    r.get("runs", ""), r.get("value", ""), nodes if solver == "zoip" else ""])
-                           + "\n")
+                    r.get("runs", ""), r.get("value", ""),
+                    counted.get("nodes", "") if ours else "",
+                    counted.get("prover_nodes", "") if ours else "",
+                    counted.get("last_incumbent", "") if ours else ""]) + "\n")
 
 
 def read_tsv(path, instances):
@@ -424,6 +505,9 @@ def read_tsv(path, instances):
         if record["solver"] == "zoip":
             results["nodes"] = ({"status": "ok", "nodes": int(record["nodes"])} if record["nodes"]
                                 else {"status": "timeout" if r["status"] == "ok" else r["status"]})
+            for key in ("prover_nodes", "last_incumbent"):
+                if record.get(key):
+                    results["nodes"][key] = record[key]
     out = []
     for instance, results in rows:
         value, fault = agreement(instance, {k: v for k, v in results.items() if k != "nodes"})
@@ -468,8 +552,15 @@ def write_plot(out, rows, solvers, timeout):
 
 # ---------------------------------------------------------------- main
 
+def is_missing(tool):
+    if tool in ("highs", "highs_solve"):
+        return subprocess.run([SYSTEM_PYTHON, "-c", "import scipy.optimize"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0
+    return shutil.which(tool) is None
+
+
 def ensure_tools(peers):
-    missing = [t for t in peers + ["gnuplot"] if shutil.which(t) is None]
+    missing = [t for t in peers + ["gnuplot"] if is_missing(t)]
     if missing:
         print(f"missing {', '.join(missing)}: installing with bench/install.sh (apt-get)",
               file=sys.stderr)
@@ -481,7 +572,7 @@ def main():
     parser.add_argument("--zoip", default=os.path.join(ROOT, "build", "default", "zoip"),
                         help="the program whose whole run is timed")
     parser.add_argument("--count", default=os.path.join(ROOT, "build", "default", "zoip_count"),
-                        help="node counter command prefix, e.g. 'build/default/zoip_count --plain'")
+                        help="node counter command prefix, e.g. 'build/default/zoip_count --textbook'")
     parser.add_argument("--time-with", choices=("program", "count"), default="program",
                         help="time the program (default) or the node counter command")
     parser.add_argument("--repeats", type=int, default=5)
