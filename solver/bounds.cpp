@@ -3,7 +3,7 @@
 // z*, that is with added cost below gap = z* - z. Each test proves that from a relaxation;
 // costs are integers, so a relaxed cost above gap - 1 is enough. Every comparison is done in
 // exact integer arithmetic: a multiplier may be poor, never wrong.
-#include "solver/solver.hpp"
+#include "solver/fast.hpp"
 
 #include <algorithm>
 #include <cmath>

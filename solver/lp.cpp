@@ -3,7 +3,7 @@
 // 0 <= y[j] <= 1 over the variables that can still improve. Costs are non-negative, so the
 // slack basis is dual feasible from the start and no first phase is needed. The arithmetic is
 // floating point and the iterations are capped: the result only guides the exact test.
-#include "solver/solver.hpp"
+#include "solver/fast.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // slack and every sum at each node; here a forward step or a backtrack changes them by one
 // column, read contiguously. In test builds every node checks the kept state against the one
 // computed from scratch.
-#include "solver/solver.hpp"
+#include "solver/fast.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,25 +46,6 @@ void sort_orders(const Problem& problem, Workspace& work) {
                   });
     }
     work.repair_begin[work.m + 1] = at;
-}
-
-// Test builds only: the kept state must be exactly what the textbook steps compute.
-void check_workspace(const Problem& problem, const Solution& node, const Workspace& work) {
-    int violated = 0;
-    for (int i = 1; i <= work.m; ++i) {
-        int lhs = 0;
-        int helping = 0;
-        for (int j = 1; j <= work.n; ++j) {
-            lhs += problem.a[i][j] * node.x[j];
-            if (is_unfixed(node, j) && problem.a[i][j] < 0)
-                helping += problem.a[i][j];
-        }
-        if (problem.slack[i] != problem.b[i] - lhs || work.helping_sum[i] != helping)
-            std::abort();
-        violated += problem.slack[i] < 0;
-    }
-    if (violated != work.violated || work.z != node_objective(problem, node))
-        std::abort();
 }
 
 } // namespace
@@ -193,62 +174,22 @@ void fast_backtrack(Problem& problem, Solution& node, Workspace& work) {
     }
 }
 
-bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
-    ++node.evaluated;
-    node.z = work.z;
-    if constexpr (check_state)
-        check_workspace(problem, node, work);
-
-    if (work.violated == 0) {
-        if (node.z < incumbent.z)
-            store_incumbent(problem, node, incumbent);
-        return true;
-    }
-    int cheapest = 0;
-    for (int j : work.by_cost) {
-        if (is_unfixed(node, j)) {
-            cheapest = j;
-            break;
+void check_workspace(const Problem& problem, const Solution& node, const Workspace& work) {
+    int violated = 0;
+    for (int i = 1; i <= work.m; ++i) {
+        int lhs = 0;
+        int helping = 0;
+        for (int j = 1; j <= work.n; ++j) {
+            lhs += problem.a[i][j] * node.x[j];
+            if (is_unfixed(node, j) && problem.a[i][j] < 0)
+                helping += problem.a[i][j];
         }
+        if (problem.slack[i] != problem.b[i] - lhs || work.helping_sum[i] != helping)
+            std::abort();
+        violated += problem.slack[i] < 0;
     }
-    if (cheapest == 0 || problem.c[cheapest] + node.z >= incumbent.z)
-        return true;
-    for (int i = 1; i <= work.m; ++i)
-        if (problem.slack[i] - work.helping_sum[i] < 0)
-            return true;
-
-    const long long gap = static_cast<long long>(incumbent.z) - node.z;
-    if (improving_rows_unreachable(problem, node, work, gap))
-        return true;
-    // With two rows or more and the LP at hand, the surrogate row subsumes the single rows.
-    return work.lp_rows >= 2 ? surrogate_too_costly(problem, node, work, gap)
-                             : row_repair_too_costly(problem, node, work, gap);
-}
-
-bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
-                          Workspace& work) {
-    const int m = work.m;
-    const int* slack = problem.slack.data() + 1;
-    int best = -2147483647;
-    bool found = false;
-    for (int j = 1; j <= work.n; ++j) {
-        if (!is_unfixed(node, j) || problem.c[j] + node.z >= incumbent.z)
-            continue;
-        const int* column = &work.column[static_cast<std::size_t>(j) * m];
-        // Both negative exactly when their bitwise and is: j helps a violated row.
-        int helps = 0;
-        int score = 0;
-        for (int i = 0; i < m; ++i) {
-            helps |= slack[i] & column[i];
-            score += std::min(0, slack[i] - column[i]);
-        }
-        if (helps < 0 && score > best) {
-            best = score;
-            node.chosen = j;
-            found = true;
-        }
-    }
-    return found;
+    if (violated != work.violated || work.z != node_objective(problem, node))
+        std::abort();
 }
 
 } // namespace zoip
