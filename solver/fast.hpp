@@ -1,11 +1,15 @@
-// The fast search: the same enumeration as the textbook search of 'solver.hpp', with its
-// per-node state kept incrementally in a workspace and extra fathoming tests that only cut
-// branches the textbook search would leave without a new incumbent. Only 'solve.cpp' and the
-// fast search's own files include this header.
+// The fast search: the textbook enumeration of 'solver.hpp' with its per-node state kept
+// incrementally in a workspace, and with exact bounds that fathom a node only when no
+// completion of it can beat the incumbent. Only 'solve.cpp' and the fast search's own files
+// include this header.
+//
+// Rows i are 1..m and variables j are 1..n, as in the problem record, with slot 0 unused; only
+// the LP's own rows r and columns q count from 0.
 #pragma once
 
 #include "solver/solver.hpp"
 
+#include <cstddef>
 #include <vector>
 
 #ifndef ZOIP_CHECK_STATE
@@ -27,13 +31,41 @@ struct SurrogateRow {
     bool is_built = false;         // the fields hold a row
 };
 
+// Where an LP column stands in the dual simplex.
+inline constexpr unsigned char lp_at_zero = 0;
+inline constexpr unsigned char lp_at_one = 1;
+inline constexpr unsigned char lp_basic = 2;
+
+// The dual simplex of 'lp.cpp' on a dense tableau, and its cache of LP solutions. The LP of a
+// node has one column q per improving unfixed variable, then one slack column per LP row.
+struct DualSimplex {
+    int rows = 0;                        // m, or 0 when the LP is left out (m too large)
+    int active = 0;                      // LP rows of the node being solved, at most rows
+    std::vector<int> row;                // [r] LP row r -> row i of the problem
+    std::vector<int> var;                // [q] LP column q -> variable j
+    std::vector<long long> growth;       // [1..m] scratch: row i's positive coefficients summed
+    std::vector<double> tableau;         // active x width, row-major
+    std::vector<double> value;           // [r] value of the variable basic in LP row r
+    std::vector<double> reduced;         // [q] reduced costs
+    std::vector<int> basis;              // [r] column basic in LP row r
+    std::vector<unsigned char> status;   // [q] lp_at_zero, lp_at_one or lp_basic
+    std::vector<double> ratio;           // [q] scratch of the ratio test
+    std::vector<int> candidate;          // columns of the ratio test, a heap by ratio
+    std::vector<double> multiplier;      // [1..m] row multipliers of the last LP solved
+    std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
+    bool has_relaxed = false;            // relaxed holds an optimal LP solution
+    std::vector<double> kept;            // per depth d, n + 1 values: a solution fitting depth d
+    std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
+    std::vector<double> row_use;         // [1..m] scratch: the rows' use by a kept solution
+};
+
 // The fast search's state: what the textbook steps recompute at every node, kept up to date
-// on each forward step and backtrack, and the scratch arrays of the extra fathoming tests.
-// Everything is sized once by allocate_workspace; the search allocates nothing.
+// on each forward step and backtrack, and the scratch arrays of the exact bounds. Everything
+// is sized once by allocate_workspace; the search allocates nothing.
 struct Workspace {
     int n = 0;
     int m = 0;
-    std::vector<int> column;             // a by columns: a[i][j] at column[j * m + i - 1], j = 1..n
+    std::vector<int> column;             // a by columns, see column_of
     std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
     int violated = 0;                    // rows with slack[i] < 0
     int z = 0;                           // objective of the current node
@@ -47,35 +79,19 @@ struct Workspace {
     std::vector<long long> cover_cost;   // [k] item costs
     std::vector<long long> cover_total_weight; // [0..k] prefix sums of the weights
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
-    int lp_rows = 0;                     // rows of the LP workspace: m, or 0 when m is too large
-    int lp_active = 0;                   // rows in the LP being solved, at most lp_rows
-    std::vector<int> lp_row;             // [lp_active] LP row r -> row i of the problem
-    std::vector<long long> row_growth;   // [lp_rows] scratch: sum of a row's positive coefficients
-    std::vector<int> lp_var;             // LP column k -> variable j
-    std::vector<double> tableau;         // lp_rows x (n + lp_rows), row-major
-    std::vector<double> value;           // [lp_rows] values of the basic variables
-    std::vector<double> reduced;         // [n + lp_rows] reduced costs
-    std::vector<int> basis;              // [lp_rows] column basic in each row
-    std::vector<unsigned char> status;   // [n + lp_rows] lp_at_zero, lp_at_one or lp_basic
-    std::vector<double> ratio;           // [n + lp_rows] scratch of the ratio test
-    std::vector<int> lp_candidate;       // [n + lp_rows] columns of the ratio test by ratio
-    std::vector<double> multiplier;      // [lp_rows] row multipliers of the last LP solved
-    std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
-    bool has_relaxed = false;            // relaxed holds an optimal LP solution
-    std::vector<double> kept;            // per depth d, an LP solution that fitted a node at d
-    std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
-    std::vector<double> row_use;         // [lp_rows] scratch: the rows' use by that solution
+    DualSimplex lp;                            // the LP that guides the surrogate rows
 };
 
-// Where an LP column stands in the workspace's dual simplex.
-inline constexpr unsigned char lp_at_zero = 0;
-inline constexpr unsigned char lp_at_one = 1;
-inline constexpr unsigned char lp_basic = 2;
+// Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.
+inline const int* column_of(const Workspace& work, int j) {
+    return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
+}
 
 // --- in 'fast_state.cpp'
 
-// Sizes the workspace for the problem in normal form and fills what depends only on it (the
-// columns and the orders). False when memory runs out.
+// Sizes the workspace for the problem in normal form (with the bounds' and the LP's parts)
+// and fills what depends only on the problem: the columns and the orders. False when memory
+// runs out.
 bool allocate_workspace(const Problem& problem, Workspace& work);
 
 void free_workspace(Workspace& work);
@@ -95,13 +111,13 @@ void check_workspace(const Problem& problem, const Solution& node, const Workspa
 
 // --- in 'fast_search.cpp'
 
-// The same enumeration with the output-preserving tests of 'bounds.cpp' after the three
-// textbook ones, and with its state kept incrementally: it visits a subset of the textbook
-// search's nodes, in the same order, with the same incumbents, so it ends with the same one.
-// Needs a workspace allocated for this problem in normal form.
+// The textbook enumeration with the exact bounds of 'bounds.cpp' after the three textbook
+// tests, and with its state kept incrementally: it visits a subset of the textbook search's
+// nodes, in the same order, with the same incumbents, so it ends with the same one. Needs a
+// workspace allocated for this problem in normal form.
 void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
 
-// test_node on the kept state, then the extra tests of 'bounds.cpp'. True when fathomed.
+// test_node on the kept state, then the exact bounds. True when fathomed.
 bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
 
 // build_candidates and choose_variable in one pass over the columns: sets node.chosen and
@@ -111,29 +127,35 @@ bool fast_choose_variable(const Problem& problem, Solution& node, const Solution
 
 // --- in 'bounds.cpp'
 
-// Proofs that no completion of an open node is feasible with an objective below the
-// incumbent's: each is valid for every choice of multipliers and computed in exact integer
-// arithmetic, so it can only fathom nodes whose subtree the textbook search would leave
-// without a new incumbent. Need the node's state kept in the workspace.
-bool improving_rows_unreachable(const Problem& problem, const Solution& node, Workspace& work,
-                                long long gap);
-bool row_repair_too_costly(const Problem& problem, const Solution& node, Workspace& work,
-                           long long gap);
-bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspace& work,
-                          long long gap);
+// Sizes the bounds' scratch: the surrogate rows (once the LP is sized) and the cover arrays.
+// False when memory runs out.
+bool allocate_bounds(const Problem& problem, Workspace& work);
+
+// True when it is proven that no completion of this open node is feasible with an objective
+// below the incumbent's, that is with added cost below gap = z* - z. Decides which bounds to
+// try, cheapest first; each is valid for any multipliers and checked in exact integer
+// arithmetic, so it fathoms only nodes whose subtree the textbook search would leave without
+// a new incumbent. Call after the textbook tests left the node open.
+bool no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
+                            long long gap);
 
 // --- in 'lp.cpp'
 
+// Sizes the dual simplex and its cache for the problem in normal form, or leaves it out
+// (rows = 0) when the tableau would be too large. False when memory runs out.
+bool allocate_lp(const Problem& problem, DualSimplex& lp);
+
+// True when an LP solution found earlier (the last one, or the one kept for the parent's
+// depth) still fits this node's rows at a cost below gap - 1: the node's own LP could not
+// fathom it, so solving it is pointless. A fitting solution is kept for this depth.
+bool known_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
+                         long long gap);
+
 // Row multipliers for a surrogate row, from the dual simplex on the LP relaxation of the
-// node's completions (improving unfixed variables in [0, 1]), left in work.multiplier, and
-// the LP's solution in work.relaxed when it found one. Floating point: the results only guide
-// the exact tests. False when the LP workspace is not there.
+// node's completions (improving unfixed variables in [0, 1]), left in lp.multiplier; an
+// optimal LP solution is left in lp.relaxed and kept for this depth. Floating point: the
+// results only guide the exact tests. False when the LP is left out.
 bool estimate_multipliers(const Problem& problem, const Solution& node, Workspace& work,
                           long long gap);
-
-// True when the LP solution y, restricted to this node's completions, still fits its rows at a
-// cost below gap - 1: the node's own LP could not fathom it, so it need not be solved.
-bool relaxed_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
-                           long long gap, const double* y);
 
 } // namespace zoip

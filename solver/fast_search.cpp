@@ -1,19 +1,11 @@
 // The fast search's loop and its two per-node steps: the node test, which runs the three
-// textbook tests on the kept state and then the exact bounds of 'bounds.cpp', and the
-// branching choice, which makes the textbook choice in one pass over the columns.
+// textbook tests on the kept state and leaves the rest to the exact bounds of 'bounds.cpp',
+// and the branching choice, which makes the textbook choice in one pass over the columns.
 #include "solver/fast.hpp"
 
 #include <algorithm>
 
 namespace zoip {
-
-namespace {
-
-bool is_unfixed(const Solution& node, int j) {
-    return node.is_free[j] == 1 && node.x[j] == 0;
-}
-
-} // namespace
 
 void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
     start_workspace(problem, node, work);
@@ -58,28 +50,24 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
         if (problem.slack[i] - work.helping_sum[i] < 0)
             return true;
 
-    const long long gap = static_cast<long long>(incumbent.z) - node.z;
-    if (improving_rows_unreachable(problem, node, work, gap))
-        return true;
-    // With two rows or more and the LP at hand, the surrogate row subsumes the single rows.
-    return work.lp_rows >= 2 ? surrogate_too_costly(problem, node, work, gap)
-                             : row_repair_too_costly(problem, node, work, gap);
+    return no_completion_improves(problem, node, work,
+                                  static_cast<long long>(incumbent.z) - node.z);
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
                           Workspace& work) {
     const int m = work.m;
-    const int* slack = problem.slack.data() + 1;
+    const int* slack = problem.slack.data();
     int best = -2147483647;
     bool found = false;
     for (int j = 1; j <= work.n; ++j) {
         if (!is_unfixed(node, j) || problem.c[j] + node.z >= incumbent.z)
             continue;
-        const int* column = &work.column[static_cast<std::size_t>(j) * m];
+        const int* column = column_of(work, j);
         // Both negative exactly when their bitwise and is: j helps a violated row.
         int helps = 0;
         int score = 0;
-        for (int i = 0; i < m; ++i) {
+        for (int i = 1; i <= m; ++i) {
             helps |= slack[i] & column[i];
             score += std::min(0, slack[i] - column[i]);
         }

@@ -1,27 +1,40 @@
 // The fast search's state and its incremental steps. The textbook search recomputes every
 // slack and every sum at each node; here a forward step or a backtrack changes them by one
-// column, read contiguously. In test builds every node checks the kept state against the one
+// column, read contiguously. The workspace is sized once here, the bounds' and the LP's parts
+// by their own files; in test builds every node checks the kept state against the one
 // computed from scratch.
 #include "solver/fast.hpp"
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
-#include <stdexcept>
 
 namespace zoip {
 
 namespace {
 
-// The LP workspace is a dense tableau: past this many rows or entries the surrogate test is
-// left out and the search relies on the cheaper ones.
-constexpr int lp_row_limit = 400;
-constexpr long long lp_entry_limit = 4'000'000;
-// One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
-constexpr int kept_limit = 1500;
+bool allocate_state(const Problem& problem, Workspace& work) {
+    const int n = work.n;
+    const int m = work.m;
+    long long negatives = 0;
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j)
+            negatives += problem.a[i][j] < 0;
+    return try_allocate([&] {
+        work.column.assign(static_cast<std::size_t>(n + 1) * (m + 1), 0);
+        work.helping_sum.resize(m + 1);
+        work.by_cost.resize(n);
+        work.repair_begin.resize(m + 2);
+        work.repair_order.resize(negatives);
+        work.improving_sum.resize(m + 1);
+    });
+}
 
-bool is_unfixed(const Solution& node, int j) {
-    return node.is_free[j] == 1 && node.x[j] == 0;
+void fill_columns(const Problem& problem, Workspace& work) {
+    for (int j = 1; j <= work.n; ++j) {
+        int* column = work.column.data() + static_cast<std::size_t>(j) * (work.m + 1);
+        for (int i = 1; i <= work.m; ++i)
+            column[i] = problem.a[i][j];
+    }
 }
 
 void sort_orders(const Problem& problem, Workspace& work) {
@@ -51,60 +64,12 @@ void sort_orders(const Problem& problem, Workspace& work) {
 } // namespace
 
 bool allocate_workspace(const Problem& problem, Workspace& work) {
-    const int n = problem.n;
-    const int m = problem.m;
-    work.n = n;
-    work.m = m;
-    long long negatives = 0;
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j)
-            negatives += problem.a[i][j] < 0;
-    const long long lp_width = static_cast<long long>(n) + m;
-    work.lp_rows = (m <= lp_row_limit && m * lp_width <= lp_entry_limit) ? m : 0;
-    const auto lp_rows = static_cast<std::size_t>(work.lp_rows);
-    try {
-        work.column.resize(static_cast<std::size_t>(n + 1) * m);
-        work.helping_sum.resize(m + 1);
-        work.by_cost.resize(n);
-        work.repair_begin.resize(m + 2);
-        work.repair_order.resize(negatives);
-        work.improving_sum.resize(m + 1);
-        const long long slot_size = 2LL * n + m + 3;
-        const bool per_depth = work.lp_rows > 0 && (n + 1LL) * slot_size <= lp_entry_limit;
-        work.surrogate.resize(work.lp_rows == 0 ? 0 : per_depth ? n + 1 : 1);
-        for (auto& row : work.surrogate) {
-            row.scaled.resize(m + 1);
-            row.weight.resize(n + 1);
-            row.order.resize(n);
-        }
-        work.cover_weight.resize(n);
-        work.cover_cost.resize(n);
-        work.cover_total_weight.resize(n + 1);
-        work.cover_total_cost.resize(n + 1);
-        work.lp_var.resize(work.lp_rows > 0 ? n : 0);
-        work.tableau.resize(lp_rows * (work.lp_rows > 0 ? lp_width : 0));
-        work.value.resize(lp_rows);
-        work.lp_row.resize(lp_rows);
-        work.row_growth.resize(lp_rows);
-        work.reduced.resize(work.lp_rows > 0 ? lp_width : 0);
-        work.basis.resize(lp_rows);
-        work.status.resize(work.lp_rows > 0 ? lp_width : 0);
-        work.ratio.resize(work.lp_rows > 0 ? lp_width : 0);
-        work.lp_candidate.resize(work.lp_rows > 0 ? lp_width : 0);
-        work.multiplier.resize(lp_rows);
-        work.relaxed.resize(work.lp_rows > 0 ? n + 1 : 0);
-        const bool keeps = work.lp_rows > 0 && n <= kept_limit;
-        work.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
-        work.has_kept.assign(keeps ? n + 1 : 0, 0);
-        work.row_use.resize(lp_rows);
-    } catch (const std::bad_alloc&) {
+    work.n = problem.n;
+    work.m = problem.m;
+    if (!allocate_state(problem, work) || !allocate_lp(problem, work.lp) ||
+        !allocate_bounds(problem, work))
         return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= m; ++i)
-            work.column[static_cast<std::size_t>(j) * m + i - 1] = problem.a[i][j];
+    fill_columns(problem, work);
     sort_orders(problem, work);
     return true;
 }
@@ -131,10 +96,10 @@ void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j) {
     node.x[j] = 1;
     node.path[node.depth++] = j;
     work.z += problem.c[j];
-    const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
-    int* slack = problem.slack.data() + 1;
-    int* helping = work.helping_sum.data() + 1;
-    for (int i = 0; i < work.m; ++i) {
+    const int* column = column_of(work, j);
+    int* slack = problem.slack.data();
+    int* helping = work.helping_sum.data();
+    for (int i = 1; i <= work.m; ++i) {
         const int before = slack[i];
         slack[i] = before - column[i];
         work.violated += (slack[i] < 0) - (before < 0);
@@ -144,18 +109,18 @@ void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j) {
 }
 
 void fast_backtrack(Problem& problem, Solution& node, Workspace& work) {
-    int* slack = problem.slack.data() + 1;
-    int* helping = work.helping_sum.data() + 1;
+    int* slack = problem.slack.data();
+    int* helping = work.helping_sum.data();
     for (int top = node.depth - 1; top >= 0; --top) {
         const int entry = node.path[top];
         const int j = entry < 0 ? -entry : entry;
-        const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
+        const int* column = column_of(work, j);
         if (entry < 0) {
             // j leaves the stack unfixed at 0: it can help its rows again.
             node.is_free[j] = 1;
             node.path[top] = 0;
             --node.depth;
-            for (int i = 0; i < work.m; ++i)
+            for (int i = 1; i <= work.m; ++i)
                 if (column[i] < 0)
                     helping[i] += column[i];
         } else {
@@ -164,7 +129,7 @@ void fast_backtrack(Problem& problem, Solution& node, Workspace& work) {
             node.is_free[j] = 0;
             node.path[top] = -j;
             work.z -= problem.c[j];
-            for (int i = 0; i < work.m; ++i) {
+            for (int i = 1; i <= work.m; ++i) {
                 const int before = slack[i];
                 slack[i] = before + column[i];
                 work.violated += (slack[i] < 0) - (before < 0);

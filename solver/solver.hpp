@@ -7,6 +7,8 @@
 
 #include "problem/problem.hpp"
 
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #ifndef ZOIP_TRACE
@@ -39,6 +41,24 @@ struct Solution {
     std::vector<unsigned char> is_free; // [1..n] 0 while j is fixed at 0 by a backtrack
     long long evaluated = 0;            // statistics: nodes evaluated by test_node
 };
+
+// Variable j of the node is unfixed: at 0 and free to be set to 1 further down.
+inline bool is_unfixed(const Solution& node, int j) {
+    return node.is_free[j] == 1 && node.x[j] == 0;
+}
+
+// The one guard of every sizing: runs `size`, a few vector resizes, and says whether memory
+// sufficed. A resize fails with std::bad_alloc, or std::length_error past the largest size.
+template <typename Size> bool try_allocate(Size size) {
+    try {
+        size();
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
 
 // --- in 'solution.cpp'
 
