@@ -5,6 +5,7 @@
 // enough. Every comparison is done in exact integer arithmetic: a multiplier may be poor,
 // never wrong.
 #include "solver/fast.hpp"
+#include "solver/wide.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 namespace zoip {
 
 namespace {
-
-__extension__ typedef __int128 wide;
 
 // Branches the 0/1 cover question may take on one row before it gives up.
 constexpr int row_budget = 500;
@@ -34,7 +33,8 @@ template <typename Weight> struct Demand {
 // The items of a demand that a better completion may use, ordered by cost per unit, with
 // prefix sums of their weights and costs, so the fractional bound of any suffix is a binary
 // search away. By the reader's magnitude bound the weights of a row add up to less than 2^55
-// and the costs to less than 2^31: sums fit in 64 bits, and only products need 128.
+// and the costs to less than 2^31: sums fit in 64 bits, and only products need the 128 bits
+// of 'wide.hpp'.
 struct Cover {
     const long long* weight;       // [k] weight of item k, > 0
     const long long* cost;         // [k] cost of item k
@@ -67,10 +67,11 @@ bool fractional_too_costly(const Cover& cover, int first, long long demand, long
     const int t = critical_item(cover, first, demand);
     if (t == cover.count)
         return true;
-    const wide spent = cover.total_cost[t] - cover.total_cost[first];
-    const wide rest = demand - (cover.total_weight[t] - cover.total_weight[first]);
-    const wide w = cover.weight[t];
-    return spent * w + cover.cost[t] * rest > static_cast<wide>(gap - 1) * w;
+    const long long spent = cover.total_cost[t] - cover.total_cost[first];
+    const long long rest = demand - (cover.total_weight[t] - cover.total_weight[first]);
+    const long long w = cover.weight[t];
+    return wide_less(wide_product(gap - 1, w),
+                     wide_sum(wide_product(spent, w), wide_product(cover.cost[t], rest)));
 }
 
 // The same question for 0/1 choices: true when it is proven that no subset of the items from
@@ -154,9 +155,9 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
     const auto& c = problem.c;
     const auto& weight = row.weight;
     std::sort(row.order.begin(), row.order.begin() + row.count, [&](int p, int q) {
-        const wide lhs = static_cast<wide>(c[p]) * -weight[q];
-        const wide rhs = static_cast<wide>(c[q]) * -weight[p];
-        return lhs != rhs ? lhs < rhs : p < q;
+        const Wide lhs = wide_product(c[p], -weight[q]);
+        const Wide rhs = wide_product(c[q], -weight[p]);
+        return lhs != rhs ? wide_less(lhs, rhs) : p < q;
     });
 }
 
