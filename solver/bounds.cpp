@@ -1,9 +1,8 @@
-// The exact bounds of the fast search and the policy of which to try. The incumbent changes
-// only on a strictly better value, so a node may be fathomed whenever no completion of it can
-// be feasible with an objective below z*, that is with added cost below gap = z* - z. Each
-// bound proves that from a relaxation; costs are integers, so a relaxed cost above gap - 1 is
-// enough. Every comparison is done in exact integer arithmetic: a multiplier may be poor,
-// never wrong.
+// The exact bounds of the fast search and the policy of which to try. A node may be fathomed
+// when no completion of it is feasible with an added cost below gap = z* - z, since the
+// incumbent changes only on a strictly better value. Each bound proves that from a relaxation;
+// costs are integers, so a relaxed cost above gap - 1 is enough. Every comparison is exact
+// integer arithmetic: a multiplier may be poor, never wrong.
 #include "solver/fast.hpp"
 #include "solver/wide.hpp"
 

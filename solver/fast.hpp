@@ -63,9 +63,9 @@ struct DualSimplex {
 // on each forward step and backtrack, and the scratch arrays of the exact bounds. Everything
 // is sized once by allocate_workspace; the search allocates nothing.
 struct Workspace {
-    int n = 0;
-    int m = 0;
-    std::vector<int> column;             // a by columns, see column_of
+    int n = 0;                           // variables of the problem in normal form
+    int m = 0;                           // its rows, all "<=" rows
+    std::vector<int> column;             // a by columns, m + 1 entries each: see column_of
     std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
     int violated = 0;                    // rows with slack[i] < 0
     int z = 0;                           // objective of the current node
@@ -84,6 +84,9 @@ struct Workspace {
 
 // Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.
 inline const int* column_of(const Workspace& work, int j) {
+    return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
+}
+inline int* column_of(Workspace& work, int j) {
     return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
 }
 

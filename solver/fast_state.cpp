@@ -31,7 +31,7 @@ bool allocate_state(const Problem& problem, Workspace& work) {
 
 void fill_columns(const Problem& problem, Workspace& work) {
     for (int j = 1; j <= work.n; ++j) {
-        int* column = work.column.data() + static_cast<std::size_t>(j) * (work.m + 1);
+        int* column = column_of(work, j);
         for (int i = 1; i <= work.m; ++i)
             column[i] = problem.a[i][j];
     }

@@ -1,9 +1,8 @@
-// The LP that guides the surrogate bound: the bounded dual simplex on the relaxation of a
-// node's completions, min sum c[j] y[j] subject to sum a[i][j] y[j] <= slack[i] and
-// 0 <= y[j] <= 1 over the variables that can still improve, its sizing, and the cache of its
-// solutions that spares LPs which could not fathom. Costs are non-negative, so the slack basis
-// is dual feasible from the start and no first phase is needed. The arithmetic is floating
-// point and the iterations are capped: the result only guides the exact bounds.
+// The LP that guides the surrogate bound, with its sizing and its cache of solutions: the
+// bounded dual simplex on the relaxation of a node's completions, min c y subject to
+// a y <= slack and 0 <= y <= 1 over the variables that can still improve. Costs are >= 0, so
+// the slack basis is dual feasible and no first phase is needed. Floating point, with capped
+// iterations: the result only guides the exact bounds.
 #include "solver/fast.hpp"
 
 #include <algorithm>
