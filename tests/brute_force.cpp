@@ -2,6 +2,8 @@
 // that nothing the solver computes (normal form, slacks, sums) is trusted.
 #include "brute_force.hpp"
 
+#include <sstream>
+
 namespace zoip::testing {
 
 Model model_of(const Problem& problem) {
@@ -73,26 +75,36 @@ std::optional<long long> enumerate_optimum(const Model& model) {
 std::string check_answer(const Model& model, std::optional<long long> best, bool feasible,
                          const std::vector<int>& x, long long z) {
     const int n = static_cast<int>(model.c.size());
-    if (!best)
-        return feasible ? "reported a solution, but no assignment is feasible" : "";
-    if (!feasible)
-        return "reported no solution, but the optimum is " + std::to_string(*best);
-    if (static_cast<int>(x.size()) != n + 1)
-        return "the assignment has " + std::to_string(x.size()) + " entries";
-    std::string shown;
+    std::ostringstream fault;
+    if (!best) {
+        if (feasible)
+            fault << "reported a solution, but no assignment is feasible";
+        return fault.str();
+    }
+    if (!feasible) {
+        fault << "reported no solution, but the optimum is " << *best;
+        return fault.str();
+    }
+    if (static_cast<int>(x.size()) != n + 1) {
+        fault << "the assignment has " << x.size() << " entries";
+        return fault.str();
+    }
+    std::ostringstream shown;
     for (int j = 1; j <= n; ++j) {
-        if (x[j] != 0 && x[j] != 1)
-            return "x" + std::to_string(j) + " = " + std::to_string(x[j]);
-        shown += std::to_string(x[j]) + ' ';
+        if (x[j] != 0 && x[j] != 1) {
+            fault << "x" << j << " = " << x[j];
+            return fault.str();
+        }
+        shown << x[j] << ' ';
     }
     if (!is_feasible(model, x))
-        return "the assignment " + shown + "violates a row";
-    if (objective(model, x) != z)
-        return "Z = " + std::to_string(z) + " but the assignment " + shown + "is worth " +
-               std::to_string(objective(model, x));
-    if (z != *best)
-        return "Z = " + std::to_string(z) + " but the optimum is " + std::to_string(*best);
-    return "";
+        fault << "the assignment " << shown.str() << "violates a row";
+    else if (objective(model, x) != z)
+        fault << "Z = " << z << " but the assignment " << shown.str() << "is worth "
+              << objective(model, x);
+    else if (z != *best)
+        fault << "Z = " << z << " but the optimum is " << *best;
+    return fault.str();
 }
 
 } // namespace zoip::testing
