@@ -9,6 +9,7 @@
 // Most problems need neither the prover's whole tree nor its LPs: a short search from the
 // value of the heuristic and the prover's root settles them, and only when it runs out of
 // nodes does the prover get its full budget.
+#include "solver/fast.hpp"
 #include "solver/prove.hpp"
 
 #include <algorithm>

@@ -31,10 +31,6 @@ constexpr int fixing_rounds = 4;
 constexpr double multiplier_scale = 16777216.0;
 constexpr double cost_scale_limit = 1073741824.0;
 
-bool is_unfixed(const Solution& node, int j) {
-    return node.is_free[j] == 1 && node.x[j] == 0;
-}
-
 void set_to_one(Problem& problem, const SparseColumns& columns, Prover& p, int j) {
     p.node.x[j] = 1;
     p.z += problem.c[j];

@@ -5,6 +5,7 @@
 // z* + 1 up to 2147483647.
 #include "driver/report.hpp"
 #include "problem/problem.hpp"
+#include "solver/fast.hpp"
 #include "solver/prove.hpp"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,107 @@
+// The fast search's loop and its two per-node steps: the node test, which runs the three
+// textbook tests on the kept state and leaves the rest to the exact bounds of 'bounds.cpp',
+// and the branching choice, which makes the textbook choice in one pass over the columns.
+#include "solver/fast.hpp"
+
+#include <algorithm>
+
+namespace zoip {
+
+namespace {
+
+// Empties the stack of a search stopped early: every variable unfixed at 0 again.
+void clear_stack(Solution& node) {
+    for (int top = 0; top < node.depth; ++top) {
+        const int j = node.path[top] < 0 ? -node.path[top] : node.path[top];
+        node.x[j] = 0;
+        node.is_free[j] = 1;
+        node.path[top] = 0;
+    }
+    node.depth = 0;
+}
+
+} // namespace
+
+// Started at any incumbent value H above the optimum z*, with no assignment, the search ends
+// with the textbook search's assignment: until the first leaf of value z* both runs hold
+// incumbents above z*, and where they branch differently, one of them is inside a subtree whose
+// completions all cost more than z*. So they meet the leaves of value z* in the same order
+// (proof: solver/ORDER.md). With z* proven, nothing after that first leaf can replace it.
+bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 int stop_at, long long node_limit) {
+    start_workspace(problem, node, work);
+    if (fast_test_node(problem, node, incumbent, work) ||
+        !fast_choose_variable(problem, node, incumbent, work))
+        return true;
+
+    bool back = false;
+    do {
+        if (!back)
+            fix_to_one(problem, node, work, node.chosen);
+        back = false;
+        if (fast_test_node(problem, node, incumbent, work) ||
+            !fast_choose_variable(problem, node, incumbent, work)) {
+            fast_backtrack(problem, node, work);
+            back = true;
+        }
+    } while (node.path[0] != 0 && incumbent.z > stop_at && node.evaluated < node_limit);
+    const bool is_cut_short = node.path[0] != 0 && incumbent.z > stop_at;
+    clear_stack(node);
+    return !is_cut_short;
+}
+
+bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
+    ++node.evaluated;
+    node.z = work.z;
+    if constexpr (check_state)
+        check_workspace(problem, node, work);
+
+    if (work.violated == 0) {
+        if (node.z < incumbent.z)
+            store_incumbent(problem, node, incumbent);
+        return true;
+    }
+    int cheapest = 0;
+    for (int j : work.by_cost) {
+        if (is_unfixed(node, j)) {
+            cheapest = j;
+            break;
+        }
+    }
+    if (cheapest == 0 || problem.c[cheapest] + node.z >= incumbent.z)
+        return true;
+    for (int i = 1; i <= work.m; ++i)
+        if (problem.slack[i] - work.helping_sum[i] < 0)
+            return true;
+
+    return no_completion_improves(problem, node, work,
+                                  static_cast<long long>(incumbent.z) - node.z);
+}
+
+bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
+                          Workspace& work) {
+    const int m = work.m;
+    const int* slack = problem.slack.data();
+    int best = -2147483647;
+    bool found = false;
+    for (int j = 1; j <= work.n; ++j) {
+        if (!is_unfixed(node, j) || problem.c[j] + node.z >= incumbent.z)
+            continue;
+        const int* column = column_of(work, j);
+        // Both negative exactly when their bitwise and is: j helps a violated row.
+        int helps = 0;
+        int score = 0;
+        for (int i = 1; i <= m; ++i) {
+            helps |= slack[i] & column[i];
+            score += std::min(0, slack[i] - column[i]);
+        }
+        if (helps < 0 && score > best) {
+            best = score;
+            node.chosen = j;
+            found = true;
+        }
+    }
+    return found;
+}
+
+} // namespace zoip
