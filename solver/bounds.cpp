@@ -143,10 +143,8 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
     for (int i = 1; i <= work.m; ++i)
         row.scaled[i] = std::llround(std::max(0.0, multiplier[i]) / largest * 16777216.0);
     for (int j = 1; j <= work.n; ++j) {
-        const int* column = column_of(work, j);
         long long w = 0;
-        for (int i = 1; i <= work.m; ++i)
-            w += row.scaled[i] * column[i];
+        for_each_entry(work, j, [&](int i, int a) { w += row.scaled[i] * a; });
         row.weight[j] = w;
         if (w < 0)
             row.order[row.count++] = j;
@@ -196,10 +194,10 @@ bool improving_rows_unreachable(const Problem& problem, const Solution& node, Wo
         if (!is_unfixed(node, j))
             continue;
         any_costly = true;
-        const int* column = column_of(work, j);
-        for (int i = 1; i <= work.m; ++i)
-            if (column[i] < 0)
-                work.improving_sum[i] -= column[i];
+        for_each_entry(work, j, [&](int i, int a) {
+            if (a < 0)
+                work.improving_sum[i] -= a;
+        });
     }
     if (!any_costly)
         return false;

@@ -66,6 +66,9 @@ struct Workspace {
     int n = 0;                           // variables of the problem in normal form
     int m = 0;                           // its rows, all "<=" rows
     std::vector<int> column;             // a by columns, m + 1 entries each: see column_of
+    bool is_sparse = false;              // at most a quarter of a is non-zero: loops skip zeros
+    std::vector<int> nonzero_begin;      // [1..n+1] where column j starts in nonzero_row
+    std::vector<int> nonzero_row;        // row i of each non-zero a[i][j], by column, ascending
     std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
     int violated = 0;                    // rows with slack[i] < 0
     int z = 0;                           // objective of the current node
@@ -88,6 +91,20 @@ inline const int* column_of(const Workspace& work, int j) {
 }
 inline int* column_of(Workspace& work, int j) {
     return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
+}
+
+// Calls step(i, a[i][j]) for every row i of column j that may hold a non-zero: every row of a
+// dense matrix, only the non-zeros of a sparse one. A step must do nothing when a[i][j] = 0.
+template <typename Step> void for_each_entry(const Workspace& work, int j, Step step) {
+    const int* column = column_of(work, j);
+    if (work.is_sparse) {
+        const int end = work.nonzero_begin[j + 1];
+        for (int k = work.nonzero_begin[j]; k < end; ++k)
+            step(work.nonzero_row[k], column[work.nonzero_row[k]]);
+    } else {
+        for (int i = 1; i <= work.m; ++i)
+            step(i, column[i]);
+    }
 }
 
 // --- in 'fast_state.cpp'

@@ -84,16 +84,29 @@ bool fast_choose_variable(const Problem& problem, Solution& node, const Solution
     const int* slack = problem.slack.data();
     int best = -2147483647;
     bool found = false;
+    // A zero a[i][j] adds min(0, slack[i]) to the score: the same for every j, summed once.
+    int base = 0;
+    if (work.is_sparse)
+        for (int i = 1; i <= m; ++i)
+            base += std::min(0, slack[i]);
     for (int j = 1; j <= work.n; ++j) {
         if (!is_unfixed(node, j) || problem.c[j] + node.z >= incumbent.z)
             continue;
         const int* column = column_of(work, j);
         // Both negative exactly when their bitwise and is: j helps a violated row.
         int helps = 0;
-        int score = 0;
-        for (int i = 1; i <= m; ++i) {
-            helps |= slack[i] & column[i];
-            score += std::min(0, slack[i] - column[i]);
+        int score = base;
+        if (work.is_sparse) {
+            for (int k = work.nonzero_begin[j]; k < work.nonzero_begin[j + 1]; ++k) {
+                const int i = work.nonzero_row[k];
+                helps |= slack[i] & column[i];
+                score += std::min(0, slack[i] - column[i]) - std::min(0, slack[i]);
+            }
+        } else {
+            for (int i = 1; i <= m; ++i) {
+                helps |= slack[i] & column[i];
+                score += std::min(0, slack[i] - column[i]);
+            }
         }
         if (helps < 0 && score > best) {
             best = score;

@@ -1,8 +1,8 @@
 // The fast search's state and its incremental steps. The textbook search recomputes every
 // slack and every sum at each node; here a forward step or a backtrack changes them by one
-// column, read contiguously. The workspace is sized once here, the bounds' and the LP's parts
-// by their own files; in test builds every node checks the kept state against the one
-// computed from scratch.
+// column, read contiguously, or by its non-zeros alone when the matrix is sparse. The workspace is
+// sized once here, the bounds' and the LP's parts by their own files; in test builds every node
+// checks the kept state against the one computed from scratch.
 #include "solver/fast.hpp"
 
 #include <algorithm>
@@ -16,11 +16,18 @@ bool allocate_state(const Problem& problem, Workspace& work) {
     const int n = work.n;
     const int m = work.m;
     long long negatives = 0;
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j)
+    long long nonzeros = 0;
+    for (int i = 1; i <= m; ++i) {
+        for (int j = 1; j <= n; ++j) {
             negatives += problem.a[i][j] < 0;
+            nonzeros += problem.a[i][j] != 0;
+        }
+    }
+    work.is_sparse = nonzeros * 4 <= static_cast<long long>(n) * m;
     return try_allocate([&] {
         work.column.assign(static_cast<std::size_t>(n + 1) * (m + 1), 0);
+        work.nonzero_begin.assign(n + 2, 0);
+        work.nonzero_row.resize(work.is_sparse ? nonzeros : 0);
         work.helping_sum.resize(m + 1);
         work.by_cost.resize(n);
         work.repair_begin.resize(m + 2);
@@ -30,11 +37,17 @@ bool allocate_state(const Problem& problem, Workspace& work) {
 }
 
 void fill_columns(const Problem& problem, Workspace& work) {
+    int at = 0;
     for (int j = 1; j <= work.n; ++j) {
         int* column = column_of(work, j);
-        for (int i = 1; i <= work.m; ++i)
+        work.nonzero_begin[j] = at;
+        for (int i = 1; i <= work.m; ++i) {
             column[i] = problem.a[i][j];
+            if (work.is_sparse && column[i] != 0)
+                work.nonzero_row[at++] = i;
+        }
     }
+    work.nonzero_begin[work.n + 1] = at;
 }
 
 void sort_orders(const Problem& problem, Workspace& work) {
@@ -96,16 +109,17 @@ void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j) {
     node.x[j] = 1;
     node.path[node.depth++] = j;
     work.z += problem.c[j];
-    const int* column = column_of(work, j);
     int* slack = problem.slack.data();
     int* helping = work.helping_sum.data();
-    for (int i = 1; i <= work.m; ++i) {
+    int violated = work.violated;
+    for_each_entry(work, j, [&](int i, int a) {
         const int before = slack[i];
-        slack[i] = before - column[i];
-        work.violated += (slack[i] < 0) - (before < 0);
-        if (column[i] < 0)
-            helping[i] -= column[i];
-    }
+        slack[i] = before - a;
+        violated += (slack[i] < 0) - (before < 0);
+        if (a < 0)
+            helping[i] -= a;
+    });
+    work.violated = violated;
 }
 
 void fast_backtrack(Problem& problem, Solution& node, Workspace& work) {
@@ -114,26 +128,28 @@ void fast_backtrack(Problem& problem, Solution& node, Workspace& work) {
     for (int top = node.depth - 1; top >= 0; --top) {
         const int entry = node.path[top];
         const int j = entry < 0 ? -entry : entry;
-        const int* column = column_of(work, j);
         if (entry < 0) {
             // j leaves the stack unfixed at 0: it can help its rows again.
             node.is_free[j] = 1;
             node.path[top] = 0;
             --node.depth;
-            for (int i = 1; i <= work.m; ++i)
-                if (column[i] < 0)
-                    helping[i] += column[i];
+            for_each_entry(work, j, [&](int i, int a) {
+                if (a < 0)
+                    helping[i] += a;
+            });
         } else {
             // j goes from 1 to fixed at 0.
             node.x[j] = 0;
             node.is_free[j] = 0;
             node.path[top] = -j;
             work.z -= problem.c[j];
-            for (int i = 1; i <= work.m; ++i) {
+            int violated = work.violated;
+            for_each_entry(work, j, [&](int i, int a) {
                 const int before = slack[i];
-                slack[i] = before + column[i];
-                work.violated += (slack[i] < 0) - (before < 0);
-            }
+                slack[i] = before + a;
+                violated += (slack[i] < 0) - (before < 0);
+            });
+            work.violated = violated;
             return;
         }
     }

@@ -45,10 +45,10 @@ int choose_columns(const Problem& problem, const Solution& node, DualSimplex& lp
 void choose_rows(const Problem& problem, const Workspace& work, DualSimplex& lp, int structural) {
     std::fill(lp.growth.begin(), lp.growth.end(), 0);
     for (int q = 0; q < structural; ++q) {
-        const int* column = column_of(work, lp.var[q]);
-        for (int i = 1; i <= work.m; ++i)
-            if (column[i] > 0)
-                lp.growth[i] += column[i];
+        for_each_entry(work, lp.var[q], [&](int i, int a) {
+            if (a > 0)
+                lp.growth[i] += a;
+        });
     }
     lp.active = 0;
     for (int i = 1; i <= work.m; ++i)
@@ -241,9 +241,7 @@ bool solution_fits(const Problem& problem, const Solution& node, Workspace& work
         if (y <= tolerance || !is_unfixed(node, j) || problem.c[j] >= gap)
             continue;
         cost += problem.c[j] * y;
-        const int* column = column_of(work, j);
-        for (int i = 1; i <= work.m; ++i)
-            row_use[i] += column[i] * y;
+        for_each_entry(work, j, [&](int i, int a) { row_use[i] += a * y; });
     }
     if (cost > static_cast<double>(gap - 1) - fit_tolerance)
         return false;
