@@ -34,9 +34,10 @@ void check_message(const std::string& message) {
 }
 
 // The pipeline with the prover and the early stop deciding at once, without the short search
-// that settles small problems before them: the program's own steps otherwise.
+// that settles small problems before them (or with a short search of a few nodes, paused for
+// the prover and resumed): the program's own steps otherwise.
 bool solve_by_prover(zoip::Problem& problem, zoip::Solution& node, zoip::Solution& incumbent,
-                     zoip::PipelineStats& stats) {
+                     zoip::PipelineStats& stats, const zoip::PipelineLimits& limits) {
     using namespace zoip;
     if (!convert_to_less_equal(problem))
         return false;
@@ -44,7 +45,7 @@ bool solve_by_prover(zoip::Problem& problem, zoip::Solution& node, zoip::Solutio
     reset_solution(problem, node);
     reset_solution(problem, incumbent);
     complement_negative_costs(problem, node, incumbent);
-    if (!run_pipeline(problem, node, incumbent, stats, {.short_search_nodes = 0}))
+    if (!run_pipeline(problem, node, incumbent, stats, limits))
         return false;
     to_given_variables(problem, incumbent);
     return true;
@@ -67,6 +68,7 @@ void check_solution(zoip::Problem& problem) {
     Problem textbook_problem = problem;
     Problem fast_problem = problem;
     Problem proved_problem = problem;
+    Problem paused_problem = problem;
     Solution node;
     Solution incumbent;
     Solution textbook_node;
@@ -75,14 +77,21 @@ void check_solution(zoip::Problem& problem) {
     Solution fast_incumbent;
     Solution proved_node;
     Solution proved_incumbent;
+    Solution paused_node;
+    Solution paused_incumbent;
     PipelineStats stats;
     PipelineStats proved_stats;
+    PipelineStats paused_stats;
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent) ||
         !allocate_solution(problem, textbook_node) ||
         !allocate_solution(problem, textbook_incumbent) || !allocate_solution(problem, fast_node) ||
         !allocate_solution(problem, fast_incumbent) || !allocate_solution(problem, proved_node) ||
-        !allocate_solution(problem, proved_incumbent) ||
-        !solve_by_prover(proved_problem, proved_node, proved_incumbent, proved_stats) ||
+        !allocate_solution(problem, proved_incumbent) || !allocate_solution(problem, paused_node) ||
+        !allocate_solution(problem, paused_incumbent) ||
+        !solve_by_prover(proved_problem, proved_node, proved_incumbent, proved_stats,
+                         {.short_search_nodes = 0}) ||
+        !solve_by_prover(paused_problem, paused_node, paused_incumbent, paused_stats,
+                         {.short_search_nodes = 3}) ||
         !solve_problem(problem, node, incumbent, Method::pipeline, &stats) ||
         !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook) ||
         !solve_problem(fast_problem, fast_node, fast_incumbent, Method::fast))
@@ -92,7 +101,10 @@ void check_solution(zoip::Problem& problem) {
     if (proved_incumbent.z != textbook_incumbent.z ||
         proved_incumbent.x_given != textbook_incumbent.x_given)
         disagree("the search stopped at the proven optimum ends with another assignment");
-    if (stats.fell_back || proved_stats.fell_back)
+    if (paused_incumbent.z != textbook_incumbent.z ||
+        paused_incumbent.x_given != textbook_incumbent.x_given)
+        disagree("the search paused for the prover ends with another assignment");
+    if (stats.fell_back || proved_stats.fell_back || paused_stats.fell_back)
         disagree("the pipeline's search missed the value it started from");
     if (fast_incumbent.z != textbook_incumbent.z ||
         fast_incumbent.x_given != textbook_incumbent.x_given)

@@ -83,6 +83,7 @@ struct Workspace {
     std::vector<long long> cover_total_weight; // [0..k] prefix sums of the weights
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
     DualSimplex lp;                            // the LP that guides the surrogate rows
+    bool is_back = false; // a search cut short by its node limit resumes with a backtracked node
 };
 
 // Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.
@@ -137,9 +138,18 @@ void check_workspace(const Problem& problem, const Solution& node, const Workspa
 // workspace allocated for this problem in normal form. It may start with an incumbent value
 // and no assignment (any value above the optimum ends with the same assignment), and stops at
 // its first incumbent of value stop_at or less: pass stop_at only when no assignment of a
-// smaller value exists. False when it gave up once node.evaluated reached node_limit.
+// smaller value exists. False when it paused once node.evaluated reached node_limit: the
+// node, the workspace and problem.slack then hold its state for resume_fast_search.
 bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
                  int stop_at = no_search_stop, long long node_limit = no_node_limit);
+
+// Empties the stack of a search paused or stopped early: every variable unfixed at 0 again.
+void clear_stack(Solution& node);
+
+// Goes on with a search that fast_search paused, as if it had never stopped. Meanwhile the
+// incumbent value may have been lowered, with no assignment, to any value above the optimum.
+bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                        int stop_at = no_search_stop, long long node_limit = no_node_limit);
 
 // test_node on the kept state, then the exact bounds. True when fathomed.
 bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);

@@ -7,9 +7,6 @@
 
 namespace zoip {
 
-namespace {
-
-// Empties the stack of a search stopped early: every variable unfixed at 0 again.
 void clear_stack(Solution& node) {
     for (int top = 0; top < node.depth; ++top) {
         const int j = node.path[top] < 0 ? -node.path[top] : node.path[top];
@@ -20,8 +17,6 @@ void clear_stack(Solution& node) {
     node.depth = 0;
 }
 
-} // namespace
-
 // Started at any incumbent value H above the optimum z*, with no assignment, the search ends
 // with the textbook search's assignment: until the first leaf of value z* both runs hold
 // incumbents above z*, and where they branch differently, one of them is inside a subtree whose
@@ -30,11 +25,16 @@ void clear_stack(Solution& node) {
 bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
                  int stop_at, long long node_limit) {
     start_workspace(problem, node, work);
+    work.is_back = false;
     if (fast_test_node(problem, node, incumbent, work) ||
         !fast_choose_variable(problem, node, incumbent, work))
         return true;
+    return resume_fast_search(problem, node, incumbent, work, stop_at, node_limit);
+}
 
-    bool back = false;
+bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                        int stop_at, long long node_limit) {
+    bool back = work.is_back;
     do {
         if (!back)
             fix_to_one(problem, node, work, node.chosen);
@@ -45,9 +45,12 @@ bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspac
             back = true;
         }
     } while (node.path[0] != 0 && incumbent.z > stop_at && node.evaluated < node_limit);
-    const bool is_cut_short = node.path[0] != 0 && incumbent.z > stop_at;
+    if (node.path[0] != 0 && incumbent.z > stop_at) {
+        work.is_back = back;
+        return false;
+    }
     clear_stack(node);
-    return !is_cut_short;
+    return true;
 }
 
 bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {

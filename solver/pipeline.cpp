@@ -7,54 +7,62 @@
 // value it was promised, it runs again from 2147483647, so a defect costs time, not the answer.
 //
 // Most problems need neither the prover's whole tree nor its LPs: a short search from the
-// value of the heuristic and the prover's root settles them, and only when it runs out of
-// nodes does the prover get its full budget.
+// value of the heuristic and the prover's root settles them. When it does not, the search and
+// the prover take turns, each paused and resumed where it stood, the prover getting a share of
+// the work the search has had (up to its budget), so that it cannot cost much when it does
+// not help; each turn lowers the search's incumbent value to the prover's best + 1, and a
+// proven optimum gives the search its stop.
 #include "solver/fast.hpp"
 #include "solver/prove.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace zoip {
 
 namespace {
 
-// The prover's budget in nodes: about the same work on every problem (a second or so), each
-// node costing a few pivots of its LP.
+// Work is counted in entries of the matrix touched: a search node passes over the rows and
+// columns, a prover node costs a few pivots of its LP.
+double search_node_work(const Problem& problem) {
+    return problem.n * (problem.m + 1.0);
+}
+
+double prover_node_work(const ProverLp& lp) {
+    return (lp.rows + 1.0) * (lp.width + 1.0) * 4.0;
+}
+
+// The prover's share of the work, against the search's so far: with the search's counts
+// a third of its instructions, and so about a tenth of the whole run when it cannot help.
+constexpr double prover_share = 0.35;
+
+// The prover's budget in nodes at most: about the same work on every problem (a second or so).
 long long prover_budget(const ProverLp& lp) {
     constexpr double work_limit = 6e8;
-    const double per_node = (lp.rows + 1.0) * (lp.width + 1.0) * 4.0;
-    return lp.rows == 0 ? 0 : static_cast<long long>(std::max(1000.0, work_limit / per_node));
+    return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
 }
 
-// The short search's nodes: about the same work on every problem, each node costing a pass
-// over the rows and columns.
+// The short search's nodes: about the same work on every problem.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
     constexpr double work_limit = 5e7;
-    const double per_node = problem.n * (problem.m + 1.0);
-    return std::clamp(static_cast<long long>(work_limit / per_node), 200LL,
-                      limits.short_search_nodes);
+    return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
+                    limits.short_search_nodes);
 }
 
-// The fast search from `start` (no assignment), stopped at the first leaf of value `stop_at`
-// or after `nodes` more nodes; `is_complete` tells whether it ran to its end (or its stop).
-bool search_from(Problem& problem, Solution& node, Solution& incumbent, int start, int stop_at,
-                 long long nodes, bool& is_complete) {
-    Workspace work;
-    if (!allocate_workspace(problem, work))
-        return false;
-    incumbent.z = start;
-    const long long limit = nodes == no_node_limit ? no_node_limit : node.evaluated + nodes;
-    is_complete = fast_search(problem, node, incumbent, work, stop_at, limit);
-    free_workspace(work);
-    return true;
-}
-
-// Runs the prover from its root with `budget` nodes; adds to the statistics.
-ProofStatus prove_with(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
-                       Prover& prover, long long budget, PipelineStats& stats) {
-    prover.budget = budget;
-    const ProofStatus proof = prove_optimum(problem, columns, heuristic, prover);
-    stats.prover_nodes += prover.nodes;
+// The prover's turn: problem.slack holds the search's slacks, which it keeps aside while the
+// prover's own (kept aside between turns) are in place. Adds to the statistics.
+ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
+                        Prover& prover, bool is_first, std::vector<int>& search_slack,
+                        std::vector<int>& prover_slack, PipelineStats& stats) {
+    const long long before = prover.nodes;
+    std::copy(problem.slack.begin(), problem.slack.end(), search_slack.begin());
+    if (!is_first)
+        std::copy(prover_slack.begin(), prover_slack.end(), problem.slack.begin());
+    const ProofStatus proof = is_first ? prove_optimum(problem, columns, heuristic, prover)
+                                       : continue_proof(problem, columns, heuristic, prover);
+    std::copy(problem.slack.begin(), problem.slack.end(), prover_slack.begin());
+    std::copy(search_slack.begin(), search_slack.end(), problem.slack.begin());
+    stats.prover_nodes += prover.nodes - before;
     return proof;
 }
 
@@ -65,53 +73,92 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     SparseColumns columns;
     Heuristic heuristic;
     Prover prover;
+    Workspace work;
+    std::vector<int> search_slack;
+    std::vector<int> prover_slack;
     if (!build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
-        !allocate_prover(problem, prover))
+        !allocate_prover(problem, prover) || !allocate_workspace(problem, work) ||
+        !try_allocate([&] {
+            search_slack.resize(problem.slack.size());
+            prover_slack.resize(problem.slack.size());
+        }))
         return false;
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     stats.start_value = prover.best.z;
     // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
-    ProofStatus proof = prove_with(problem, columns, heuristic, prover, 1, stats);
+    prover.budget = 1;
+    ProofStatus proof =
+        prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
+    incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
+
+    // Turns: the search, then as much work for the prover, until one of them is done.
+    const long long most_prover_nodes = std::max(prover_budget(prover.lp), 1LL);
+    long long turn_nodes = short_search_nodes(problem, limits);
+    bool is_started = false;
     bool is_complete = false;
-    if (proof == ProofStatus::unknown && limits.short_search_nodes > 0) {
-        const int start = prover.best.z == no_value ? no_value : prover.best.z + 1;
-        if (!search_from(problem, node, incumbent, start, no_search_stop,
-                         short_search_nodes(problem, limits), is_complete))
-            return false;
-        stats.short_search_nodes = node.evaluated;
+    while (proof == ProofStatus::unknown && limits.short_search_nodes > 0 && !is_complete) {
+        const long long limit = node.evaluated + turn_nodes;
+        is_complete =
+            is_started ? resume_fast_search(problem, node, incumbent, work, no_search_stop, limit)
+                       : fast_search(problem, node, incumbent, work, no_search_stop, limit);
+        if (!is_started)
+            stats.short_search_nodes = node.evaluated;
+        is_started = true;
+        if (is_complete || prover.budget >= most_prover_nodes)
+            break;
+        const double work_done = prover_share * node.evaluated * search_node_work(problem);
+        prover.budget =
+            std::min(most_prover_nodes,
+                     std::max(prover.budget + 1,
+                              static_cast<long long>(work_done / prover_node_work(prover.lp))));
+        proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
+                            stats);
+        if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z)
+            incumbent.z = prover.best.z + 1;
+        turn_nodes *= 2;
     }
-    if (proof == ProofStatus::unknown && !is_complete)
-        proof = prove_with(problem, columns, heuristic, prover, prover_budget(prover.lp), stats);
+    // Without the short search the prover decides alone, with its whole budget.
+    if (proof == ProofStatus::unknown && limits.short_search_nodes == 0) {
+        prover.budget = most_prover_nodes;
+        proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
+                            stats);
+    }
     stats.proof = proof;
     stats.proven_value = prover.best.z;
     const int best = prover.best.z;
     prover = Prover{};
     if (proof == ProofStatus::infeasible) {
+        clear_stack(node);
         incumbent.z = no_value;
         return true;
     }
 
-    const bool is_known = best != no_value;
-    const int start = is_known ? best + 1 : no_value;
-    if (!is_complete) {
-        const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
-        if (!search_from(problem, node, incumbent, start, stop_at, no_node_limit, is_complete))
-            return false;
-    }
+    // A leaf up to a verified value exists: any start above it ends with the same assignment,
+    // and with the optimum proven, the search may stop at its first leaf of that value.
+    const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
+    if (best != no_value && best + 1 < incumbent.z)
+        incumbent.z = best + 1;
+    if (is_started && !is_complete && incumbent.z <= stop_at)
+        clear_stack(node);
+    else if (is_started && !is_complete)
+        resume_fast_search(problem, node, incumbent, work, stop_at);
+    else if (!is_started)
+        fast_search(problem, node, incumbent, work, stop_at);
     stats.search_nodes = node.evaluated;
     // A leaf below a proven optimum would be a defect of the prover, and its stop unsound.
-    const bool is_met =
-        proof == ProofStatus::optimal ? incumbent.z == best : !is_known || incumbent.z < start;
+    const bool is_met = proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;
     stats.stopped_early = proof == ProofStatus::optimal && is_met;
-    if (is_met) {
+    if (is_met || best == no_value) {
         stats.last_incumbent_node = incumbent.stored_at;
         return true;
     }
-    // The search found no leaf below the verified value: a defect, but not a wrong answer.
+    // The search found no leaf up to the verified value: a defect, but not a wrong answer.
     stats.fell_back = true;
-    if (!search_from(problem, node, incumbent, no_value, no_search_stop, no_node_limit,
-                     is_complete))
+    free_workspace(work);
+    if (!allocate_workspace(problem, work))
         return false;
+    incumbent.z = no_value;
+    fast_search(problem, node, incumbent, work);
     stats.search_nodes = node.evaluated;
     stats.last_incumbent_node = incumbent.stored_at;
     return true;

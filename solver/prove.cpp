@@ -258,38 +258,26 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prov
     }
 }
 
-// Undoes every decision on the stack: the node, its slacks and z are the start's again.
-void unwind(Problem& problem, const SparseColumns& columns, Prover& p) {
-    Solution& node = p.node;
-    while (node.depth > 0) {
-        const int entry = node.path[--node.depth];
-        if (entry > 0)
-            unset_one(problem, columns, p, entry);
-        else
-            node.is_free[-entry] = 1;
-        node.path[node.depth] = 0;
-    }
-}
-
-// The branch and bound from the prover's current node: true when the whole tree is done, false
-// when the budget ran out. Leaves the node as it found it.
+// The branch and bound from the prover's current node until the tree is done (true, the
+// stack empty) or prover.budget nodes in all have been evaluated (false: the stack, the node
+// and problem.slack hold where it paused).
 bool explore_tree(Problem& problem, const SparseColumns& columns, Heuristic* heuristic, Prover& p) {
-    p.nodes = 0;
-    bool is_done = true;
-    while (true) {
-        if (++p.nodes > p.budget) {
-            is_done = false;
-            break;
-        }
+    while (p.nodes < p.budget) {
+        ++p.nodes;
         int branch = 0;
         int first = 0;
         if (!evaluate(problem, columns, heuristic, p, branch, first))
             push_decision(problem, columns, p, branch, first, false);
         else if (!next_branch(problem, columns, p))
-            break;
+            return true;
     }
-    unwind(problem, columns, p);
-    return is_done;
+    return false;
+}
+
+ProofStatus status_of(const Prover& prover, bool is_done) {
+    if (!is_done)
+        return ProofStatus::unknown;
+    return prover.best.z == no_value ? ProofStatus::infeasible : ProofStatus::optimal;
 }
 
 } // namespace
@@ -317,9 +305,13 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
     for (int i = 1; i <= problem.m; ++i)
         problem.slack[i] = problem.b[i];
     prover.z = problem.c[problem.n + 1];
-    if (!explore_tree(problem, columns, &heuristic, prover))
-        return ProofStatus::unknown;
-    return prover.best.z == no_value ? ProofStatus::infeasible : ProofStatus::optimal;
+    prover.nodes = 0;
+    return status_of(prover, explore_tree(problem, columns, &heuristic, prover));
+}
+
+ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
+                           Prover& prover) {
+    return status_of(prover, explore_tree(problem, columns, &heuristic, prover));
 }
 
 } // namespace zoip

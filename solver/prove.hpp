@@ -101,6 +101,7 @@ struct PipelineStats {
 // How long the pipeline's short search may run before the prover gets its full budget.
 struct PipelineLimits {
     long long short_search_nodes = 20000; // at most; 0: no short search, the prover decides
+                                          // (tests: a few, to pause and resume the search)
 };
 
 // --- in 'heuristic.cpp'
@@ -139,11 +140,17 @@ LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& n
 // Sizes the prover for the problem in normal form. False when memory runs out.
 bool allocate_prover(const Problem& problem, Prover& prover);
 
-// The best-bound-guided branch and bound: starting from `prover.best` (a verified assignment
-// or none), it proves the optimum value or that no assignment is feasible, or gives up after
-// `prover.budget` nodes. Writes problem.slack as workspace.
+// The branch and bound from its root: starting from `prover.best` (a verified assignment or
+// none), it proves the optimum value or that no assignment is feasible, or pauses (unknown)
+// once prover.nodes reaches prover.budget. Writes problem.slack as its workspace; a paused
+// prover's node lives there, and must be put back before it continues.
 ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                           Prover& prover);
+
+// Goes on with a paused prover, up to its budget raised meanwhile. Needs problem.slack as the
+// prover left it.
+ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
+                           Prover& prover);
 
 // --- in 'pipeline.cpp'
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -178,12 +179,34 @@ const ProofCase proof_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Prover, Prove, ::testing::ValuesIn(proof_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Prover, GivesUpWhenItsBudgetRunsOut) {
+// Paused after one node, then resumed node by node: the same optimum as in one go, with the
+// slacks of the paused node put back in between as the pipeline does.
+TEST(Prover, PausesWhenItsBudgetRunsOutAndResumesToTheSameOptimum) {
+    const char* const dados =
+        "n = 8;\nm = 2;\nmin z = 7 5 6 8 4 9 3 6\n3 2 4 5 1 6 2 3 >= 11\n2 3 1 4 5 1 3 2 >= 10\n";
+    Prepared whole;
+    prepare(dados, whole);
+    ASSERT_EQ(prove_optimum(whole.problem, whole.columns, whole.heuristic, whole.prover),
+              ProofStatus::optimal);
     Prepared p;
-    prepare("n = 6;\nm = 2;\nmin z = 7 5 6 8 4 9\n3 2 4 5 1 6 >= 9\n2 3 1 4 5 1 >= 8\n", p);
+    prepare(dados, p);
     p.prover.budget = 1;
-    EXPECT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover), ProofStatus::unknown);
-    EXPECT_EQ(p.prover.nodes, 2);
+    ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+    EXPECT_EQ(status, ProofStatus::unknown);
+    EXPECT_EQ(p.prover.nodes, 1);
+    int turns = 1;
+    while (status == ProofStatus::unknown && turns < 1000) {
+        const std::vector<int> prover_slack = p.problem.slack;
+        std::fill(p.problem.slack.begin(), p.problem.slack.end(), 12345); // the search's turn
+        p.problem.slack = prover_slack;
+        ++p.prover.budget;
+        ++turns;
+        status = continue_proof(p.problem, p.columns, p.heuristic, p.prover);
+    }
+    EXPECT_GT(turns, 2);
+    EXPECT_EQ(status, ProofStatus::optimal);
+    EXPECT_EQ(p.prover.best.z, whole.prover.best.z);
+    EXPECT_EQ(p.prover.node.depth, 0);
 }
 
 // Random problems with every relation and mixed signs: the prover's outcome and value must be

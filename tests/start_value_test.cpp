@@ -62,7 +62,13 @@ std::string random_problem(const Family& family, std::mt19937& random) {
 }
 
 // Runs the solver's steps with the given search, as solve_problem does, and prints the block.
-enum class Run { textbook_from, fast_from, pipeline, pipeline_without_short_search };
+enum class Run {
+    textbook_from,
+    fast_from,
+    pipeline,
+    pipeline_without_short_search,
+    pipeline_with_pause
+};
 
 struct Printed {
     std::string block;
@@ -82,15 +88,16 @@ Printed solve_and_print(const std::string& text, Run run, int start) {
     std::streambuf* const saved = std::cout.rdbuf(trace_text.rdbuf());
     if (run == Run::pipeline) {
         EXPECT_TRUE(solve_problem(problem, node, incumbent, Method::pipeline, &printed.stats));
-    } else if (run == Run::pipeline_without_short_search) {
-        // The prover and the early stop decide every problem, not only the harder ones.
+    } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause) {
+        // The prover and the early stop decide every problem, not only the harder ones; with
+        // a pause, the short search stops after three nodes and resumes after the prover.
         EXPECT_TRUE(convert_to_less_equal(problem));
         normalise_sense(problem);
         reset_solution(problem, node);
         reset_solution(problem, incumbent);
         complement_negative_costs(problem, node, incumbent);
-        EXPECT_TRUE(
-            run_pipeline(problem, node, incumbent, printed.stats, {.short_search_nodes = 0}));
+        const PipelineLimits limits{.short_search_nodes = run == Run::pipeline_with_pause ? 3 : 0};
+        EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
         to_given_variables(problem, incumbent);
     } else {
         EXPECT_TRUE(convert_to_less_equal(problem));
@@ -125,6 +132,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     std::mt19937 random(family.seed);
     int infeasible = 0;
     int stopped = 0;
+    int resumed = 0;
     for (int k = 0; k < family.count; ++k) {
         const std::string text = random_problem(family, random);
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
@@ -145,6 +153,10 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
         const Printed pipeline = solve_and_print(text, Run::pipeline_without_short_search, 0);
         ASSERT_EQ(pipeline.block, textbook.block) << "pipeline without the short search";
         ASSERT_FALSE(pipeline.stats.fell_back) << "the search missed the verified value";
+        const Printed paused = solve_and_print(text, Run::pipeline_with_pause, 0);
+        ASSERT_EQ(paused.block, textbook.block) << "pipeline with a paused search";
+        ASSERT_FALSE(paused.stats.fell_back) << "the resumed search missed the verified value";
+        resumed += paused.stats.short_search_nodes > 0 && paused.stats.prover_nodes > 1;
         if (textbook.z == no_value) {
             ++infeasible;
             ASSERT_NE(pipeline.stats.proof, ProofStatus::optimal);
@@ -162,6 +174,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     EXPECT_GT(infeasible, family.count / 50);
     EXPECT_LT(infeasible, family.count - family.count / 50);
     EXPECT_GT(stopped, family.count / 4);
+    EXPECT_GT(resumed, family.count / 20);
 }
 
 const Family families[] = {
