@@ -2,22 +2,29 @@
 //   "n = %d;\nm = %d;"  "%s z = "  n times "%d "  and per row n times "%d ", "%s ", "%d "
 // where blanks in a pattern skip any amount of whitespace (also none). Unlike a bare formatted
 // read, every item is checked, so a malformed file is rejected with the line it fails on
-// instead of leaving fields unset. The parser works on the text in memory and never exits,
-// so tests and the fuzzer call it in process; read_problem turns its errors into an exit.
-#include "driver/report.hpp"
+// instead of leaving fields unset. The file is read as a stream through a window of bounded
+// size and each item is judged as it arrives: memory is the record plus the window whatever
+// the file holds, and a file that cannot be a data file (/dev/zero, say) is rejected at its
+// first byte. The reader never exits, so tests and the fuzzer call it in process;
+// read_problem turns its errors into an exit.
 #include "problem/problem.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
 #include <new>
-#include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 namespace zoip {
 
 const char* const allocation_message = "Nao foi possivel criar o registro de dados!\n";
 
 namespace {
+
+const char* const open_message = "Nao foi possivel abrir o arquivo dados.txt na pasta atual!\n";
+const char* const read_message = "Nao foi possivel ler o arquivo dados.txt!\n";
 
 // The search adds costs, coefficients and right-hand sides in 32 bits with no overflow check,
 // and 2147483647 marks "no objective value". The normal form moves a complemented column into
@@ -28,17 +35,54 @@ namespace {
 // and below the marker.
 constexpr std::int64_t sum_limit = 2147483646;
 
-bool is_blank(char ch) {
+// A word quoted in a message shows at most this many bytes, then "...".
+constexpr std::size_t shown_max = 40;
+
+// The most bytes past the current one that a step looks at before taking them.
+constexpr std::size_t lookahead = 4;
+constexpr std::size_t smallest_window = 64;
+constexpr std::size_t largest_window = 1 << 16;
+
+constexpr int end_of_file = -1;
+
+bool is_blank(int ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
-bool is_digit(char ch) {
+bool is_digit(int ch) {
     return ch >= '0' && ch <= '9';
 }
 
 std::int64_t abs64(int v) {
     return v < 0 ? -static_cast<std::int64_t>(v) : v;
 }
+
+// The first bytes of a word: enough to compare it with the words of the format and to show
+// it in a message, however long the word is in the file.
+struct Word {
+    char bytes[shown_max + 1];
+    std::size_t size = 0; // bytes kept; shown_max + 1 means "longer than shown"
+
+    void add(int ch) {
+        if (size < sizeof bytes)
+            bytes[size++] = static_cast<char>(ch);
+    }
+    bool full() const { return size == sizeof bytes; }
+    std::string_view text() const { return {bytes, size}; }
+
+    // Printable ASCII as it is, any other byte as '?', cut after shown_max bytes: a hostile
+    // file must not write terminal control codes or an endless line.
+    std::string shown() const {
+        std::string word;
+        for (std::size_t k = 0; k < size && k < shown_max; ++k) {
+            const unsigned char ch = static_cast<unsigned char>(bytes[k]);
+            word += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '?';
+        }
+        if (size > shown_max)
+            word += "...";
+        return word;
+    }
+};
 
 // What may stand directly after a number without a blank between them.
 enum class Glue {
@@ -49,109 +93,196 @@ enum class Glue {
 };
 
 struct Reader {
-    std::string_view text;
-    std::size_t pos = 0;
+    // The window: bytes [next, end) are read and not yet taken. With no file the whole text
+    // is in the window from the start.
+    std::FILE* file = nullptr;
+    char* buffer = nullptr;
+    std::size_t window = 0;
+    const char* next = nullptr;
+    const char* end = nullptr;
+    bool file_ended = true;
+    bool read_failed = false;
+
+    std::uint64_t taken = 0; // bytes taken so far
+    long long size = -1;     // the file's length when known
+    int line = 1;            // line of the next byte
+    int last_line = 1;       // line of the last byte taken
     ReadResult result;
 
-    bool at_end() const { return pos >= text.size(); }
-    char peek() const { return text[pos]; }
+    // Set once the header and the keyword are read: what a file too short for them is.
+    bool header_read = false;
+    std::uint64_t header_end = 0;
+    Problem* problem = nullptr;
+
+    void refill() {
+        const std::size_t kept = static_cast<std::size_t>(end - next);
+        if (kept > 0 && next != buffer)
+            std::memmove(buffer, next, kept);
+        next = buffer;
+        end = buffer + kept;
+        while (!file_ended && static_cast<std::size_t>(end - buffer) <= lookahead) {
+            const std::size_t filled = static_cast<std::size_t>(end - buffer);
+            const std::size_t got = std::fread(buffer + filled, 1, window - filled, file);
+            end += got;
+            if (got == 0) {
+                file_ended = true;
+                read_failed = std::ferror(file) != 0;
+            }
+        }
+    }
+
+    // The byte `k` places after the next one (k <= lookahead), or end_of_file.
+    int byte_at(std::size_t k) {
+        if (static_cast<std::size_t>(end - next) <= k && !file_ended)
+            refill();
+        return static_cast<std::size_t>(end - next) > k ? static_cast<unsigned char>(next[k])
+                                                        : end_of_file;
+    }
+
+    bool at_end() { return byte_at(0) == end_of_file; }
+
+    // Takes the next byte. A line ends with LF, with CR LF (counted once) or with a lone CR.
+    int take() {
+        const int ch = static_cast<unsigned char>(*next++);
+        ++taken;
+        last_line = line;
+        if (ch == '\n' || (ch == '\r' && byte_at(0) != '\n'))
+            ++line;
+        return ch;
+    }
 
     void skip_blanks() {
-        while (!at_end() && is_blank(peek()))
-            ++pos;
+        while (is_blank(byte_at(0)))
+            take();
     }
 
-    int line_at(std::size_t where) const {
-        int line = 1;
-        for (std::size_t k = 0; k < where && k < text.size(); ++k)
-            line += text[k] == '\n';
-        return line;
+    // Takes bytes up to the next blank into `word` (what is past its kept bytes stays).
+    void take_word(Word& word) {
+        for (int ch = byte_at(0); ch != end_of_file && !is_blank(ch) && !word.full();
+             ch = byte_at(0))
+            word.add(take());
     }
 
-    // The text from `from` up to `to` (or the next blank), as a message shows it: short and
-    // printable.
-    std::string shown_word(std::size_t from, std::size_t to = std::string_view::npos) const {
-        constexpr std::size_t shown_max = 20;
-        const std::size_t end = to < text.size() ? to : text.size();
-        std::string word;
-        std::size_t k = from;
-        for (; k < end && !is_blank(text[k]) && word.size() < shown_max; ++k) {
-            const unsigned char ch = static_cast<unsigned char>(text[k]);
-            word += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '?';
-        }
-        if (k < end && !is_blank(text[k]))
-            word += "...";
-        return word;
-    }
-
-    bool fail_at(std::size_t where, const std::string& what) {
-        std::ostringstream out;
-        out << "Linha " << line_at(where) << ": " << what << "!\n";
-        result = {false, out.str()};
+    bool fail_at(int at_line, const std::string& what) {
+        result = {false, false, "Linha " + std::to_string(at_line) + ": " + what + "!\n"};
         return false;
+    }
+
+    bool fail_whole(const std::string& message) {
+        result = {false, false, message};
+        return false;
+    }
+
+    // After the header each of the n + m(n + 2) items but the first takes at least two bytes:
+    // one of its own and the blank or sign before it. The one exception is a one-character
+    // relation word glued to the coefficient before it ("1<"), one byte per row. A shorter
+    // file cannot hold them.
+    bool can_hold_items(std::uint64_t rest) const {
+        const auto n = static_cast<std::uint64_t>(problem->n);
+        const auto m = static_cast<std::uint64_t>(problem->m);
+        const std::uint64_t items = n + m * (n + 2);
+        return rest + 1 + m >= 2 * items;
+    }
+
+    bool fail_short() {
+        return fail_whole(
+            "O arquivo dados.txt e curto demais para n = " + std::to_string(problem->n) +
+            " e m = " + std::to_string(problem->m) + "!\n");
     }
 
     // At the end the line named is the last one of the file, not the empty one after its final
     // line break. Only a literal of a pattern can meet a blank here; a message naming it "[]"
-    // would say nothing, so the blank is named instead.
+    // would say nothing, so the blank is named instead. A file of unknown length that ends
+    // before its header's items is named too short, as a file of known length is at once.
     bool fail_expected(const std::string& what) {
-        if (at_end())
-            return fail_at(pos > 0 ? pos - 1 : pos,
-                           "esperado " + what + ", mas o arquivo terminou");
-        if (peek() == '\n' || peek() == '\r')
-            return fail_at(pos, "esperado " + what + ", encontrado o fim da linha");
-        if (is_blank(peek()))
-            return fail_at(pos, "esperado " + what + ", encontrado um espaco em branco");
-        return fail_at(pos, "esperado " + what + ", encontrado [" + shown_word(pos) + "]");
+        const int ch = byte_at(0);
+        if (ch == end_of_file) {
+            if (header_read && size < 0 && !can_hold_items(taken - header_end))
+                return fail_short();
+            return fail_at(last_line, "esperado " + what + ", mas o arquivo terminou");
+        }
+        if (ch == '\n' || ch == '\r')
+            return fail_at(line, "esperado " + what + ", encontrado o fim da linha");
+        if (is_blank(ch))
+            return fail_at(line, "esperado " + what + ", encontrado um espaco em branco");
+        const int at_line = line;
+        Word word;
+        take_word(word);
+        return fail_at(at_line, "esperado " + what + ", encontrado [" + word.shown() + "]");
     }
 
     // A literal character of a pattern: no blank is skipped before it.
     bool match(char ch, const std::string& what) {
-        if (at_end() || peek() != ch)
+        if (byte_at(0) != static_cast<unsigned char>(ch))
             return fail_expected(what);
-        ++pos;
+        take();
         return true;
+    }
+
+    // Whether `ch` may stand right after a number read with `glue`.
+    static bool may_follow(int ch, Glue glue) {
+        return ch == end_of_file || is_blank(ch) || glue == Glue::any ||
+               (glue == Glue::sign && (ch == '+' || ch == '-')) ||
+               (glue == Glue::relation && (ch == '<' || ch == '>' || ch == '='));
+    }
+
+    enum class Fraction { none, decimal, broken };
+
+    // Takes the digits of a decimal fraction after `number`: "2.5" or "2,5" that ends where a
+    // number may end is a number of another kind, not a slip of the keyboard.
+    Fraction take_fraction(Word& number, Glue glue) {
+        const int mark = byte_at(0);
+        if ((mark != '.' && mark != ',') || !is_digit(byte_at(1)))
+            return Fraction::none;
+        number.add(take());
+        while (is_digit(byte_at(0)) && !number.full())
+            number.add(take());
+        const int after = byte_at(0);
+        const bool ends = glue == Glue::any
+                              ? (after == ';' || after == end_of_file || is_blank(after))
+                              : may_follow(after, glue);
+        return ends && !number.full() ? Fraction::decimal : Fraction::broken;
     }
 
     // "%d": blanks, an optional sign, at least one digit; the value must fit in 32 bits.
     bool read_int(int& value, const std::string& what, Glue glue) {
         skip_blanks();
-        const std::size_t start = pos;
-        bool negative = false;
-        if (!at_end() && (peek() == '+' || peek() == '-')) {
-            negative = peek() == '-';
-            ++pos;
-        }
-        if (at_end() || !is_digit(peek())) {
-            pos = start;
+        const int at_line = line;
+        const int first = byte_at(0);
+        const bool has_sign = first == '+' || first == '-';
+        if (!is_digit(byte_at(has_sign ? 1 : 0)))
             return fail_expected(what);
-        }
+        Word number;
+        if (has_sign)
+            number.add(take());
         std::int64_t magnitude = 0;
-        for (; !at_end() && is_digit(peek()); ++pos)
+        while (is_digit(byte_at(0))) {
+            if (magnitude > sum_limit + 2 && number.full())
+                break; // out of range and longer than shown: the rest changes nothing
+            const int digit = take();
+            number.add(digit);
             if (magnitude <= sum_limit + 2)
-                magnitude = magnitude * 10 + (peek() - '0');
+                magnitude = magnitude * 10 + (digit - '0');
+        }
+        const bool negative = first == '-';
         if (magnitude > 2147483647 + static_cast<std::int64_t>(negative))
-            return fail_at(start,
-                           "numero fora do intervalo de 32 bits [" + shown_word(start, pos) + "]");
-        if (!at_end() && !is_blank(peek())) {
-            const char next = peek();
-            const bool glued_ok =
-                glue == Glue::any || (glue == Glue::sign && (next == '+' || next == '-')) ||
-                (glue == Glue::relation && (next == '<' || next == '>' || next == '='));
-            if (!glued_ok)
-                return fail_at(start, "numero mal formado [" + shown_word(start) + "]");
+            return fail_at(at_line, "numero fora do intervalo de 32 bits [" + number.shown() + "]");
+        const Fraction fraction = take_fraction(number, glue);
+        if (fraction == Fraction::decimal)
+            return fail_at(at_line, "numero mal formado [" + number.shown() +
+                                        "] (so numeros inteiros sao aceitos)");
+        if (fraction == Fraction::broken || !may_follow(byte_at(0), glue)) {
+            take_word(number);
+            return fail_at(at_line, "numero mal formado [" + number.shown() + "]");
         }
         value = static_cast<int>(negative ? -magnitude : magnitude);
         return true;
     }
 
     // "%s": blanks, then the word up to the next blank or the end. Empty at the end.
-    std::string_view read_word() {
+    void read_word(Word& word) {
         skip_blanks();
-        const std::size_t start = pos;
-        while (!at_end() && !is_blank(peek()))
-            ++pos;
-        return text.substr(start, pos - start);
+        take_word(word);
     }
 };
 
@@ -161,6 +292,13 @@ std::string indexed(const char* name, long long k) {
 
 std::string indexed(const char* name, long long i, long long j) {
     return name + std::to_string(i) + "][" + std::to_string(j) + "]";
+}
+
+// A UTF-8 byte order mark, which some editors write at the start of a text file.
+void skip_byte_order_mark(Reader& in) {
+    if (in.byte_at(0) == 0xef && in.byte_at(1) == 0xbb && in.byte_at(2) == 0xbf)
+        for (int k = 0; k < 3; ++k)
+            in.take();
 }
 
 bool read_header(Reader& in, Problem& problem) {
@@ -178,52 +316,73 @@ bool read_header(Reader& in, Problem& problem) {
            in.match(';', "';' logo depois do valor de m");
 }
 
-ReadResult fail_whole(const std::string& message) {
-    return {false, message};
-}
-
-// After the header each of the n + m(n + 2) items but the first takes at least two bytes: one
-// of its own and the blank or sign before it. The one exception is a one-character relation
-// word glued to the coefficient before it ("1<"), one byte per row. A shorter file cannot hold
-// them, so it is rejected before anything is allocated.
-bool can_hold_items(const Reader& in, const Problem& problem) {
-    const auto n = static_cast<std::uint64_t>(problem.n);
-    const auto m = static_cast<std::uint64_t>(problem.m);
-    const std::uint64_t items = n + m * (n + 2);
-    const std::uint64_t rest = in.text.size() - in.pos;
-    return rest + 1 + m >= 2 * items;
-}
-
-bool read_sense(Reader& in, Problem& problem) {
-    const std::string_view word = in.read_word();
-    if (word.empty())
-        return in.fail_expected("a funcao objetivo (min ou max)");
-    if (word == "min" || word == "MIN") {
-        problem.c[0] = -1;
-    } else if (word == "max" || word == "MAX") {
-        problem.c[0] = +1;
-    } else {
-        in.result = {false, "Funcao [" + std::string(word) + "] invalida!\n"};
-        return false;
+// The objective keyword, judged before anything is allocated: -1 for min, +1 for max, 0 when
+// the file is rejected.
+int read_keyword(Reader& in, Word& word) {
+    in.read_word(word);
+    if (word.size == 0) {
+        in.fail_expected("a funcao objetivo (min ou max)");
+        return 0;
     }
-    in.skip_blanks();
-    if (!in.match('z', "'z =' depois de " + std::string(word)))
-        return false;
-    in.skip_blanks();
-    return in.match('=', "'=' depois de z");
+    const std::string_view text = word.text();
+    if (text == "min" || text == "MIN")
+        return -1;
+    if (text == "max" || text == "MAX")
+        return +1;
+    in.fail_whole("Funcao [" + word.shown() + "] invalida!\n");
+    return 0;
 }
 
-bool read_costs(Reader& in, Problem& problem) {
+// A file of unknown length gets its arrays as its items arrive, each at most doubling and
+// never past its final size, so memory follows what the file really holds. With the length
+// known the record was allocated whole and these find the room already there.
+void room_for_cost(Problem& problem, int j) {
+    const std::size_t size = problem.c.size();
+    if (static_cast<std::size_t>(j) < size)
+        return;
+    const std::size_t grown =
+        std::min(std::max<std::size_t>(2 * size, 64), static_cast<std::size_t>(problem.n) + 2);
+    problem.c.reserve(grown);
+    problem.c.resize(grown, 0);
+}
+
+// Called only once the n costs are read, so a row is never larger than what came before it.
+void room_for_row(Problem& problem, int i) {
+    const std::size_t size = problem.a.size();
+    if (static_cast<std::size_t>(i) >= size) {
+        const std::size_t grown =
+            std::min(std::max<std::size_t>(2 * size, 64), static_cast<std::size_t>(problem.m) + 1);
+        problem.a.reserve(grown);
+        problem.b.reserve(grown);
+        problem.rel.reserve(grown);
+        problem.slack.reserve(grown);
+        problem.a.resize(grown);
+        problem.b.resize(grown, 0);
+        problem.rel.resize(grown, 0);
+        problem.slack.resize(grown, 0);
+    }
+    auto& row = problem.a[i];
+    if (row.size() != static_cast<std::size_t>(problem.n) + 1) {
+        row.reserve(static_cast<std::size_t>(problem.n) + 1);
+        row.resize(static_cast<std::size_t>(problem.n) + 1, 0);
+    }
+}
+
+bool read_costs(Reader& in, Problem& problem, int& last_line) {
     std::int64_t cost_sum = 0;
     for (int j = 1; j <= problem.n; ++j) {
         const Glue glue = (problem.m == 0 && j == problem.n) ? Glue::nothing : Glue::sign;
-        if (!in.read_int(problem.c[j], indexed("o custo c[", j), glue))
+        int cost = 0;
+        if (!in.read_int(cost, indexed("o custo c[", j), glue))
             return false;
-        cost_sum += abs64(problem.c[j]);
+        last_line = in.last_line;
+        room_for_cost(problem, j);
+        problem.c[j] = cost;
+        cost_sum += abs64(cost);
     }
     if (cost_sum > sum_limit)
-        return in.fail_at(in.pos, "custos grandes demais: a soma dos seus valores absolutos passa "
-                                  "de 2147483646");
+        return in.fail_at(in.line, "custos grandes demais: a soma dos seus valores absolutos "
+                                   "passa de 2147483646");
     return true;
 }
 
@@ -241,6 +400,13 @@ int relation_code(std::string_view word) {
     return 99;
 }
 
+// An optional sign and at least one digit, nothing else.
+bool is_number(std::string_view word) {
+    if (!word.empty() && (word[0] == '+' || word[0] == '-'))
+        word.remove_prefix(1);
+    return !word.empty() && std::all_of(word.begin(), word.end(), is_digit);
+}
+
 // What row i adds to the magnitude the search can reach, counted as the search will see it:
 // "<" and ">" rows get their right-hand side moved one step outward, and "=" rows count twice.
 std::int64_t row_weight(const Problem& problem, int i) {
@@ -256,29 +422,85 @@ std::int64_t row_weight(const Problem& problem, int i) {
     return problem.rel[i] == rel_equal ? 2 * weight : weight;
 }
 
-bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum) {
+// Where the layout of the lines tells it, the message names the line of the number too many:
+// a row that starts on the line of the item before it and goes on to the next line has that
+// line's last number as its first; a row that starts a line of its own and holds the number
+// on it has the number itself too many.
+bool fail_number_for_relation(Reader& in, const Problem& problem, int i, const Word& number,
+                              int item_line, int first_line, int word_line) {
+    const std::string row = std::to_string(i);
+    const std::string seen = "a restricao " + row + " ja tem " + std::to_string(problem.n) +
+                             " coeficientes quando a linha " + std::to_string(word_line) +
+                             " traz o numero [" + number.shown() + "] no lugar da relacao";
+    if (first_line == item_line && word_line > first_line) {
+        const std::string where =
+            i == 1 ? "nos custos" : "depois do lado direito da restricao " + std::to_string(i - 1);
+        return in.fail_at(first_line, "um numero a mais " + where + ": " + seen);
+    }
+    if (first_line > item_line && word_line == first_line)
+        return in.fail_at(word_line, "um numero a mais na restricao " + row + ": " + seen);
+    return in.fail_at(word_line,
+                      "um numero a mais nos custos ou na restricao " + row + ": " + seen);
+}
+
+// A relation word that is not one of the five. Two slips get a message of their own: a
+// relation run together with its right-hand side ("<=5"), and a number where the relation
+// belongs when a relation follows it (one number too many before it).
+bool fail_relation(Reader& in, const Problem& problem, int i, const Word& word, int item_line,
+                   int first_line, int word_line) {
+    const std::string_view text = word.text();
+    const std::string invalid =
+        "relacao [" + word.shown() + "] invalida na restricao " + std::to_string(i);
+    if (!word.full()) {
+        const std::size_t prefix = text.size() >= 2 && relation_code(text.substr(0, 2)) != 99 ? 2
+                                   : relation_code(text.substr(0, 1)) != 99                   ? 1
+                                                                                              : 0;
+        if (prefix > 0 && is_number(text.substr(prefix)))
+            return in.fail_at(word_line, invalid + ": falta um espaco em branco entre " +
+                                             std::string(text.substr(0, prefix)) + " e " +
+                                             std::string(text.substr(prefix)));
+        if (is_number(text)) {
+            Word after;
+            in.read_word(after);
+            if (relation_code(after.text()) != 99)
+                return fail_number_for_relation(in, problem, i, word, item_line, first_line,
+                                                word_line);
+        }
+    }
+    return in.fail_at(word_line, invalid + " (use <=, <, =, > ou >=)");
+}
+
+bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum, int& last_line) {
     const int n = problem.n;
+    room_for_row(problem, i);
     auto& row = problem.a[i];
     row[0] = 0;
-    for (int j = 1; j <= n; ++j)
+    const int item_line = last_line;
+    int first_line = 0;
+    for (int j = 1; j <= n; ++j) {
         if (!in.read_int(row[j], indexed("o coeficiente a[", i, j),
                          j == n ? Glue::relation : Glue::sign))
             return false;
-    const std::size_t word_at = (in.skip_blanks(), in.pos);
-    const std::string_view word = in.read_word();
-    if (word.empty())
+        if (j == 1)
+            first_line = in.last_line;
+    }
+    in.skip_blanks();
+    const int word_line = in.line;
+    Word word;
+    in.read_word(word);
+    if (word.size == 0)
         return in.fail_expected("a relacao da restricao " + std::to_string(i));
-    problem.rel[i] = relation_code(word);
+    problem.rel[i] = relation_code(word.text());
     if (problem.rel[i] == 99)
-        return in.fail_at(word_at, "relacao [" + std::string(word) + "] invalida na restricao " +
-                                       std::to_string(i) + " (use <=, <, =, > ou >=)");
+        return fail_relation(in, problem, i, word, item_line, first_line, word_line);
     if (!in.read_int(problem.b[i], indexed("o lado direito b[", i),
                      i == problem.m ? Glue::nothing : Glue::sign))
         return false;
+    last_line = in.last_line;
     row_sum += row_weight(problem, i);
     if (row_sum > sum_limit)
-        return in.fail_at(in.pos, "coeficientes grandes demais: as somas das restricoes passam de "
-                                  "2147483646");
+        return in.fail_at(in.line, "coeficientes grandes demais: as somas das restricoes passam "
+                                   "de 2147483646");
     if (problem.rel[i] == rel_greater_equal) {
         problem.rel[i] = rel_less_equal;
         for (int j = 1; j <= n; ++j)
@@ -288,57 +510,122 @@ bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum) {
     return true;
 }
 
-} // namespace
-
-ReadResult parse_problem(std::string_view text, Problem& problem) {
-    Reader in{text, 0, {}};
+// The steps of reading, in the order of the file. The keyword is judged before the length of
+// the file is, and both before anything is allocated.
+bool read_model(Reader& in, Problem& problem) {
+    skip_byte_order_mark(in);
     if (!read_header(in, problem))
-        return in.result;
+        return false;
     if (problem.n < 1)
-        return fail_whole("Numero de variaveis invalido: n = " + std::to_string(problem.n) +
-                          " (deve ser pelo menos 1)!\n");
+        return in.fail_whole("Numero de variaveis invalido: n = " + std::to_string(problem.n) +
+                             " (deve ser pelo menos 1)!\n");
     if (problem.m < 0)
-        return fail_whole("Numero de restricoes invalido: m = " + std::to_string(problem.m) +
-                          " (nao pode ser negativo)!\n");
-    if (!can_hold_items(in, problem))
-        return fail_whole(
-            "O arquivo dados.txt e curto demais para n = " + std::to_string(problem.n) +
-            " e m = " + std::to_string(problem.m) + "!\n");
-    if (!allocate_problem(problem))
-        return fail_whole(allocation_message);
-    if (!read_sense(in, problem))
-        return in.result;
+        return in.fail_whole("Numero de restricoes invalido: m = " + std::to_string(problem.m) +
+                             " (nao pode ser negativo)!\n");
+    const std::uint64_t header_end = in.taken;
+    Word keyword;
+    const int sense = read_keyword(in, keyword);
+    if (sense == 0)
+        return false;
+    in.header_read = true;
+    in.header_end = header_end;
+    if (in.size >= 0) {
+        if (!in.can_hold_items(static_cast<std::uint64_t>(in.size) - header_end))
+            return in.fail_short();
+        if (!allocate_problem(problem)) {
+            in.result = {false, true, {}};
+            return false;
+        }
+    }
+    room_for_cost(problem, 0);
+    problem.c[0] = sense;
+    in.skip_blanks();
+    if (!in.match('z', "'z =' depois de " + keyword.shown()))
+        return false;
+    in.skip_blanks();
+    if (!in.match('=', "'=' depois de z"))
+        return false;
+    int last_line = in.last_line;
+    if (!read_costs(in, problem, last_line))
+        return false;
+    room_for_row(problem, 0);
     problem.b[0] = 0;
     problem.a[0][0] = 0;
-    if (!read_costs(in, problem))
-        return in.result;
     std::int64_t row_sum = 0;
     for (int i = 1; i <= problem.m; ++i)
-        if (!read_row(in, problem, i, row_sum))
-            return in.result;
+        if (!read_row(in, problem, i, row_sum, last_line))
+            return false;
+    room_for_cost(problem, problem.n + 1);
     problem.c[problem.n + 1] = 0;
-    return {};
+    return true;
+}
+
+ReadResult read_with(Reader& in, Problem& problem) {
+    in.problem = &problem;
+    try {
+        if (read_model(in, problem))
+            in.result = {};
+    } catch (const std::bad_alloc&) {
+        in.result = {false, true, {}};
+    } catch (const std::length_error&) {
+        in.result = {false, true, {}};
+    }
+    if (in.read_failed) {
+        in.result.ok = false;
+        in.result.out_of_memory = false;
+        try {
+            in.result.message = read_message;
+        } catch (const std::bad_alloc&) {
+            in.result = {false, true, {}};
+        }
+    }
+    if (!in.result.ok)
+        free_problem(problem);
+    return std::move(in.result);
+}
+
+} // namespace
+
+ReadResult read_data(std::FILE* file, long long size, Problem& problem, std::size_t window) {
+    char buffer[largest_window];
+    Reader in;
+    in.file = file;
+    in.buffer = buffer;
+    in.window = std::clamp(window, smallest_window, largest_window);
+    in.next = buffer;
+    in.end = buffer;
+    in.file_ended = false;
+    in.size = size;
+    return read_with(in, problem);
+}
+
+ReadResult parse_problem(std::string_view text, Problem& problem) {
+    Reader in;
+    in.next = text.data();
+    in.end = text.data() + text.size();
+    in.size = static_cast<long long>(text.size());
+    return read_with(in, problem);
 }
 
 void read_problem(Problem& problem) {
-    std::ifstream file("dados.txt", std::ios::binary);
-    if (!file)
-        stop_run("Nao foi possivel abrir o arquivo dados.txt!\n");
-    // The stream reports a failed read (dados.txt is a folder, say) by throwing from its
-    // buffer, and a file larger than memory by bad_alloc; neither may end the run uncaught.
-    std::string text;
-    try {
-        text = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        stop_run(allocation_message);
-    } catch (const std::ios_base::failure&) {
-        stop_run("Nao foi possivel ler o arquivo dados.txt!\n");
+    std::FILE* file = std::fopen("dados.txt", "rb");
+    if (file == nullptr)
+        stop_run(open_message);
+    // The length of a regular file is known before it is read, so a header it cannot hold is
+    // refused before anything is allocated; a pipe or a device is judged as it arrives.
+    long long size = -1;
+    std::error_code error;
+    const std::filesystem::path path("dados.txt");
+    if (std::filesystem::is_regular_file(path, error)) {
+        const std::uintmax_t length = std::filesystem::file_size(path, error);
+        if (!error)
+            size = static_cast<long long>(length);
     }
-    if (file.bad())
-        stop_run("Nao foi possivel ler o arquivo dados.txt!\n");
-    const ReadResult result = parse_problem(text, problem);
+    const ReadResult result = read_data(file, size, problem);
+    if (result.out_of_memory)
+        stop_run(allocation_message);
     if (!result.ok)
-        stop_run(result.message);
+        stop_run(result.message.c_str());
 }
 
 } // namespace zoip

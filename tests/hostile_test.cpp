@@ -121,7 +121,7 @@ const HostileCase hostile_cases[] = {
     {"NulInsideN", [] { return std::string("n = 1") + '\0' + "0;\nm = 0;\nmin z = 1\n"; },
      rejected("Linha 1: esperado ';' logo depois do valor de n")},
     {"MegabyteKeyword", [] { return "n = 1;\nm = 0;\n" + std::string(megabyte, 'k') + " z = 1\n"; },
-     rejected("Funcao [" + std::string(megabyte, 'k') + "] invalida!\n")},
+     rejected("Funcao [" + std::string(40, 'k') + "...] invalida!\n")},
     {"MegabyteNumber",
      [] { return "n = 1;\nm = 0;\nmin z = " + std::string(megabyte, '7') + "\n"; },
      rejected("Linha 3: numero fora do intervalo de 32 bits")},
