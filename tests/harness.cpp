@@ -28,6 +28,16 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+const char* program_under_test() {
+    const char* chosen = std::getenv("ZOIP_PROGRAM");
+    return chosen != nullptr ? chosen : ZOIP_BINARY;
+}
+
+const char* failing_program_under_test() {
+    const char* chosen = std::getenv("ZOIP_FAILING_PROGRAM");
+    return chosen != nullptr ? chosen : ZOIP_FAILING_NEW;
+}
+
 Folder::Folder() {
     std::string pattern = (fs::temp_directory_path() / "zoip-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr)

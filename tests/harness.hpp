@@ -43,17 +43,23 @@ struct ProgramRun {
     long peak_kib = 0; // peak resident memory, when measured
 };
 
+// The program the tests run: ZOIP_BINARY, or the one named by the environment variable
+// ZOIP_PROGRAM (another build of it, say a 32-bit one); likewise its copy whose allocations
+// fail on request, ZOIP_FAILING_NEW or ZOIP_FAILING_PROGRAM.
+const char* program_under_test();
+const char* failing_program_under_test();
+
 // How one run of the program is set up; the defaults are a plain run at the console's place:
 // the built program, standard input at its end, both output streams captured.
 struct RunOptions {
-    const char* program = ZOIP_BINARY;         // the built program or a test copy of it
-    std::string_view input = "";               // standard input's bytes, after which it ends
-    bool keep_input_open = false;              // start_program only: the caller writes to child.in
-    bool close_output = false;                 // standard output closed instead of captured
-    std::string output_path = "";              // standard output written to this file instead
-    unsigned long address_limit = 0;           // bytes of address space; 0 for no limit
-    bool measure_memory = false;               // run through zoip_peak_rss, which fills peak_kib
-    std::vector<std::string> environment = {}; // extra "NAME=value" entries
+    const char* program = program_under_test(); // the program or a test copy of it
+    std::string_view input = "";                // standard input's bytes, after which it ends
+    bool keep_input_open = false;               // start_program only: the caller writes to child.in
+    bool close_output = false;                  // standard output closed instead of captured
+    std::string output_path = "";               // standard output written to this file instead
+    unsigned long address_limit = 0;            // bytes of address space; 0 for no limit
+    bool measure_memory = false;                // run through zoip_peak_rss, which fills peak_kib
+    std::vector<std::string> environment = {};  // extra "NAME=value" entries
 };
 
 // A scratch folder of its own, removed with the object.
