@@ -162,8 +162,8 @@ TEST_P(HostileFile, EndsCleanly) {
         ASSERT_GE(run.out.size(), block.size());
         EXPECT_EQ(run.out.substr(run.out.size() - block.size()), block);
     }
-    // A bare program takes a few MiB; on top of that the record, the text read whole and the
-    // messages built from it stay within a few dozen bytes per byte of the file. The sanitizer
+    // A bare program takes a few MiB; on top of that the record stays within a few dozen
+    // bytes per byte of the file, which is read through a window of bounded size. The sanitizer
     // builds' shadow memory and quarantine make their figures meaningless here.
     if (!under_asan) {
         const long bound_kib = 16 * 1024 + static_cast<long>(dados.size() * 32 / 1024);

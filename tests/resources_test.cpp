@@ -261,10 +261,19 @@ TEST_P(PipeRead, IsJudgedAsItArrives) {
     ASSERT_FALSE(folder.path.empty());
     const std::string path = (fs::path(folder.path) / "dados.txt").string();
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    // The writer waits for the program to open its end, but not for ever: a program that
+    // never does must fail the test, not hang it.
     std::thread writer([&] {
-        const int fd = open(path.c_str(), O_WRONLY);
+        const auto deadline = Clock::now() + hang_guard;
+        int fd = -1;
+        while (fd < 0 && Clock::now() < deadline) {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         if (fd < 0)
             return;
+        fcntl(fd, F_SETFL, 0);
         [[maybe_unused]] const ssize_t written = write(fd, pipe.dados.data(), pipe.dados.size());
         close(fd);
     });
