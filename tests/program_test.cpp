@@ -465,7 +465,8 @@ TEST(StreamRead, FileLargerThanMemoryIsSolved) {
     const ProgramRun run = run_in(folder.path, {.address_limit = small_address_space});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "\n\n MIN Z = +1x1 \n\n s.a.\n" + optimum("0 ", "0"));
+    EXPECT_EQ(run.out,
+              "\n\n MIN Z = +1x1 \n\n s.a.\n" + (trace ? feasible : "") + optimum("0 ", "0"));
 }
 
 // The final wait. At the end of standard input the program ends by itself; with the input

@@ -227,12 +227,12 @@ TEST(StreamRead, LargeFileOfBlanksIsRejectedInConstantMemory) {
 }
 
 // dados.txt as a pipe: its length is unknown, so a header it cannot honour is found at its
-// end, with the arrays grown only as far as the items that came.
+// end, with the arrays grown only as far as the items that came. Each ends as the same bytes in
+// a regular file do.
 struct PipeCase {
     std::string name;
     std::string dados;
     int status;
-    std::string output;
 };
 
 void PrintTo(const PipeCase& pipe, std::ostream* out) {
@@ -241,15 +241,10 @@ void PrintTo(const PipeCase& pipe, std::ostream* out) {
 
 std::vector<PipeCase> pipe_cases() {
     return {
-        {"Example", example, 0,
-         "\n\n MIN Z = +3x1 +2x2 +4x3 \n\n s.a.\n         -1x1 -1x2 -1x3 <= -2\n" +
-             optimum("1 1 0 ", "5")},
-        {"HugeHeader", "n = 2000000000;\nm = 2000000000;\nmin z = 3 2 4\n", 1,
-         "O arquivo dados.txt e curto demais para n = 2000000000 e m = 2000000000!\n"},
-        {"ManyRowsOfOneVariable", "n = 1;\nm = 3;\nmax z = 1\n1 <= 1\n1 >= 1\n1 = 1\n", 0,
-         "\n\n MAX Z = +1x1 \n\n s.a.\n         +1x1 <= 1\n         -1x1 <= -1\n"
-         "         +1x1 = 1\n" +
-             optimum("1 ", "1")},
+        {"Example", example, 0},
+        {"HugeHeader", "n = 2000000000;\nm = 2000000000;\nmin z = 3 2 4\n", 1},
+        {"ManyRowsOfOneVariable", "n = 1;\nm = 3;\nmax z = 1\n1 <= 1\n1 >= 1\n1 = 1\n", 0},
+        {"NumberTooMany", "n = 3;\nm = 1;\nmin z = 3 2 4 5\n1 1 1 >= 2\n", 1},
     };
 }
 
@@ -279,9 +274,11 @@ TEST_P(PipeRead, IsJudgedAsItArrives) {
     });
     const ProgramRun run = run_in(folder.path, {.measure_memory = true});
     writer.join();
+    const ProgramRun file = run_program(pipe.dados);
     EXPECT_EQ(run.status, pipe.status);
+    EXPECT_EQ(file.status, pipe.status);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, pipe.output);
+    EXPECT_EQ(run.out, file.out);
     if (!under_asan) {
         EXPECT_LE(run.peak_kib, small_peak_kib);
     }
