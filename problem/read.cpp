@@ -84,6 +84,23 @@ struct Word {
     }
 };
 
+// The number a read expects, as its message names it: "o custo c[2]". The text is made only
+// when the number is missing, so reading a file builds no text per item.
+struct Item {
+    const char* name; // "o custo c[" or, without an index, "o valor de n"
+    long long i = -1; // first index, when there is one
+    long long j = -1; // second index, when there is one
+
+    std::string text() const {
+        std::string out = name;
+        if (i >= 0)
+            out += std::to_string(i) + "]";
+        if (j >= 0)
+            out += "[" + std::to_string(j) + "]";
+        return out;
+    }
+};
+
 // What may stand directly after a number without a blank between them.
 enum class Glue {
     sign,     // another number run together by its sign: "1-1"
@@ -245,13 +262,13 @@ struct Reader {
     }
 
     // "%d": blanks, an optional sign, at least one digit; the value must fit in 32 bits.
-    bool read_int(int& value, const std::string& what, Glue glue) {
+    bool read_int(int& value, const Item& what, Glue glue) {
         skip_blanks();
         const int at_line = line;
         const int first = byte_at(0);
         const bool has_sign = first == '+' || first == '-';
         if (!is_digit(byte_at(has_sign ? 1 : 0)))
-            return fail_expected(what);
+            return fail_expected(what.text());
         Word number;
         if (has_sign)
             number.add(take());
@@ -286,14 +303,6 @@ struct Reader {
     }
 };
 
-std::string indexed(const char* name, long long k) {
-    return name + std::to_string(k) + "]";
-}
-
-std::string indexed(const char* name, long long i, long long j) {
-    return name + std::to_string(i) + "][" + std::to_string(j) + "]";
-}
-
 // A UTF-8 byte order mark, which some editors write at the start of a text file.
 void skip_byte_order_mark(Reader& in) {
     if (in.byte_at(0) == 0xef && in.byte_at(1) == 0xbb && in.byte_at(2) == 0xbf)
@@ -305,14 +314,15 @@ bool read_header(Reader& in, Problem& problem) {
     if (!in.match('n', "'n = ' no inicio do arquivo"))
         return false;
     in.skip_blanks();
-    if (!in.match('=', "'=' depois de n") || !in.read_int(problem.n, "o valor de n", Glue::any) ||
+    if (!in.match('=', "'=' depois de n") || !in.read_int(problem.n, {"o valor de n"}, Glue::any) ||
         !in.match(';', "';' logo depois do valor de n"))
         return false;
     in.skip_blanks();
     if (!in.match('m', "'m = '"))
         return false;
     in.skip_blanks();
-    return in.match('=', "'=' depois de m") && in.read_int(problem.m, "o valor de m", Glue::any) &&
+    return in.match('=', "'=' depois de m") &&
+           in.read_int(problem.m, {"o valor de m"}, Glue::any) &&
            in.match(';', "';' logo depois do valor de m");
 }
 
@@ -373,7 +383,7 @@ bool read_costs(Reader& in, Problem& problem, int& last_line) {
     for (int j = 1; j <= problem.n; ++j) {
         const Glue glue = (problem.m == 0 && j == problem.n) ? Glue::nothing : Glue::sign;
         int cost = 0;
-        if (!in.read_int(cost, indexed("o custo c[", j), glue))
+        if (!in.read_int(cost, {"o custo c[", j}, glue))
             return false;
         last_line = in.last_line;
         room_for_cost(problem, j);
@@ -478,8 +488,7 @@ bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum, int& l
     const int item_line = last_line;
     int first_line = 0;
     for (int j = 1; j <= n; ++j) {
-        if (!in.read_int(row[j], indexed("o coeficiente a[", i, j),
-                         j == n ? Glue::relation : Glue::sign))
+        if (!in.read_int(row[j], {"o coeficiente a[", i, j}, j == n ? Glue::relation : Glue::sign))
             return false;
         if (j == 1)
             first_line = in.last_line;
@@ -493,7 +502,7 @@ bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum, int& l
     problem.rel[i] = relation_code(word.text());
     if (problem.rel[i] == 99)
         return fail_relation(in, problem, i, word, item_line, first_line, word_line);
-    if (!in.read_int(problem.b[i], indexed("o lado direito b[", i),
+    if (!in.read_int(problem.b[i], {"o lado direito b[", i},
                      i == problem.m ? Glue::nothing : Glue::sign))
         return false;
     last_line = in.last_line;
