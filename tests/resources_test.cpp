@@ -93,6 +93,39 @@ TEST_P(AllocationSweep, EveryFailedAllocationEndsWithTheMessage) {
 INSTANTIATE_TEST_SUITE_P(Files, AllocationSweep, ::testing::ValuesIn(sweep_cases()),
                          [](const auto& info) { return info.param.name; });
 
+// The legal 7 MB file of a million one-variable rows under address-space limits around what
+// its record needs: each run ends with its output, or with the message after part of it.
+class AddressLimit : public ::testing::TestWithParam<int> {};
+
+TEST_P(AddressLimit, MillionRowsEndWithOutputOrMessage) {
+    if (under_asan)
+        GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+    std::string dados = "n = 1;\nm = 1000000;\nmin z = 1\n";
+    for (int i = 0; i < 1000000; ++i)
+        dados += "0 <= 0\n";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    folder.write("dados.txt", dados);
+    static const ProgramRun normal = run_in(folder.path);
+    ASSERT_EQ(normal.status, 0);
+    const ProgramRun run =
+        run_in(folder.path, {.address_limit = static_cast<unsigned long>(GetParam()) << 20});
+    EXPECT_EQ(run.err, "");
+    if (run.status == 0) {
+        EXPECT_EQ(run.out, normal.out);
+        return;
+    }
+    EXPECT_EQ(run.status, 1);
+    const std::string message = allocation_message;
+    ASSERT_GE(run.out.size(), message.size());
+    const std::size_t before = run.out.size() - message.size();
+    EXPECT_EQ(run.out.substr(before), message);
+    EXPECT_EQ(run.out.substr(0, before), normal.out.substr(0, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Megabytes, AddressLimit, ::testing::Values(40, 46, 52, 58, 64, 70, 76),
+                         [](const auto& info) { return std::to_string(info.param) + "MB"; });
+
 // --- standard output that cannot be written
 
 const std::string write_error = "Nao foi possivel escrever a saida do programa!\n";
