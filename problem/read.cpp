@@ -1,4 +1,5 @@
-// The reader of dados.txt. The format is that of a formatted read of
+// The reader of dados.txt: the steps of the format over the scanner of scan.hpp. The format is
+// that of a formatted read of
 //   "n = %d;\nm = %d;"  "%s z = "  n times "%d "  and per row n times "%d ", "%s ", "%d "
 // where blanks in a pattern skip any amount of whitespace (also none). Unlike a bare formatted
 // read, every item is checked, so a malformed file is rejected with the line it fails on
@@ -8,10 +9,10 @@
 // first byte. The reader never exits, so tests and the fuzzer call it in process;
 // read_problem turns its errors into an exit.
 #include "problem/problem.hpp"
+#include "problem/scan.hpp"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -35,282 +36,18 @@ const char* const read_message = "Nao foi possivel ler o arquivo dados.txt!\n";
 // and below the marker.
 constexpr std::int64_t sum_limit = 2147483646;
 
-// A word quoted in a message shows at most this many bytes, then "...".
-constexpr std::size_t shown_max = 40;
-
-// The most bytes past the current one that a step looks at before taking them.
-constexpr std::size_t lookahead = 4;
-constexpr std::size_t smallest_window = 64;
-constexpr std::size_t largest_window = 1 << 16;
-
-constexpr int end_of_file = -1;
-
-bool is_blank(int ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-bool is_digit(int ch) {
-    return ch >= '0' && ch <= '9';
-}
-
 std::int64_t abs64(int v) {
     return v < 0 ? -static_cast<std::int64_t>(v) : v;
 }
 
-// The first bytes of a word: enough to compare it with the words of the format and to show
-// it in a message, however long the word is in the file.
-struct Word {
-    char bytes[shown_max + 1];
-    std::size_t size = 0; // bytes kept; shown_max + 1 means "longer than shown"
-
-    void add(int ch) {
-        if (size < sizeof bytes)
-            bytes[size++] = static_cast<char>(ch);
-    }
-    bool full() const { return size == sizeof bytes; }
-    std::string_view text() const { return {bytes, size}; }
-
-    // Printable ASCII as it is, any other byte as '?', cut after shown_max bytes: a hostile
-    // file must not write terminal control codes or an endless line.
-    std::string shown() const {
-        std::string word;
-        for (std::size_t k = 0; k < size && k < shown_max; ++k) {
-            const unsigned char ch = static_cast<unsigned char>(bytes[k]);
-            word += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '?';
-        }
-        if (size > shown_max)
-            word += "...";
-        return word;
-    }
-};
-
-// The number a read expects, as its message names it: "o custo c[2]". The text is made only
-// when the number is missing, so reading a file builds no text per item.
-struct Item {
-    const char* name; // "o custo c[" or, without an index, "o valor de n"
-    long long i = -1; // first index, when there is one
-    long long j = -1; // second index, when there is one
-
-    std::string text() const {
-        std::string out = name;
-        if (i >= 0)
-            out += std::to_string(i) + "]";
-        if (j >= 0)
-            out += "[" + std::to_string(j) + "]";
-        return out;
-    }
-};
-
-// What may stand directly after a number without a blank between them.
-enum class Glue {
-    sign,     // another number run together by its sign: "1-1"
-    relation, // the last coefficient of a row glued to its relation word: "1>="
-    nothing,  // the last number of the file
-    any       // the caller matches what follows (the semicolons of the header)
-};
-
-struct Reader {
-    // The window: bytes [next, end) are read and not yet taken. With no file the whole text
-    // is in the window from the start.
-    std::FILE* file = nullptr;
-    char* buffer = nullptr;
-    std::size_t window = 0;
-    const char* next = nullptr;
-    const char* end = nullptr;
-    bool file_ended = true;
-    bool read_failed = false;
-
-    std::uint64_t taken = 0; // bytes taken so far
-    long long size = -1;     // the file's length when known
-    int line = 1;            // line of the next byte
-    int last_line = 1;       // line of the last byte taken
-    ReadResult result;
-
-    // Set once the header and the keyword are read: what a file too short for them is.
-    bool header_read = false;
-    std::uint64_t header_end = 0;
-    Problem* problem = nullptr;
-
-    void refill() {
-        const std::size_t kept = static_cast<std::size_t>(end - next);
-        if (kept > 0 && next != buffer)
-            std::memmove(buffer, next, kept);
-        next = buffer;
-        end = buffer + kept;
-        while (!file_ended && static_cast<std::size_t>(end - buffer) <= lookahead) {
-            const std::size_t filled = static_cast<std::size_t>(end - buffer);
-            const std::size_t got = std::fread(buffer + filled, 1, window - filled, file);
-            end += got;
-            if (got == 0) {
-                file_ended = true;
-                read_failed = std::ferror(file) != 0;
-            }
-        }
-    }
-
-    // The byte `k` places after the next one (k <= lookahead), or end_of_file.
-    int byte_at(std::size_t k) {
-        if (static_cast<std::size_t>(end - next) <= k && !file_ended)
-            refill();
-        return static_cast<std::size_t>(end - next) > k ? static_cast<unsigned char>(next[k])
-                                                        : end_of_file;
-    }
-
-    bool at_end() { return byte_at(0) == end_of_file; }
-
-    // Takes the next byte. A line ends with LF, with CR LF (counted once) or with a lone CR.
-    int take() {
-        const int ch = static_cast<unsigned char>(*next++);
-        ++taken;
-        last_line = line;
-        if (ch == '\n' || (ch == '\r' && byte_at(0) != '\n'))
-            ++line;
-        return ch;
-    }
-
-    void skip_blanks() {
-        while (is_blank(byte_at(0)))
-            take();
-    }
-
-    // Takes bytes up to the next blank into `word` (what is past its kept bytes stays).
-    void take_word(Word& word) {
-        for (int ch = byte_at(0); ch != end_of_file && !is_blank(ch) && !word.full();
-             ch = byte_at(0))
-            word.add(take());
-    }
-
-    bool fail_at(int at_line, const std::string& what) {
-        result = {false, false, "Linha " + std::to_string(at_line) + ": " + what + "!\n"};
-        return false;
-    }
-
-    bool fail_whole(const std::string& message) {
-        result = {false, false, message};
-        return false;
-    }
-
-    // After the header each of the n + m(n + 2) items but the first takes at least two bytes:
-    // one of its own and the blank or sign before it. The one exception is a one-character
-    // relation word glued to the coefficient before it ("1<"), one byte per row. A shorter
-    // file cannot hold them.
-    bool can_hold_items(std::uint64_t rest) const {
-        const auto n = static_cast<std::uint64_t>(problem->n);
-        const auto m = static_cast<std::uint64_t>(problem->m);
-        const std::uint64_t items = n + m * (n + 2);
-        return rest + 1 + m >= 2 * items;
-    }
-
-    bool fail_short() {
-        return fail_whole(
-            "O arquivo dados.txt e curto demais para n = " + std::to_string(problem->n) +
-            " e m = " + std::to_string(problem->m) + "!\n");
-    }
-
-    // At the end the line named is the last one of the file, not the empty one after its final
-    // line break. Only a literal of a pattern can meet a blank here; a message naming it "[]"
-    // would say nothing, so the blank is named instead. A file of unknown length that ends
-    // before its header's items is named too short, as a file of known length is at once.
-    bool fail_expected(const std::string& what) {
-        const int ch = byte_at(0);
-        if (ch == end_of_file) {
-            if (header_read && size < 0 && !can_hold_items(taken - header_end))
-                return fail_short();
-            return fail_at(last_line, "esperado " + what + ", mas o arquivo terminou");
-        }
-        if (ch == '\n' || ch == '\r')
-            return fail_at(line, "esperado " + what + ", encontrado o fim da linha");
-        if (is_blank(ch))
-            return fail_at(line, "esperado " + what + ", encontrado um espaco em branco");
-        const int at_line = line;
-        Word word;
-        take_word(word);
-        return fail_at(at_line, "esperado " + what + ", encontrado [" + word.shown() + "]");
-    }
-
-    // A literal character of a pattern: no blank is skipped before it.
-    bool match(char ch, const std::string& what) {
-        if (byte_at(0) != static_cast<unsigned char>(ch))
-            return fail_expected(what);
-        take();
-        return true;
-    }
-
-    // Whether `ch` may stand right after a number read with `glue`.
-    static bool may_follow(int ch, Glue glue) {
-        return ch == end_of_file || is_blank(ch) || glue == Glue::any ||
-               (glue == Glue::sign && (ch == '+' || ch == '-')) ||
-               (glue == Glue::relation && (ch == '<' || ch == '>' || ch == '='));
-    }
-
-    enum class Fraction { none, decimal, broken };
-
-    // Takes the digits of a decimal fraction after `number`: "2.5" or "2,5" that ends where a
-    // number may end is a number of another kind, not a slip of the keyboard.
-    Fraction take_fraction(Word& number, Glue glue) {
-        const int mark = byte_at(0);
-        if ((mark != '.' && mark != ',') || !is_digit(byte_at(1)))
-            return Fraction::none;
-        number.add(take());
-        while (is_digit(byte_at(0)) && !number.full())
-            number.add(take());
-        const int after = byte_at(0);
-        const bool ends = glue == Glue::any
-                              ? (after == ';' || after == end_of_file || is_blank(after))
-                              : may_follow(after, glue);
-        return ends && !number.full() ? Fraction::decimal : Fraction::broken;
-    }
-
-    // "%d": blanks, an optional sign, at least one digit; the value must fit in 32 bits.
-    bool read_int(int& value, const Item& what, Glue glue) {
-        skip_blanks();
-        const int at_line = line;
-        const int first = byte_at(0);
-        const bool has_sign = first == '+' || first == '-';
-        if (!is_digit(byte_at(has_sign ? 1 : 0)))
-            return fail_expected(what.text());
-        Word number;
-        if (has_sign)
-            number.add(take());
-        std::int64_t magnitude = 0;
-        while (is_digit(byte_at(0))) {
-            if (magnitude > sum_limit + 2 && number.full())
-                break; // out of range and longer than shown: the rest changes nothing
-            const int digit = take();
-            number.add(digit);
-            if (magnitude <= sum_limit + 2)
-                magnitude = magnitude * 10 + (digit - '0');
-        }
-        const bool negative = first == '-';
-        if (magnitude > 2147483647 + static_cast<std::int64_t>(negative))
-            return fail_at(at_line, "numero fora do intervalo de 32 bits [" + number.shown() + "]");
-        const Fraction fraction = take_fraction(number, glue);
-        if (fraction == Fraction::decimal)
-            return fail_at(at_line, "numero mal formado [" + number.shown() +
-                                        "] (so numeros inteiros sao aceitos)");
-        if (fraction == Fraction::broken || !may_follow(byte_at(0), glue)) {
-            take_word(number);
-            return fail_at(at_line, "numero mal formado [" + number.shown() + "]");
-        }
-        value = static_cast<int>(negative ? -magnitude : magnitude);
-        return true;
-    }
-
-    // "%s": blanks, then the word up to the next blank or the end. Empty at the end.
-    void read_word(Word& word) {
-        skip_blanks();
-        take_word(word);
-    }
-};
-
 // A UTF-8 byte order mark, which some editors write at the start of a text file.
-void skip_byte_order_mark(Reader& in) {
+void skip_byte_order_mark(Scanner& in) {
     if (in.byte_at(0) == 0xef && in.byte_at(1) == 0xbb && in.byte_at(2) == 0xbf)
         for (int k = 0; k < 3; ++k)
             in.take();
 }
 
-bool read_header(Reader& in, Problem& problem) {
+bool read_header(Scanner& in, Problem& problem) {
     if (!in.match('n', "'n = ' no inicio do arquivo"))
         return false;
     in.skip_blanks();
@@ -328,7 +65,7 @@ bool read_header(Reader& in, Problem& problem) {
 
 // The objective keyword, judged before anything is allocated: -1 for min, +1 for max, 0 when
 // the file is rejected.
-int read_keyword(Reader& in, Word& word) {
+int read_keyword(Scanner& in, Word& word) {
     in.read_word(word);
     if (word.size == 0) {
         in.fail_expected("a funcao objetivo (min ou max)");
@@ -378,7 +115,7 @@ void room_for_row(Problem& problem, int i) {
     }
 }
 
-bool read_costs(Reader& in, Problem& problem, int& last_line) {
+bool read_costs(Scanner& in, Problem& problem, int& last_line) {
     std::int64_t cost_sum = 0;
     for (int j = 1; j <= problem.n; ++j) {
         const Glue glue = (problem.m == 0 && j == problem.n) ? Glue::nothing : Glue::sign;
@@ -436,7 +173,7 @@ std::int64_t row_weight(const Problem& problem, int i) {
 // a row that starts on the line of the item before it and goes on to the next line has that
 // line's last number as its first; a row that starts a line of its own and holds the number
 // on it has the number itself too many.
-bool fail_number_for_relation(Reader& in, const Problem& problem, int i, const Word& number,
+bool fail_number_for_relation(Scanner& in, const Problem& problem, int i, const Word& number,
                               int item_line, int first_line, int word_line) {
     const std::string row = std::to_string(i);
     const std::string seen = "a restricao " + row + " ja tem " + std::to_string(problem.n) +
@@ -456,7 +193,7 @@ bool fail_number_for_relation(Reader& in, const Problem& problem, int i, const W
 // A relation word that is not one of the five. Two slips get a message of their own: a
 // relation run together with its right-hand side ("<=5"), and a number where the relation
 // belongs when a relation follows it (one number too many before it).
-bool fail_relation(Reader& in, const Problem& problem, int i, const Word& word, int item_line,
+bool fail_relation(Scanner& in, const Problem& problem, int i, const Word& word, int item_line,
                    int first_line, int word_line) {
     const std::string_view text = word.text();
     const std::string invalid =
@@ -480,7 +217,7 @@ bool fail_relation(Reader& in, const Problem& problem, int i, const Word& word, 
     return in.fail_at(word_line, invalid + " (use <=, <, =, > ou >=)");
 }
 
-bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum, int& last_line) {
+bool read_row(Scanner& in, Problem& problem, int i, std::int64_t& row_sum, int& last_line) {
     const int n = problem.n;
     room_for_row(problem, i);
     auto& row = problem.a[i];
@@ -519,33 +256,24 @@ bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum, int& l
     return true;
 }
 
-// The steps of reading, in the order of the file. The keyword is judged before the length of
-// the file is, and both before anything is allocated.
-bool read_model(Reader& in, Problem& problem) {
-    skip_byte_order_mark(in);
-    if (!read_header(in, problem))
-        return false;
-    if (problem.n < 1)
-        return in.fail_whole("Numero de variaveis invalido: n = " + std::to_string(problem.n) +
-                             " (deve ser pelo menos 1)!\n");
-    if (problem.m < 0)
-        return in.fail_whole("Numero de restricoes invalido: m = " + std::to_string(problem.m) +
-                             " (nao pode ser negativo)!\n");
-    const std::uint64_t header_end = in.taken;
-    Word keyword;
-    const int sense = read_keyword(in, keyword);
-    if (sense == 0)
-        return false;
-    in.header_read = true;
-    in.header_end = header_end;
-    if (in.size >= 0) {
-        if (!in.can_hold_items(static_cast<std::uint64_t>(in.size) - header_end))
-            return in.fail_short();
-        if (!allocate_problem(problem)) {
-            in.result = {false, true, {}};
-            return false;
-        }
-    }
+// After the header each of the n + m(n + 2) items but the first takes at least two bytes: one
+// of its own and the blank or sign before it. The one exception is a one-character relation
+// word glued to the coefficient before it ("1<"), one byte per row. A shorter file cannot hold
+// them.
+bool can_hold_items(const Problem& problem, std::uint64_t rest) {
+    const auto n = static_cast<std::uint64_t>(problem.n);
+    const auto m = static_cast<std::uint64_t>(problem.m);
+    const std::uint64_t items = n + m * (n + 2);
+    return rest + 1 + m >= 2 * items;
+}
+
+bool fail_short(Scanner& in, const Problem& problem) {
+    return in.fail_whole("O arquivo dados.txt e curto demais para n = " +
+                         std::to_string(problem.n) + " e m = " + std::to_string(problem.m) + "!\n");
+}
+
+// What follows the keyword: "z =", the costs and the rows.
+bool read_items(Scanner& in, Problem& problem, int sense, const Word& keyword) {
     room_for_cost(problem, 0);
     problem.c[0] = sense;
     in.skip_blanks();
@@ -569,10 +297,43 @@ bool read_model(Reader& in, Problem& problem) {
     return true;
 }
 
-ReadResult read_with(Reader& in, Problem& problem) {
-    in.problem = &problem;
+// The steps of reading, in the order of the file. The keyword is judged before the length of
+// the file is, and both before anything is allocated. `size` is the file's length, or -1.
+bool read_model(Scanner& in, Problem& problem, long long size) {
+    skip_byte_order_mark(in);
+    if (!read_header(in, problem))
+        return false;
+    if (problem.n < 1)
+        return in.fail_whole("Numero de variaveis invalido: n = " + std::to_string(problem.n) +
+                             " (deve ser pelo menos 1)!\n");
+    if (problem.m < 0)
+        return in.fail_whole("Numero de restricoes invalido: m = " + std::to_string(problem.m) +
+                             " (nao pode ser negativo)!\n");
+    const std::uint64_t header_end = in.taken;
+    Word keyword;
+    const int sense = read_keyword(in, keyword);
+    if (sense == 0)
+        return false;
+    if (size >= 0) {
+        if (!can_hold_items(problem, static_cast<std::uint64_t>(size) - header_end))
+            return fail_short(in, problem);
+        if (!allocate_problem(problem)) {
+            in.result = {false, true, {}};
+            return false;
+        }
+    }
+    if (read_items(in, problem, sense, keyword))
+        return true;
+    // A file of unknown length that ended before its header's items is too short for them, as
+    // one of known length is found to be at once.
+    if (size < 0 && in.failed_at_end && !can_hold_items(problem, in.taken - header_end))
+        return fail_short(in, problem);
+    return false;
+}
+
+ReadResult read_with(Scanner& in, Problem& problem, long long size) {
     try {
-        if (read_model(in, problem))
+        if (read_model(in, problem, size))
             in.result = {};
     } catch (const std::bad_alloc&) {
         in.result = {false, true, {}};
@@ -597,23 +358,21 @@ ReadResult read_with(Reader& in, Problem& problem) {
 
 ReadResult read_data(std::FILE* file, long long size, Problem& problem, std::size_t window) {
     char buffer[largest_window];
-    Reader in;
+    Scanner in;
     in.file = file;
     in.buffer = buffer;
     in.window = std::clamp(window, smallest_window, largest_window);
     in.next = buffer;
     in.end = buffer;
     in.file_ended = false;
-    in.size = size;
-    return read_with(in, problem);
+    return read_with(in, problem, size);
 }
 
 ReadResult parse_problem(std::string_view text, Problem& problem) {
-    Reader in;
+    Scanner in;
     in.next = text.data();
     in.end = text.data() + text.size();
-    in.size = static_cast<long long>(text.size());
-    return read_with(in, problem);
+    return read_with(in, problem, static_cast<long long>(text.size()));
 }
 
 void read_problem(Problem& problem) {
