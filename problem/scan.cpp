@@ -48,10 +48,15 @@ std::string Word::shown() const {
 
 std::string Item::text() const {
     std::string out = name;
-    if (i >= 0)
-        out += std::to_string(i) + "]";
-    if (j >= 0)
-        out += "[" + std::to_string(j) + "]";
+    if (i >= 0) {
+        out += std::to_string(i);
+        out += ']';
+    }
+    if (j >= 0) {
+        out += '[';
+        out += std::to_string(j);
+        out += ']';
+    }
     return out;
 }
 
