@@ -3,6 +3,7 @@
 // sums accepts it, so a poor guide costs time, never a wrong value. It reads the rows by
 // sparse columns, so a pass costs what the non-zeros cost.
 #include "solver/prove.hpp"
+#include "solver/wide.hpp"
 
 #include <algorithm>
 #include <new>
@@ -11,8 +12,6 @@
 namespace zoip {
 
 namespace {
-
-__extension__ typedef __int128 wide;
 
 long long violation(long long slack) {
     return slack < 0 ? -slack : 0;
@@ -53,7 +52,7 @@ bool repair(const Problem& problem, const SparseColumns& columns, Heuristic& h, 
             const long long cost = problem.c[j] + 1LL;
             // gain / cost > best_gain / best_cost, exactly.
             if (gain > 0 &&
-                static_cast<wide>(gain) * best_cost > static_cast<wide>(best_gain) * cost) {
+                wide_less(wide_product(best_gain, cost), wide_product(gain, best_cost))) {
                 best = j;
                 best_gain = gain;
                 best_cost = cost;

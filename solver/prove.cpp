@@ -10,6 +10,7 @@
 // so no completion beats the best. With K = 0 a positive bound proves that no completion is
 // feasible at all. The same sums prove variables fixed (reduced-cost fixing).
 #include "solver/prove.hpp"
+#include "solver/wide.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,14 +21,12 @@ namespace zoip {
 
 namespace {
 
-__extension__ typedef __int128 wide;
-
 // How often a node's LP solution is rounded and repaired into a feasible assignment.
 constexpr long long rounding_period = 32;
 // Rounds of reduced-cost fixing at one node before it branches anyway.
 constexpr int fixing_rounds = 4;
-// The largest integer multiplier, and of the cost scale K: with the reader's magnitude bound
-// every reduced cost K c[j] + u a_j stays below 2^62.
+// The largest integer multiplier, and of the cost scale K: every product fits in 64 bits and
+// every sum in the 128 of wide.hpp.
 constexpr double multiplier_scale = 16777216.0;
 constexpr double cost_scale_limit = 1073741824.0;
 
@@ -117,12 +116,16 @@ bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, P
 // The outcome of the exact bound at a node.
 struct Bound {
     bool is_cut = false;
-    wide value = 0; // the bound, scaled by `scale`
-    wide limit = 0; // K (gap - 1): a completion's bound above it cannot beat the best
+    Wide value{}; // the bound, scaled by `scale`
+    Wide limit{}; // K (gap - 1): a completion's bound above it cannot beat the best
 };
 
+Wide negative_part(Wide v) {
+    return wide_less(v, Wide{}) ? v : Wide{};
+}
+
 // The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
-// cheaper than the gap.
+// cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
 Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& p, long long gap) {
     const auto& multiplier = p.lp.multiplier;
     double largest = 0;
@@ -136,27 +139,27 @@ Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& 
             p.scaled[i] = std::llround(std::max(0.0, multiplier[i]) / largest * multiplier_scale);
         scale = std::llround(std::min(multiplier_scale / largest, cost_scale_limit));
     }
-    wide base = 0;
+    Wide base{};
     for (int i = 1; i <= problem.m; ++i)
-        base -= static_cast<wide>(p.scaled[i]) * problem.slack[i];
-    wide feasibility = base;
-    wide value = base;
+        base = wide_sum(base, wide_product(-p.scaled[i], problem.slack[i]));
+    Wide feasibility = base;
+    Wide value = base;
     for (int j = 1; j <= problem.n; ++j) {
-        p.reduced[j] = 0;
+        p.reduced[j] = Wide{};
         if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
             continue;
-        wide r = 0;
+        Wide r{};
         for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
-            r += static_cast<wide>(p.scaled[columns.row[k]]) * columns.value[k];
-        feasibility += std::min<wide>(0, r);
-        const wide d = static_cast<wide>(scale) * problem.c[j] + r;
-        p.reduced[j] = static_cast<long long>(d);
-        value += std::min<wide>(0, d);
+            r = wide_sum(r, wide_product(p.scaled[columns.row[k]], columns.value[k]));
+        feasibility = wide_sum(feasibility, negative_part(r));
+        const Wide d = wide_sum(wide_product(scale, problem.c[j]), r);
+        p.reduced[j] = d;
+        value = wide_sum(value, negative_part(d));
     }
     Bound bound;
     bound.value = value;
-    bound.limit = static_cast<wide>(scale) * (gap - 1);
-    bound.is_cut = feasibility > 0 || value > bound.limit;
+    bound.limit = wide_product(scale, gap - 1);
+    bound.is_cut = wide_less(Wide{}, feasibility) || wide_less(bound.limit, value);
     return bound;
 }
 
@@ -168,10 +171,12 @@ int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover&
     for (int j = 1; j <= problem.n; ++j) {
         if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
             continue;
-        const wide d = p.reduced[j];
-        if (d >= 0 && bound.value + d > bound.limit)
+        const Wide d = p.reduced[j];
+        const bool is_negative = wide_less(d, Wide{});
+        // At 1 a variable of d >= 0 adds d to the bound; at 0 one of d < 0 adds -d.
+        if (!is_negative && wide_less(bound.limit, wide_sum(bound.value, d)))
             p.implied[count++] = -j;
-        else if (d < 0 && bound.value - d > bound.limit)
+        else if (is_negative && wide_less(wide_sum(bound.limit, d), bound.value))
             p.implied[count++] = j;
     }
     for (int k = 0; k < count; ++k) {
@@ -288,7 +293,7 @@ bool allocate_prover(const Problem& problem, Prover& prover) {
     try {
         prover.is_last.assign(problem.n + 1, 0);
         prover.scaled.assign(problem.m + 1, 0);
-        prover.reduced.assign(problem.n + 1, 0);
+        prover.reduced.assign(problem.n + 1, Wide{});
         prover.implied.assign(problem.n + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;

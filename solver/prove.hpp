@@ -9,6 +9,7 @@
 #pragma once
 
 #include "solver/solver.hpp"
+#include "solver/wide.hpp"
 
 #include <vector>
 
@@ -77,7 +78,7 @@ struct Prover {
     Solution node;                      // x, is_free and path of the prover's current node
     std::vector<unsigned char> is_last; // [depth] 1 when that entry has no other branch left
     std::vector<long long> scaled;      // [1..m] integer multipliers of the exact bound
-    std::vector<long long> reduced;     // [1..n] their exact reduced costs, 0 for fixed j
+    std::vector<Wide> reduced;          // [1..n] their exact reduced costs, 0 for fixed j
     std::vector<int> implied;           // [n] scratch: variables fixed by reduced costs
     long long z = 0;                    // objective of the current node
     long long nodes = 0;                // statistics: nodes evaluated
