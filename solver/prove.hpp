@@ -68,11 +68,11 @@ enum class LpResult { optimal, infeasible, stopped };
 enum class ProofStatus {
     optimal,    // best.z is the optimum: no feasible assignment has a smaller value
     infeasible, // no feasible assignment exists
-    unknown,    // the budget ran out: best holds the best assignment found, if any
+    unknown,    // paused at its budget: best holds the best assignment found, if any
 };
 
-// The prover's record: its own search stack over fixings, the LP workspace of lp.cpp and the
-// best assignment found. Sized once by allocate_prover.
+// The prover's record: its own search stack over fixings, its LP and the best assignment
+// found. Sized once by allocate_prover.
 struct Prover {
     ProverLp lp;                        // the LP, warm-started from node to node
     Solution node;                      // x, is_free and path of the prover's current node
@@ -81,8 +81,8 @@ struct Prover {
     std::vector<Wide> reduced;          // [1..n] their exact reduced costs, 0 for fixed j
     std::vector<int> implied;           // [n] scratch: variables fixed by reduced costs
     long long z = 0;                    // objective of the current node
-    long long nodes = 0;                // statistics: nodes evaluated
-    long long budget = 0;               // nodes it may evaluate before it gives up
+    long long nodes = 0;                // nodes evaluated since its root
+    long long budget = 0;               // the nodes it may have evaluated before it pauses
     Feasible best;                      // the best verified assignment
 };
 
@@ -156,10 +156,11 @@ ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuri
 // --- in 'pipeline.cpp'
 
 // The program's run from the normal form on: the heuristic and the prover's root, a short
-// search from the best verified value + 1, and when that runs out of nodes, the prover and the
-// fast search started at the proven value + 1 and stopped at its first leaf of that value (or
-// at the best verified value + 1 without a stop when unproven); the full search should it miss
-// that value. Leaves incumbent as the textbook search would. False when memory runs out.
+// search from the best verified value + 1, and when that runs out of nodes, turns of the prover
+// and the search, each resumed where it paused, the search's incumbent value lowered to the
+// prover's best + 1 and stopped at its first leaf of a proven optimum; the full search should
+// it miss the verified value. Leaves incumbent as the textbook search would. False when memory
+// runs out.
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
                   const PipelineLimits& limits = {});
 
