@@ -89,9 +89,9 @@ void check_solution(zoip::Problem& problem) {
         !allocate_solution(problem, proved_incumbent) || !allocate_solution(problem, paused_node) ||
         !allocate_solution(problem, paused_incumbent) ||
         !solve_by_prover(proved_problem, proved_node, proved_incumbent, proved_stats,
-                         {.short_search_nodes = 0}) ||
+                         {.short_search_nodes = 0, .fast_search_only_n = 0}) ||
         !solve_by_prover(paused_problem, paused_node, paused_incumbent, paused_stats,
-                         {.short_search_nodes = 3}) ||
+                         {.short_search_nodes = 3, .fast_search_only_n = 0}) ||
         !solve_problem(problem, node, incumbent, Method::pipeline, &stats) ||
         !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook) ||
         !solve_problem(fast_problem, fast_node, fast_incumbent, Method::fast))

@@ -76,6 +76,14 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     Workspace work;
     std::vector<int> search_slack;
     std::vector<int> prover_slack;
+    if (problem.n <= limits.fast_search_only_n) {
+        if (!allocate_workspace(problem, work))
+            return false;
+        fast_search(problem, node, incumbent, work);
+        stats.search_nodes = node.evaluated;
+        stats.last_incumbent_node = incumbent.stored_at;
+        return true;
+    }
     if (!build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
         !allocate_prover(problem, prover) || !allocate_workspace(problem, work) ||
         !try_allocate([&] {

@@ -103,6 +103,8 @@ struct PipelineStats {
 struct PipelineLimits {
     long long short_search_nodes = 20000; // at most; 0: no short search, the prover decides
                                           // (tests: a few, to pause and resume the search)
+    int fast_search_only_n = 20;          // up to this n the fast search alone runs: it is done
+                                          // before the heuristic and the prover would start
 };
 
 // --- in 'heuristic.cpp'

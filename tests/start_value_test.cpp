@@ -96,7 +96,8 @@ Printed solve_and_print(const std::string& text, Run run, int start) {
         reset_solution(problem, node);
         reset_solution(problem, incumbent);
         complement_negative_costs(problem, node, incumbent);
-        const PipelineLimits limits{.short_search_nodes = run == Run::pipeline_with_pause ? 3 : 0};
+        const PipelineLimits limits{.short_search_nodes = run == Run::pipeline_with_pause ? 3 : 0,
+                                    .fast_search_only_n = 0};
         EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
         to_given_variables(problem, incumbent);
     } else {
