@@ -2,16 +2,31 @@
 // and backtrack along the stack of signed decisions until it is empty. Every 0/1 assignment is
 // covered, explicitly or by a test, so the incumbent left at the end is optimal. The fast
 // search is the same ladder of steps on the incrementally kept state of 'workspace.cpp'.
+// Each ladder is a template over what watches it: the program's watcher does nothing, so its
+// calls compile away, and a recorder sees the very nodes the program evaluates.
 #include "solver/solver.hpp"
 
 namespace zoip {
 
-void search(Problem& problem, Solution& node, Solution& incumbent) {
+namespace {
+
+// The program's own search watches nothing: these calls compile to nothing.
+struct NoObserver {
+    void evaluated(const Problem&, const Solution&, const Solution&, bool) {}
+    void stepped_forward(const Solution&) {}
+    void backtracked(const Solution&) {}
+};
+
+template <typename Observer>
+void enumerate(Problem& problem, Solution& node, Solution& incumbent, Observer& observer) {
     compute_slacks(problem, node);
-    if (test_node(problem, node, incumbent))
+    if (test_node(problem, node, incumbent)) {
+        observer.evaluated(problem, node, incumbent, true);
         return;
+    }
     build_candidates(problem, node, incumbent);
     choose_variable(problem, node);
+    observer.evaluated(problem, node, incumbent, node.candidates[0] == 0);
     if (node.candidates[0] == 0)
         return;
 
@@ -20,40 +35,75 @@ void search(Problem& problem, Solution& node, Solution& incumbent) {
         if (!back) {
             node.x[node.chosen] = 1;
             node.path[node.depth++] = node.chosen;
+            observer.stepped_forward(node);
         }
         back = false;
         compute_slacks(problem, node);
         if (test_node(problem, node, incumbent)) {
+            observer.evaluated(problem, node, incumbent, true);
             backtrack(problem, node);
+            observer.backtracked(node);
             back = true;
             continue;
         }
         build_candidates(problem, node, incumbent);
         choose_variable(problem, node);
+        observer.evaluated(problem, node, incumbent, node.candidates[0] == 0);
         if (node.candidates[0] == 0) {
             backtrack(problem, node);
+            observer.backtracked(node);
             back = true;
         }
     } while (node.path[0] != 0);
 }
 
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
+template <typename Observer>
+void fast_enumerate(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                    Observer& observer) {
     start_workspace(problem, node, work);
-    if (fast_test_node(problem, node, incumbent, work) ||
-        !fast_choose_variable(problem, node, incumbent, work))
+    const bool is_root_leaf = fast_test_node(problem, node, incumbent, work) ||
+                              !fast_choose_variable(problem, node, incumbent, work);
+    observer.evaluated(problem, node, incumbent, is_root_leaf);
+    if (is_root_leaf)
         return;
 
     bool back = false;
     do {
-        if (!back)
+        if (!back) {
             fix_to_one(problem, node, work, node.chosen);
+            observer.stepped_forward(node);
+        }
         back = false;
-        if (fast_test_node(problem, node, incumbent, work) ||
-            !fast_choose_variable(problem, node, incumbent, work)) {
+        const bool is_leaf = fast_test_node(problem, node, incumbent, work) ||
+                             !fast_choose_variable(problem, node, incumbent, work);
+        observer.evaluated(problem, node, incumbent, is_leaf);
+        if (is_leaf) {
             fast_backtrack(problem, node, work);
+            observer.backtracked(node);
             back = true;
         }
     } while (node.path[0] != 0);
+}
+
+} // namespace
+
+void search(Problem& problem, Solution& node, Solution& incumbent) {
+    NoObserver none;
+    enumerate(problem, node, incumbent, none);
+}
+
+void search(Problem& problem, Solution& node, Solution& incumbent, SearchObserver& observer) {
+    enumerate(problem, node, incumbent, observer);
+}
+
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
+    NoObserver none;
+    fast_enumerate(problem, node, incumbent, work, none);
+}
+
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 SearchObserver& observer) {
+    fast_enumerate(problem, node, incumbent, work, observer);
 }
 
 void backtrack(const Problem& /*problem*/, Solution& node) {

@@ -30,6 +30,18 @@ inline constexpr bool check_state = ZOIP_CHECK_STATE != 0;
 // The objective value that does not exist: no incumbent yet.
 inline constexpr int no_value = 2147483647;
 
+// The test that ended the branch at a node: the three textbook tests, then the fast search's
+// bounds; open when none did.
+enum class Fathom : unsigned char {
+    open,
+    feasible,
+    cost_bound,
+    infeasible,
+    improving_rows,
+    row_repair,
+    surrogate
+};
+
 // One record type for the search node and the incumbent; the incumbent uses z, x,
 // complemented and x_given only. A variable j is unfixed when is_free[j] = 1 and x[j] = 0.
 struct Solution {
@@ -46,6 +58,22 @@ struct Solution {
     int depth = 0;                 // entries on path
     std::vector<unsigned char> is_free; // [1..n] 0 while j is fixed at 0 by a backtrack
     long long evaluated = 0;            // statistics: nodes evaluated by test_node
+    Fathom fathomed_by = Fathom::open;  // the test that fathomed the node evaluated last
+};
+
+// What the search shows a watcher, such as a program that draws its tree: every node once its
+// outcome is known (after the tests, and for an open node after the choice), every forward
+// step and every backtrack. The program itself searches without one, at no cost.
+class SearchObserver {
+  public:
+    // is_leaf: the branch ends here, fathomed (node.fathomed_by) or without a candidate.
+    virtual void evaluated(const Problem& problem, const Solution& node, const Solution& incumbent,
+                           bool is_leaf) = 0;
+    virtual void stepped_forward(const Solution& node) = 0;
+    virtual void backtracked(const Solution& node) = 0;
+
+  protected:
+    ~SearchObserver() = default;
 };
 
 // A surrogate row: the rows combined with non-negative integer multipliers into one.
@@ -152,7 +180,8 @@ void store_incumbent(const Problem& problem, const Solution& node, Solution& inc
 
 // Sets node.z and runs the three fathoming tests (feasible, cost bound, infeasible) in that
 // order; a feasible node better than the incumbent replaces it. True when the node is
-// fathomed. Call after compute_slacks for the same assignment.
+// fathomed, and node.fathomed_by names the test. Call after compute_slacks for the same
+// assignment.
 bool test_node(Problem& problem, Solution& node, Solution& incumbent);
 
 // --- in 'branch.cpp'
@@ -174,6 +203,9 @@ void choose_variable(const Problem& problem, Solution& node);
 // (z = no_value when none is feasible) and node an empty stack with every variable unfixed.
 void search(Problem& problem, Solution& node, Solution& incumbent);
 
+// The same search, node for node, telling `observer` what it does.
+void search(Problem& problem, Solution& node, Solution& incumbent, SearchObserver& observer);
+
 // One backtrack step: pops the -j entries on top, then flips the first +j to -j.
 void backtrack(const Problem& problem, Solution& node);
 
@@ -182,6 +214,8 @@ void backtrack(const Problem& problem, Solution& node);
 // search's nodes, in the same order, with the same incumbents, so it ends with the same one.
 // Needs a workspace allocated for this problem in normal form.
 void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 SearchObserver& observer);
 
 // --- in 'workspace.cpp'
 
@@ -200,7 +234,8 @@ void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j);
 // backtrack, with the workspace following every change of the node.
 void fast_backtrack(Problem& problem, Solution& node, Workspace& work);
 
-// test_node on the kept state, then the extra tests of 'bounds.cpp'. True when fathomed.
+// test_node on the kept state, then the extra tests of 'bounds.cpp'. True when fathomed, and
+// node.fathomed_by names the test.
 bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
 
 // build_candidates and choose_variable in one pass over the columns: sets node.chosen and
@@ -244,8 +279,9 @@ inline constexpr Method program_method = trace ? Method::textbook : Method::fast
 
 // Everything between the echo and the report: the "<=" conversion, the normal form, the
 // resets, the search and the conversion of the incumbent back to the variables of the file.
-// Needs both records allocated. False when memory runs out.
+// Needs both records allocated. False when memory runs out. With an observer, the search
+// tells it every step.
 bool solve_problem(Problem& problem, Solution& node, Solution& incumbent,
-                   Method method = program_method);
+                   Method method = program_method, SearchObserver* observer = nullptr);
 
 } // namespace zoip

@@ -24,6 +24,12 @@ bool is_unfixed(const Solution& node, int j) {
     return node.is_free[j] == 1 && node.x[j] == 0;
 }
 
+// Names the test that ended the branch (open when none did); true when one did.
+bool fathom(Solution& node, Fathom test) {
+    node.fathomed_by = test;
+    return test != Fathom::open;
+}
+
 void sort_orders(const Problem& problem, Workspace& work) {
     const auto& c = problem.c;
     for (int j = 1; j <= work.n; ++j)
@@ -202,7 +208,7 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
     if (work.violated == 0) {
         if (node.z < incumbent.z)
             store_incumbent(problem, node, incumbent);
-        return true;
+        return fathom(node, Fathom::feasible);
     }
     int cheapest = 0;
     for (int j : work.by_cost) {
@@ -212,17 +218,20 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
         }
     }
     if (cheapest == 0 || problem.c[cheapest] + node.z >= incumbent.z)
-        return true;
+        return fathom(node, Fathom::cost_bound);
     for (int i = 1; i <= work.m; ++i)
         if (problem.slack[i] - work.helping_sum[i] < 0)
-            return true;
+            return fathom(node, Fathom::infeasible);
 
     const long long gap = static_cast<long long>(incumbent.z) - node.z;
     if (improving_rows_unreachable(problem, node, work, gap))
-        return true;
+        return fathom(node, Fathom::improving_rows);
     // With two rows or more and the LP at hand, the surrogate row subsumes the single rows.
-    return work.lp_rows >= 2 ? surrogate_too_costly(problem, node, work, gap)
-                             : row_repair_too_costly(problem, node, work, gap);
+    if (work.lp_rows >= 2)
+        return fathom(node, surrogate_too_costly(problem, node, work, gap) ? Fathom::surrogate
+                                                                           : Fathom::open);
+    return fathom(node, row_repair_too_costly(problem, node, work, gap) ? Fathom::row_repair
+                                                                        : Fathom::open);
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
