@@ -18,6 +18,30 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+std::string make_temp_folder() {
+    static std::mt19937_64 random{std::random_device{}()};
+    for (;;) {
+        fs::path folder = fs::temp_directory_path() / ("zoip-test-" + std::to_string(random()));
+        if (fs::create_directory(folder))
+            return folder.string();
+    }
+}
+
+ProgramRun run_shell(const std::string& folder, const std::string& command) {
+    const std::string line =
+        "cd '" + folder + "' && " + command + " >zoip-stdout.txt 2>zoip-stderr.txt";
+    const int raw = std::system(line.c_str());
+    ProgramRun run;
+    run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+    const fs::path out = fs::path(folder) / "zoip-stdout.txt";
+    const fs::path err = fs::path(folder) / "zoip-stderr.txt";
+    run.out = read_file(out.string());
+    run.err = read_file(err.string());
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
 namespace {
 
 void write_file(const fs::path& path, std::string_view text) {
@@ -25,27 +49,12 @@ void write_file(const fs::path& path, std::string_view text) {
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-fs::path fresh_folder() {
-    static std::mt19937_64 random{std::random_device{}()};
-    for (;;) {
-        fs::path folder = fs::temp_directory_path() / ("zoip-test-" + std::to_string(random()));
-        if (fs::create_directory(folder))
-            return folder;
-    }
-}
-
 ProgramRun run_in_folder(const std::string_view* dados, std::string_view input) {
-    const fs::path folder = fresh_folder();
+    const fs::path folder = make_temp_folder();
     if (dados != nullptr)
         write_file(folder / "dados.txt", *dados);
     write_file(folder / "input.txt", input);
-    const std::string command =
-        "cd '" + folder.string() + "' && '" ZOIP_BINARY "' <input.txt >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    ProgramRun run;
-    run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-    run.out = read_file((folder / "stdout.txt").string());
-    run.err = read_file((folder / "stderr.txt").string());
+    ProgramRun run = run_shell(folder.string(), "'" ZOIP_BINARY "' <input.txt");
     fs::remove_all(folder);
     return run;
 }

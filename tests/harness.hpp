@@ -45,6 +45,13 @@ ProgramRun run_program(const char* dados, std::string_view input = "");
 // The same with every byte of `dados`, NUL bytes included.
 ProgramRun run_program(const std::string& dados, std::string_view input = "");
 
+// A new empty folder under the system's temporary folder; the caller removes it.
+std::string make_temp_folder();
+
+// Runs a shell command line in `folder`, capturing both output streams (through two files
+// it removes again) and the exit status.
+ProgramRun run_shell(const std::string& folder, const std::string& command);
+
 // Reads a whole file (test fixtures).
 std::string read_file(const std::string& path);
 
