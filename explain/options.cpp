@@ -52,7 +52,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         const std::string_view arg{argv[k]};
         const bool takes_value = arg == "--tree" || arg == "--html" || arg == "--max-nodes";
         if (takes_value && k + 1 >= argc) {
-            message = "A opcao " + std::string(arg) + " precisa de um valor (veja --help).\n";
+            message = std::string("A opcao ") + std::string(arg) +
+                      " precisa de um valor (veja --help).\n";
             return false;
         }
         if (arg == "--help") {
@@ -67,15 +68,16 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
             options.html_file = argv[++k];
         } else if (arg == "--max-nodes") {
             if (!read_count(argv[++k], options.max_nodes)) {
-                message = "Valor invalido para --max-nodes: " + std::string(argv[k]) +
+                message = std::string("Valor invalido para --max-nodes: ") + std::string(argv[k]) +
                           " (use um inteiro de 1 em diante).\n";
                 return false;
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
-            message = "Opcao desconhecida: " + std::string(arg) + " (veja --help).\n";
+            message = std::string("Opcao desconhecida: ") + std::string(arg) + " (veja --help).\n";
             return false;
         } else if (has_file) {
-            message = "Mais de um arquivo de dados: " + std::string(arg) + " (veja --help).\n";
+            message = std::string("Mais de um arquivo de dados: ") + std::string(arg) +
+                      " (veja --help).\n";
             return false;
         } else {
             options.data_file = std::string(arg);

@@ -44,7 +44,7 @@ tr.incumbent td { font-weight: bold; background: #eef7ec; }
 std::string table_html(const Recording& recording) {
     std::string html = "<table id=\"iteracoes\">\n<tr>";
     for (const std::string& title : column_titles())
-        html += "<th>" + escaped(title) + "</th>";
+        html += std::string("<th>") + escaped(title) + "</th>";
     html += "</tr>\n";
     for (int k = 0; k < static_cast<int>(recording.nodes.size()); ++k) {
         const std::vector<std::string> cells = row_cells(recording, k);
@@ -57,7 +57,7 @@ std::string table_html(const Recording& recording) {
     html += "</table>\n";
     const long long left = recording.evaluated - static_cast<long long>(recording.nodes.size());
     if (left > 0)
-        html += "<p>" + std::to_string(left) + " linhas deixadas de fora (nos " +
+        html += std::string("<p>") + std::to_string(left) + " linhas deixadas de fora (nos " +
                 std::to_string(recording.nodes.size() + 1) + " a " +
                 std::to_string(recording.evaluated) + "); --max-nodes N mostra mais.</p>\n";
     return html;
@@ -68,19 +68,20 @@ std::string table_html(const Recording& recording) {
 std::string html_page(const std::string& title, const std::string& echo, const std::string& svg,
                       const Recording& recording, const std::string& result) {
     std::string html = "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n";
-    html += "<title>" + escaped(title) + "</title>\n" + style + "</head>\n<body>\n";
-    html += "<h1>" + escaped(title) + "</h1>\n<p>";
+    html += std::string("<title>") + escaped(title) + "</title>\n" + style + "</head>\n<body>\n";
+    html += std::string("<h1>") + escaped(title) + "</h1>\n<p>";
     for (const std::string& line : summary_lines(recording))
         html += escaped(line) + "<br>\n";
-    html += "</p>\n<h2>Problema</h2>\n<pre>" + escaped(echo) + "</pre>\n";
+    html += std::string("</p>\n<h2>Problema</h2>\n<pre>") + escaped(echo) + "</pre>\n";
     html += "<h2>Arvore</h2>\n<div class=\"tree\">\n";
     const std::size_t start = svg.find("<svg");
     if (start == std::string::npos)
         html += "<p>Sem desenho: o Graphviz (dot) nao esta instalado.</p>\n";
     else
         html += svg.substr(start);
-    html += "</div>\n<h2>Iteracoes</h2>\n" + table_html(recording);
-    html += "<h2>Resultado</h2>\n<pre id=\"resultado\">" + escaped(result) + "</pre>\n";
+    html += std::string("</div>\n<h2>Iteracoes</h2>\n") + table_html(recording);
+    html +=
+        std::string("<h2>Resultado</h2>\n<pre id=\"resultado\">") + escaped(result) + "</pre>\n";
     return html + "</body>\n</html>\n";
 }
 

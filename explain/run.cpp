@@ -26,7 +26,7 @@ template <typename Step> std::string printed(Step step) {
 bool read_text(const std::string& path, std::string& text, std::string& message) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        message = "Nao foi possivel abrir o arquivo " + path + "!\n";
+        message = std::string("Nao foi possivel abrir o arquivo ") + path + "!\n";
         return false;
     }
     try {
@@ -38,7 +38,7 @@ bool read_text(const std::string& path, std::string& text, std::string& message)
         file.setstate(std::ios::badbit);
     }
     if (file.bad()) {
-        message = "Nao foi possivel ler o arquivo " + path + "!\n";
+        message = std::string("Nao foi possivel ler o arquivo ") + path + "!\n";
         return false;
     }
     return true;
@@ -77,7 +77,7 @@ bool write_outputs(const Options& options, const Recording& recording, const std
     if (options.tree_file.empty() && options.html_file.empty())
         return true;
     const std::string title = std::string(recording.is_fast ? "Busca rapida" : "Busca do livro") +
-                              ": " + options.data_file;
+                              std::string(": ") + options.data_file;
     const std::string dot = tree_dot(recording, title);
     std::string svg;
     const bool is_drawn = has_dot() && render_svg(dot, svg);

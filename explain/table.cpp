@@ -32,21 +32,22 @@ std::string outcome(const NodeRecord& record) {
     if (record.fathomed_by != Fathom::open) {
         std::string text = fathom_name(record.fathomed_by);
         if (record.is_new_incumbent)
-            text += ", nova incumbente z* = " + std::to_string(record.incumbent_z);
+            text += std::string(", nova incumbente z* = ") + std::to_string(record.incumbent_z);
         return text;
     }
-    std::string text = record.is_leaf ? std::string(no_candidate_name())
-                                      : "ramifica em x" + std::to_string(record.chosen);
+    std::string text = record.is_leaf
+                           ? std::string(no_candidate_name())
+                           : std::string("ramifica em x") + std::to_string(record.chosen);
     if (!record.candidates.empty()) {
         text += "; candidatos";
         for (std::size_t k = 0; k < record.candidates.size(); ++k)
-            text +=
-                " x" + std::to_string(record.candidates[k]) + ":" + std::to_string(record.score[k]);
+            text += std::string(" x") + std::to_string(record.candidates[k]) + ":" +
+                    std::to_string(record.score[k]);
     }
     if (!record.worse_set.empty())
-        text += "; pioram " + variable_list(record.worse_set);
+        text += std::string("; pioram ") + variable_list(record.worse_set);
     if (!record.useless_set.empty())
-        text += "; inuteis " + variable_list(record.useless_set);
+        text += std::string("; inuteis ") + variable_list(record.useless_set);
     return text;
 }
 
@@ -86,10 +87,17 @@ std::vector<std::string> summary_lines(const Recording& recording) {
     std::vector<std::string> lines;
     const std::string nodes = std::to_string(recording.evaluated);
     if (recording.is_fast) {
-        lines.push_back("Busca rapida: " + nodes + " nos avaliados; a busca do livro avalia " +
-                        std::to_string(recording.textbook_evaluated) + " nos.");
+        const long long textbook = recording.textbook_evaluated;
+        std::string line = std::string("Busca rapida: ") + nodes +
+                           " nos avaliados; a busca do livro avalia " + std::to_string(textbook) +
+                           " nos";
+        if (textbook > recording.evaluated)
+            line += " (" +
+                    std::to_string((textbook + recording.evaluated / 2) / recording.evaluated) +
+                    " vezes mais)";
+        lines.push_back(line + ".");
     } else {
-        lines.push_back("Busca do livro: " + nodes + " nos avaliados.");
+        lines.push_back(std::string("Busca do livro: ") + nodes + " nos avaliados.");
     }
     lines.push_back(std::to_string(recording.forward_steps) + " passos para frente, " +
                     std::to_string(recording.backtracks) + " retrocessos.");
@@ -99,7 +107,7 @@ std::vector<std::string> summary_lines(const Recording& recording) {
             flipped.push_back(j);
     std::string normal = "Forma normal: minimizar z, com todo c[j] >= 0 e as linhas em \"<=\"";
     if (!flipped.empty())
-        normal += "; complementadas (x = 1 - x do arquivo): " + variable_list(flipped);
+        normal += std::string("; complementadas (x = 1 - x do arquivo): ") + variable_list(flipped);
     lines.push_back(normal + ".");
     lines.push_back("* marca cada nova incumbente; folgas: b[i] - a[i] x das linhas \"<=\".");
     return lines;

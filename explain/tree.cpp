@@ -59,14 +59,15 @@ std::string dot_string(std::string_view text) {
 
 std::string decision_text(int entry) {
     const int j = entry > 0 ? entry : -entry;
-    return "x" + std::to_string(j) + (entry > 0 ? " = 1" : " = 0");
+    return std::string("x") + std::to_string(j) + (entry > 0 ? " = 1" : " = 0");
 }
 
 std::string node_label(const NodeRecord& record) {
-    std::string label = "no " + std::to_string(record.number);
-    label += "\n" + signed_decisions(record.path) + "\nz = " + std::to_string(record.z);
+    std::string label = std::string("no ") + std::to_string(record.number);
+    label +=
+        std::string("\n") + signed_decisions(record.path) + "\nz = " + std::to_string(record.z);
     if (record.is_new_incumbent)
-        label += "\nz* = " + std::to_string(record.incumbent_z);
+        label += std::string("\nz* = ") + std::to_string(record.incumbent_z);
     return label;
 }
 
@@ -83,7 +84,7 @@ std::vector<char> optimum_path(const Recording& recording) {
 
 std::string legend_row(const char* colour, const char* text, const char* style = "") {
     return std::string("<TR><TD BGCOLOR=\"") + colour + "\" WIDTH=\"24\"" + style +
-           "> </TD><TD ALIGN=\"LEFT\">" + text + "</TD></TR>";
+           std::string("> </TD><TD ALIGN=\"LEFT\">") + text + "</TD></TR>";
 }
 
 std::string legend(const Recording& recording) {
@@ -119,7 +120,7 @@ std::string legend(const Recording& recording) {
 std::string tree_dot(const Recording& recording, const std::string& title) {
     const std::vector<char> on_path = optimum_path(recording);
     std::string dot = "digraph busca {\n";
-    dot += "  graph [label=" + dot_string(title) +
+    dot += std::string("  graph [label=") + dot_string(title) +
            ", labelloc=t, fontname=\"Helvetica\", fontsize=16, nodesep=0.3, ranksep=0.5];\n";
     dot += "  node [shape=box, style=\"rounded,filled\", fillcolor=\"#ffffff\", "
            "fontname=\"Helvetica\", fontsize=12, margin=\"0.12,0.06\"];\n";
@@ -131,19 +132,20 @@ std::string tree_dot(const Recording& recording, const std::string& title) {
         const char* fill = !record.is_leaf                      ? open_colour
                            : record.fathomed_by == Fathom::open ? no_candidate_colour
                                                                 : fathom_colour(record.fathomed_by);
-        std::string attributes = "class=\"tree\", fillcolor=\"" + std::string(fill) +
-                                 "\", label=" + dot_string(node_label(record));
+        std::string attributes = std::string("class=\"tree\", fillcolor=\"") + std::string(fill) +
+                                 std::string("\", label=") + dot_string(node_label(record));
         if (record.is_new_incumbent)
             attributes += ", peripheries=2";
         if (on_path[k])
-            attributes += ", color=\"" + std::string(path_colour) + "\", penwidth=2";
-        dot += "  n" + std::to_string(k) + " [" + attributes + "];\n";
+            attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
+        dot += std::string("  n") + std::to_string(k) + " [" + attributes + "];\n";
         if (record.parent >= 0) {
-            std::string edge = "label=" + dot_string(" " + decision_text(record.entry));
+            std::string edge =
+                std::string("label=") + dot_string(std::string(" ") + decision_text(record.entry));
             if (on_path[k])
-                edge += ", color=\"" + std::string(path_colour) + "\", penwidth=2.5";
-            dot += "  n" + std::to_string(record.parent) + " -> n" + std::to_string(k) + " [" +
-                   edge + "];\n";
+                edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";
+            dot += std::string("  n") + std::to_string(record.parent) + " -> n" +
+                   std::to_string(k) + " [" + edge + "];\n";
         }
     }
     for (std::size_t k = 0; k < recording.left_out.size(); ++k) {
@@ -151,15 +153,17 @@ std::string tree_dot(const Recording& recording, const std::string& title) {
         const bool is_on_path = static_cast<int>(k) == recording.last_incumbent_box;
         std::string attributes = "class=\"omitted\", style=\"filled,dashed\", fillcolor=\"" +
                                  std::string(left_out_colour) + "\", label=" +
-                                 dot_string("+" + std::to_string(box.count) + " nos");
+                                 dot_string(std::string("+") + std::to_string(box.count) + " nos");
         if (is_on_path)
-            attributes += ", color=\"" + std::string(path_colour) + "\", penwidth=2";
-        dot += "  b" + std::to_string(k) + " [" + attributes + "];\n";
-        std::string edge = "label=" + dot_string(" " + decision_text(box.entry)) + ", style=dashed";
+            attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
+        dot += std::string("  b") + std::to_string(k) + " [" + attributes + "];\n";
+        std::string edge = std::string("label=") +
+                           dot_string(std::string(" ") + decision_text(box.entry)) +
+                           ", style=dashed";
         if (is_on_path)
-            edge += ", color=\"" + std::string(path_colour) + "\", penwidth=2.5";
-        dot +=
-            "  n" + std::to_string(box.parent) + " -> b" + std::to_string(k) + " [" + edge + "];\n";
+            edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";
+        dot += std::string("  n") + std::to_string(box.parent) + " -> b" + std::to_string(k) +
+               " [" + edge + "];\n";
     }
     if (!recording.nodes.empty())
         dot += "  { rank=same; legenda; n0; }\n";

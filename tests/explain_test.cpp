@@ -279,13 +279,13 @@ std::string generated_text(const GeneratedCase& c, std::mt19937& random, int max
     std::string text = "n = " + std::to_string(n) + ";\nm = " + std::to_string(m) + ";\n";
     text += c.sense < 0 ? "min z =" : "max z =";
     for (int j = 0; j < n; ++j)
-        text += " " + std::to_string(draw(-6, 9));
+        text += ' ' + std::to_string(draw(-6, 9));
     text += "\n";
     for (int i = 0; i < m; ++i) {
         for (int j = 0; j < n; ++j)
             text += std::to_string(draw(-4, 5)) + " ";
         text += c.rel != nullptr ? c.rel : relations[draw(0, 4)];
-        text += " " + std::to_string(draw(-3, 8)) + "\n";
+        text += ' ' + std::to_string(draw(-3, 8)) + '\n';
     }
     return text;
 }
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Explain, ExplainGenerated, ::testing::ValuesIn(generate
 TEST(ExplainTree, CoversAllAssignmentsOfTwentyVariables) {
     std::string text = "n = 20;\nm = 2;\nmax z =";
     for (int j = 1; j <= 20; ++j)
-        text += " " + std::to_string(10 + (j * 7) % 13);
+        text += ' ' + std::to_string(10 + (j * 7) % 13);
     text += "\n";
     for (int j = 1; j <= 20; ++j)
         text += std::to_string(3 + (j * 5) % 11) + " ";
