@@ -74,7 +74,7 @@ const std::vector<std::string>& column_titles() {
 
 std::vector<std::string> row_cells(const Recording& recording, int k) {
     const NodeRecord& record = recording.nodes[k];
-    return {std::to_string(record.number) + (record.is_new_incumbent ? "*" : ""),
+    return {std::to_string(record.number) + (record.is_new_incumbent ? '*' : ' '),
             std::to_string(record.path.size()),
             signed_decisions(record.path),
             joined(record.x, 1, record.x.size()),
@@ -110,6 +110,8 @@ std::vector<std::string> summary_lines(const Recording& recording) {
         normal += std::string("; complementadas (x = 1 - x do arquivo): ") + variable_list(flipped);
     lines.push_back(normal + ".");
     lines.push_back("* marca cada nova incumbente; folgas: b[i] - a[i] x das linhas \"<=\".");
+    lines.push_back("Candidato xj:s: s = soma de min(0, folga[i] - a[i][j]), a violacao que resta "
+                    "com xj = 1; ramifica no maior s, o menor j no empate.");
     return lines;
 }
 
