@@ -51,6 +51,14 @@ std::string outcome(const NodeRecord& record) {
     return text;
 }
 
+// a / b rounded, with one decimal (a comma) below 10.
+std::string times(long long a, long long b) {
+    const long long tenths = (a * 10 + b / 2) / b;
+    if (tenths >= 100)
+        return std::to_string((a + b / 2) / b);
+    return std::to_string(tenths / 10) + ',' + std::to_string(tenths % 10);
+}
+
 } // namespace
 
 std::string signed_decisions(const std::vector<int>& path) {
@@ -92,9 +100,7 @@ std::vector<std::string> summary_lines(const Recording& recording) {
                            " nos avaliados; a busca do livro avalia " + std::to_string(textbook) +
                            " nos";
         if (textbook > recording.evaluated)
-            line += " (" +
-                    std::to_string((textbook + recording.evaluated / 2) / recording.evaluated) +
-                    " vezes mais)";
+            line += " (" + times(textbook, recording.evaluated) + " vezes mais)";
         lines.push_back(line + ".");
     } else {
         lines.push_back(std::string("Busca do livro: ") + nodes + " nos avaliados.");

@@ -153,7 +153,8 @@ std::string tree_dot(const Recording& recording, const std::string& title) {
         const bool is_on_path = static_cast<int>(k) == recording.last_incumbent_box;
         std::string attributes = "class=\"omitted\", style=\"filled,dashed\", fillcolor=\"" +
                                  std::string(left_out_colour) + "\", label=" +
-                                 dot_string(std::string("+") + std::to_string(box.count) + " nos");
+                                 dot_string(std::string("+") + std::to_string(box.count) +
+                                            (box.count == 1 ? " no" : " nos"));
         if (is_on_path)
             attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
         dot += std::string("  b") + std::to_string(k) + " [" + attributes + "];\n";

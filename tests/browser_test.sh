@@ -63,7 +63,7 @@ check() {
     kept=$((total < cap ? total : cap))
     shapes=$(grep -o 'class="node tree"' "$out_dir/$name.dom" | wc -l)
     boxes=$(grep -o 'class="node omitted"' "$out_dir/$name.dom" | wc -l)
-    left=$(grep -o '>+[0-9]* nos<' "$out_dir/$name.dom" | tr -dc '0-9\n' | awk '{s += $1} END {print s + 0}')
+    left=$(grep -oE '>\+[0-9]+ nos?<' "$out_dir/$name.dom" | tr -dc '0-9\n' | awk '{s += $1} END {print s + 0}')
     echo "$name: $total nodes, $shapes node shapes, $boxes boxes holding $left nodes"
     [ "$shapes" -eq "$kept" ] || fail "$name: $shapes node shapes, expected $kept"
     [ "$left" -eq $((total - kept)) ] || fail "$name: the boxes hold $left nodes, expected $((total - kept))"
