@@ -1,21 +1,14 @@
 // The implicit enumeration: evaluate the node, fathom it or branch on the chosen variable,
 // and backtrack along the stack of signed decisions until it is empty. Every 0/1 assignment is
 // covered, explicitly or by a test, so the incumbent left at the end is optimal. The fast
-// search is the same ladder of steps on the incrementally kept state of 'workspace.cpp'.
-// Each ladder is a template over what watches it: the program's watcher does nothing, so its
+// search of 'fast_search.cpp' is the same ladder of steps on an incrementally kept state.
+// The ladder is a template over what watches it: the program's watcher does nothing, so its
 // calls compile away, and a recorder sees the very nodes the program evaluates.
 #include "solver/solver.hpp"
 
 namespace zoip {
 
 namespace {
-
-// The program's own search watches nothing: these calls compile to nothing.
-struct NoObserver {
-    void evaluated(const Problem&, const Solution&, const Solution&, bool) {}
-    void stepped_forward(const Solution&) {}
-    void backtracked(const Solution&) {}
-};
 
 template <typename Observer>
 void enumerate(Problem& problem, Solution& node, Solution& incumbent, Observer& observer) {
@@ -57,34 +50,6 @@ void enumerate(Problem& problem, Solution& node, Solution& incumbent, Observer& 
     } while (node.path[0] != 0);
 }
 
-template <typename Observer>
-void fast_enumerate(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                    Observer& observer) {
-    start_workspace(problem, node, work);
-    const bool is_root_leaf = fast_test_node(problem, node, incumbent, work) ||
-                              !fast_choose_variable(problem, node, incumbent, work);
-    observer.evaluated(problem, node, incumbent, is_root_leaf);
-    if (is_root_leaf)
-        return;
-
-    bool back = false;
-    do {
-        if (!back) {
-            fix_to_one(problem, node, work, node.chosen);
-            observer.stepped_forward(node);
-        }
-        back = false;
-        const bool is_leaf = fast_test_node(problem, node, incumbent, work) ||
-                             !fast_choose_variable(problem, node, incumbent, work);
-        observer.evaluated(problem, node, incumbent, is_leaf);
-        if (is_leaf) {
-            fast_backtrack(problem, node, work);
-            observer.backtracked(node);
-            back = true;
-        }
-    } while (node.path[0] != 0);
-}
-
 } // namespace
 
 void search(Problem& problem, Solution& node, Solution& incumbent) {
@@ -94,16 +59,6 @@ void search(Problem& problem, Solution& node, Solution& incumbent) {
 
 void search(Problem& problem, Solution& node, Solution& incumbent, SearchObserver& observer) {
     enumerate(problem, node, incumbent, observer);
-}
-
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
-    NoObserver none;
-    fast_enumerate(problem, node, incumbent, work, none);
-}
-
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                 SearchObserver& observer) {
-    fast_enumerate(problem, node, incumbent, work, observer);
 }
 
 void backtrack(const Problem& /*problem*/, Solution& node) {
