@@ -51,6 +51,11 @@ std::string outcome(const NodeRecord& record) {
     return text;
 }
 
+// "1 no", "2 nos".
+std::string counted(long long count, const char* one, const char* many) {
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
 // a / b rounded, with one decimal (a comma) below 10.
 std::string times(long long a, long long b) {
     const long long tenths = (a * 10 + b / 2) / b;
@@ -93,20 +98,19 @@ std::vector<std::string> row_cells(const Recording& recording, int k) {
 
 std::vector<std::string> summary_lines(const Recording& recording) {
     std::vector<std::string> lines;
-    const std::string nodes = std::to_string(recording.evaluated);
+    const std::string nodes = counted(recording.evaluated, "no avaliado", "nos avaliados");
     if (recording.is_fast) {
         const long long textbook = recording.textbook_evaluated;
-        std::string line = std::string("Busca rapida: ") + nodes +
-                           " nos avaliados; a busca do livro avalia " + std::to_string(textbook) +
-                           " nos";
+        std::string line = std::string("Busca rapida: ") + nodes + "; a busca do livro avalia " +
+                           counted(textbook, "no", "nos");
         if (textbook > recording.evaluated)
             line += " (" + times(textbook, recording.evaluated) + " vezes mais)";
         lines.push_back(line + ".");
     } else {
-        lines.push_back(std::string("Busca do livro: ") + nodes + " nos avaliados.");
+        lines.push_back(std::string("Busca do livro: ") + nodes + ".");
     }
-    lines.push_back(std::to_string(recording.forward_steps) + " passos para frente, " +
-                    std::to_string(recording.backtracks) + " retrocessos.");
+    lines.push_back(counted(recording.forward_steps, "passo", "passos") + " para frente, " +
+                    counted(recording.backtracks, "retrocesso", "retrocessos") + ".");
     std::vector<int> flipped;
     for (int j = 1; j <= recording.n; ++j)
         if (recording.complemented[j] == 1)
