@@ -132,12 +132,13 @@ bool write_file_whole(const std::string& path, const std::string& text);
 
 struct Options {
     std::string data_file = "dados.txt";
-    std::string tree_file;     // --tree, "" when not asked
-    std::string html_file;     // --html
-    long long max_nodes = 500; // --max-nodes
-    bool is_fast = false;      // --fast
-    bool is_help = false;      // --help
-    bool is_version = false;   // --version
+    bool is_named_file = false; // data_file was given on the command line
+    std::string tree_file;      // --tree, "" when not asked
+    std::string html_file;      // --html
+    long long max_nodes = 500;  // --max-nodes
+    bool is_fast = false;       // --fast
+    bool is_help = false;       // --help
+    bool is_version = false;    // --version
 };
 
 // Reads the command line. False with the message to print (one line) when it is wrong.

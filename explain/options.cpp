@@ -47,7 +47,6 @@ bool read_count(std::string_view text, long long& value) {
 } // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
-    bool has_file = false;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg{argv[k]};
         const bool takes_value = arg == "--tree" || arg == "--html" || arg == "--max-nodes";
@@ -75,13 +74,13 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         } else if (arg.size() > 1 && arg[0] == '-') {
             message = std::string("Opcao desconhecida: ") + std::string(arg) + " (veja --help).\n";
             return false;
-        } else if (has_file) {
+        } else if (options.is_named_file) {
             message = std::string("Mais de um arquivo de dados: ") + std::string(arg) +
                       " (veja --help).\n";
             return false;
         } else {
             options.data_file = std::string(arg);
-            has_file = true;
+            options.is_named_file = true;
         }
     }
     return true;

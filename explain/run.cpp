@@ -4,9 +4,9 @@
 #include "driver/report.hpp"
 #include "explain/explain.hpp"
 
-#include <fstream>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 namespace zoip::explain {
@@ -22,35 +22,38 @@ template <typename Step> std::string printed(Step step) {
     return text.str();
 }
 
-// The data file's text; false with zoip's message for it.
-bool read_text(const std::string& path, std::string& text, std::string& message) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        message = std::string("Nao foi possivel abrir o arquivo ") + path + "!\n";
+// Reads the data file as zoip does, as a stream; false with zoip's message for it. zoip names
+// dados.txt "in the current folder"; a file named on the command line is named as given.
+bool read_file(const Options& options, Problem& problem, std::string& message) {
+    const std::string& path = options.data_file;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        message = options.is_named_file
+                      ? std::string("Nao foi possivel abrir o arquivo ") + path + "!\n"
+                      : std::string("Nao foi possivel abrir o arquivo dados.txt na pasta atual!\n");
         return false;
     }
-    try {
-        text = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        message = allocation_message;
-        return false;
-    } catch (const std::ios_base::failure&) {
-        file.setstate(std::ios::badbit);
+    long long size = -1;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        const std::uintmax_t length = std::filesystem::file_size(path, error);
+        if (!error)
+            size = static_cast<long long>(length);
     }
-    if (file.bad()) {
-        message = std::string("Nao foi possivel ler o arquivo ") + path + "!\n";
-        return false;
-    }
-    return true;
+    const ReadResult result = read_data(file, size, problem);
+    std::fclose(file);
+    if (result.ok)
+        return true;
+    message = result.out_of_memory ? std::string(allocation_message) : result.message;
+    return false;
 }
 
-// The nodes the textbook search evaluates on the same file, for the fast run's first line.
-long long textbook_nodes(const std::string& text) {
-    Problem problem;
+// The nodes the textbook search evaluates on the problem as read, for the fast run's first
+// line.
+long long textbook_nodes(Problem problem) {
     Solution node;
     Solution incumbent;
-    if (!parse_problem(text, problem).ok || !allocate_solution(problem, node) ||
-        !allocate_solution(problem, incumbent) ||
+    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent) ||
         !solve_problem(problem, node, incumbent, Method::textbook))
         return -1;
     return node.evaluated;
@@ -101,16 +104,10 @@ bool write_outputs(const Options& options, const Recording& recording, const std
 } // namespace
 
 int explain_run(const Options& options) {
-    std::string text;
     std::string message;
     Problem problem;
-    if (!read_text(options.data_file, text, message)) {
+    if (!read_file(options, problem, message)) {
         std::cout << message;
-        return 1;
-    }
-    const ReadResult read = parse_problem(text, problem);
-    if (!read.ok) {
-        std::cout << read.message;
         return 1;
     }
     Solution node;
@@ -123,7 +120,7 @@ int explain_run(const Options& options) {
     std::cout << echo;
 
     Recording recording;
-    const long long textbook = options.is_fast ? textbook_nodes(text) : -1;
+    const long long textbook = options.is_fast ? textbook_nodes(problem) : -1;
     Recorder recorder(recording, options.max_nodes, options.is_fast);
     if (!solve_problem(problem, node, incumbent, options.is_fast ? Method::fast : Method::textbook,
                        &recorder)) {

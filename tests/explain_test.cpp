@@ -79,31 +79,44 @@ std::string trace_messages(const std::string& out) {
     return messages;
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
+// The words of a command line written with single blanks.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = line.find(' ', start);
+        end = end == std::string::npos ? line.size() : end;
+        if (end > start)
+            out.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
 }
 
 // Runs a program in a fresh folder holding dados.txt (none when `dados` is null); `inspect`
 // sees the folder before it goes.
 template <typename Inspect>
-ProgramRun run_in(const std::string* dados, const std::string& command, Inspect inspect) {
-    const std::string folder = make_temp_folder();
+ProgramRun run_with(const std::string* dados, const char* program, const std::string& arguments,
+                    Inspect inspect, std::vector<std::string> environment = {}) {
+    Folder folder;
     if (dados != nullptr)
-        write_text(fs::path(folder) / "dados.txt", *dados);
-    ProgramRun run = run_shell(folder, command + " </dev/null");
-    inspect(fs::path(folder));
-    fs::remove_all(folder);
+        folder.write("dados.txt", *dados);
+    RunOptions options;
+    options.program = program;
+    options.arguments = words(arguments);
+    options.environment = std::move(environment);
+    ProgramRun run = run_in(folder.path, options);
+    inspect(fs::path(folder.path));
     return run;
 }
 
-ProgramRun run_in(const std::string* dados, const std::string& command) {
-    return run_in(dados, command, [](const fs::path&) {});
+ProgramRun run_with(const std::string* dados, const char* program,
+                    const std::string& arguments = "") {
+    return run_with(dados, program, arguments, [](const fs::path&) {});
 }
 
-const std::string explain_binary = "'" ZOIP_EXPLAIN_BINARY "'";
-const std::string traced_binary = "'" ZOIP_TRACED_BINARY "'";
-const std::string zoip_binary = "'" ZOIP_BINARY "'";
+const char* const explain_binary = ZOIP_EXPLAIN_BINARY;
+const char* const traced_binary = ZOIP_TRACED_BINARY;
 
 // 2^(n - fixed) summed over the leaves and the left-out subtrees: 2^n exactly when the tree
 // covers every assignment once.
@@ -236,8 +249,8 @@ TEST(ExplainExamples, TableNamesTheTraceBuildsMessagesNodeByNode) {
     for (const fs::path& example : examples) {
         SCOPED_TRACE(example.string());
         const std::string dados = read_file(example.string());
-        const ProgramRun traced = run_in(&dados, traced_binary);
-        const ProgramRun explained = run_in(&dados, explain_binary + " --max-nodes 100000");
+        const ProgramRun traced = run_with(&dados, traced_binary);
+        const ProgramRun explained = run_with(&dados, explain_binary, "--max-nodes 100000");
         ASSERT_EQ(explained.status, 0) << explained.out << explained.err;
         std::string messages;
         for (const std::string& outcome : printed_outcomes(explained.out))
@@ -246,7 +259,7 @@ TEST(ExplainExamples, TableNamesTheTraceBuildsMessagesNodeByNode) {
         EXPECT_EQ(messages, trace_messages(traced.out));
 
         // The echo and the result block are zoip's own, the table between them.
-        const ProgramRun plain = run_in(&dados, zoip_binary);
+        const ProgramRun plain = run_with(&dados, program_under_test());
         const std::size_t result = plain.out.rfind("\n\n[Resultado]");
         ASSERT_NE(result, std::string::npos);
         EXPECT_EQ(explained.out.substr(0, result), plain.out.substr(0, result));
@@ -301,7 +314,7 @@ TEST_P(ExplainGenerated, RecordsTheTraceBuildsNodesAsATreeOfAllAssignments) {
         Explained full;
         explain_text(text, Method::textbook, 1000000, full);
         ASSERT_EQ(full.recording.left_out.size(), 0U);
-        const ProgramRun traced = run_in(&text, traced_binary);
+        const ProgramRun traced = run_with(&text, traced_binary);
         EXPECT_EQ(table_messages(full.recording), trace_messages(traced.out));
         check_tree(full);
         check_optimum_leaf(full);
@@ -382,11 +395,11 @@ TEST_P(ExplainCommand, StatusMessageAndNoFileLeftBehind) {
     const CommandCase& c = GetParam();
     const std::string dados = c.dados != nullptr ? c.dados : "";
     std::vector<std::string> left;
-    const ProgramRun run = run_in(c.dados != nullptr ? &dados : nullptr,
-                                  explain_binary + " " + c.arguments, [&](const fs::path& folder) {
-                                      for (const auto& entry : fs::directory_iterator(folder))
-                                          left.push_back(entry.path().filename().string());
-                                  });
+    const ProgramRun run = run_with(c.dados != nullptr ? &dados : nullptr, explain_binary,
+                                    c.arguments, [&](const fs::path& folder) {
+                                        for (const auto& entry : fs::directory_iterator(folder))
+                                            left.push_back(entry.path().filename().string());
+                                    });
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     if (*c.out_has == '\0')
         EXPECT_EQ(run.out, "");
@@ -408,7 +421,8 @@ TEST_P(ExplainCommand, StatusMessageAndNoFileLeftBehind) {
 const CommandCase command_cases[] = {
     {"help", nullptr, "--help", 0, "Uso: zoip-explain [opcoes] [arquivo]", ""},
     {"version", nullptr, "--version", 0, "zoip-explain ", ""},
-    {"missing_data_file", nullptr, "", 1, "Nao foi possivel abrir o arquivo dados.txt!\n", ""},
+    {"missing_data_file", nullptr, "", 1,
+     "Nao foi possivel abrir o arquivo dados.txt na pasta atual!\n", ""},
     {"missing_named_file", nullptr, "outro.txt", 1, "Nao foi possivel abrir o arquivo outro.txt!\n",
      ""},
     {"capped_table", example.c_str(), "--max-nodes 3", 0,
@@ -432,30 +446,41 @@ INSTANTIATE_TEST_SUITE_P(Explain, ExplainCommand, ::testing::ValuesIn(command_ca
 // A page asked for over an existing folder: the rename fails after the whole page was
 // written to the temporary file, which must go again.
 TEST(ExplainCommandFiles, PageOverAFolderLeavesTheFolderAndNoTemporaryFile) {
-    const std::string folder = make_temp_folder();
-    write_text(fs::path(folder) / "dados.txt", example);
-    fs::create_directory(fs::path(folder) / "pasta.html");
-    const ProgramRun run = run_shell(folder, explain_binary + " --html pasta.html </dev/null");
+    Folder folder;
+    folder.write("dados.txt", example);
+    const fs::path page = fs::path(folder.path) / "pasta.html";
+    fs::create_directory(page);
+    RunOptions options;
+    options.program = explain_binary;
+    options.arguments = {"--html", "pasta.html"};
+    const ProgramRun run = run_in(folder.path, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Nao foi possivel gravar o arquivo pasta.html!"), std::string::npos);
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder.path))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"dados.txt", "pasta.html"}));
-    EXPECT_TRUE(fs::is_directory(fs::path(folder) / "pasta.html"));
-    fs::remove_all(folder);
+    EXPECT_TRUE(fs::is_directory(page));
 }
 
-// A bad file gets zoip's own message and status.
+// A missing or bad file gets zoip's own message and status.
+TEST(ExplainCommandFiles, MissingFileGetsZoipsMessage) {
+    const ProgramRun zoip = run_with(nullptr, program_under_test());
+    const ProgramRun explained = run_with(nullptr, explain_binary);
+    ASSERT_EQ(zoip.status, 1);
+    EXPECT_EQ(explained.status, 1);
+    EXPECT_EQ(explained.out, zoip.out);
+}
+
 TEST(ExplainCommandFiles, BadFileGetsZoipsMessage) {
     for (const auto& entry : fs::directory_iterator(ZOIP_TEST_DATA "/bad")) {
         if (entry.path().extension() != ".txt")
             continue;
         SCOPED_TRACE(entry.path().string());
         const std::string dados = read_file(entry.path().string());
-        const ProgramRun zoip = run_in(&dados, zoip_binary);
-        const ProgramRun explained = run_in(&dados, explain_binary);
+        const ProgramRun zoip = run_with(&dados, program_under_test());
+        const ProgramRun explained = run_with(&dados, explain_binary);
         ASSERT_EQ(zoip.status, 1);
         EXPECT_EQ(explained.status, 1);
         EXPECT_EQ(explained.out, zoip.out);
@@ -467,11 +492,11 @@ TEST(ExplainCommandFiles, TreeAndPageHoldEveryNodeOfTheExample) {
         GTEST_SKIP() << "dot is not on PATH";
     std::string svg;
     std::string html;
-    const ProgramRun run = run_in(&example, explain_binary + " --tree arvore.svg --html p.html",
-                                  [&](const fs::path& folder) {
-                                      svg = read_file((folder / "arvore.svg").string());
-                                      html = read_file((folder / "p.html").string());
-                                  });
+    const ProgramRun run = run_with(&example, explain_binary, "--tree arvore.svg --html p.html",
+                                    [&](const fs::path& folder) {
+                                        svg = read_file((folder / "arvore.svg").string());
+                                        html = read_file((folder / "p.html").string());
+                                    });
     ASSERT_EQ(run.status, 0) << run.err;
     const auto count = [](const std::string& text, const std::string& what) {
         long long found = 0;
@@ -491,12 +516,12 @@ TEST(ExplainCommandFiles, TreeAndPageHoldEveryNodeOfTheExample) {
 TEST(ExplainCommandFiles, WithoutDotTheTreeStaysInTheDotFile) {
     std::string dot;
     bool has_svg = true;
-    const ProgramRun run =
-        run_in(&example, "env PATH=/nonexistent " + explain_binary + " --tree arvore.svg",
-               [&](const fs::path& folder) {
-                   dot = read_file((folder / "arvore.dot").string());
-                   has_svg = fs::exists(folder / "arvore.svg");
-               });
+    const ProgramRun run = run_with(&example, explain_binary, "--tree arvore.svg",
+                                    [&](const fs::path& folder) {
+                                        dot = read_file((folder / "arvore.dot").string());
+                                        has_svg = fs::exists(folder / "arvore.svg");
+                                    },
+                                    {"PATH=/nonexistent"});
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(has_svg);
     EXPECT_TRUE(dot.starts_with("digraph busca {"));
