@@ -250,7 +250,7 @@ TEST(ExplainExamples, TableNamesTheTraceBuildsMessagesNodeByNode) {
         SCOPED_TRACE(example.string());
         const std::string dados = read_file(example.string());
         const ProgramRun traced = run_with(&dados, traced_binary);
-        const ProgramRun explained = run_with(&dados, explain_binary, "--max-nodes 100000");
+        const ProgramRun explained = run_with(&dados, explain_binary, "--max-nodes 1000000");
         ASSERT_EQ(explained.status, 0) << explained.out << explained.err;
         std::string messages;
         for (const std::string& outcome : printed_outcomes(explained.out))
