@@ -227,10 +227,11 @@ std::vector<fs::path> bundled_examples() {
 // The outcome column of the printed table, row by row.
 std::vector<std::string> printed_outcomes(const std::string& out) {
     std::vector<std::string> outcomes;
-    const std::size_t table = out.find("\n no ");
-    if (table == std::string::npos)
+    // The header is the first line after "[Iteracoes]" that names the columns.
+    const std::size_t title = out.find(" resultado\n", out.find("[Iteracoes]"));
+    if (title == std::string::npos)
         return outcomes;
-    std::size_t start = table + 1;
+    std::size_t start = out.rfind('\n', title) + 1;
     std::size_t end = out.find('\n', start);
     const std::size_t column = out.substr(start, end - start).find("resultado");
     for (start = end + 1; start < out.size(); start = end + 1) {
