@@ -253,8 +253,12 @@ TEST(ExplainExamples, TableNamesTheTraceBuildsMessagesNodeByNode) {
         const ProgramRun traced = run_with(&dados, traced_binary);
         const ProgramRun explained = run_with(&dados, explain_binary, "--max-nodes 1000000");
         ASSERT_EQ(explained.status, 0) << explained.out << explained.err;
+        const std::vector<std::string> outcomes = printed_outcomes(explained.out);
+        Explained counted;
+        explain_text(dados, Method::textbook, 1, counted);
+        EXPECT_EQ(static_cast<long long>(outcomes.size()), counted.recording.evaluated);
         std::string messages;
-        for (const std::string& outcome : printed_outcomes(explained.out))
+        for (const std::string& outcome : outcomes)
             messages += message_of_outcome(outcome);
         EXPECT_FALSE(trace_messages(traced.out).empty());
         EXPECT_EQ(messages, trace_messages(traced.out));
