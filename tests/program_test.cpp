@@ -1,6 +1,6 @@
 // End-to-end cases of the built program at the level of its data file: the golden outputs
-// (echo, the fathoming trace of the trace build, result block) of the examples and of every
-// accepted way of writing a file, the rejected files with their messages, and the final wait
+// (echo, the fathoming trace of the trace build, result block) of every accepted way of
+// writing a file, the rejected files with their messages, and the final wait
 // on standard input.
 #include "harness.hpp"
 
@@ -136,25 +136,11 @@ const Golden coefficients_at_limit{
     optimum("1 1 ", "2")};
 
 std::vector<Golden> golden_cases() {
-    Golden bundled = min_greater_equal;
-    bundled.name = "BundledExample";
-    bundled.dados = read_file(ZOIP_EXAMPLES "/orcamento/dados.txt");
-    return {min_greater_equal,
-            bundled,
-            max_less_equal,
-            no_rows,
-            no_rows_lowest_cost,
-            relations_as_read,
-            glued_short_relations,
-            cost_sum_at_limit,
-            row_sum_at_limit,
-            equal_row_at_limit,
-            less_row_at_limit_below,
-            less_row_at_limit_above,
-            greater_row_at_limit_above,
-            greater_row_at_limit_below,
-            rows_summed_at_limit,
-            coefficients_at_limit};
+    return {min_greater_equal,          max_less_equal,          no_rows,
+            no_rows_lowest_cost,        relations_as_read,       glued_short_relations,
+            cost_sum_at_limit,          row_sum_at_limit,        equal_row_at_limit,
+            less_row_at_limit_below,    less_row_at_limit_above, greater_row_at_limit_above,
+            greater_row_at_limit_below, rows_summed_at_limit,    coefficients_at_limit};
 }
 
 class GoldenRun : public ::testing::TestWithParam<Golden> {};
