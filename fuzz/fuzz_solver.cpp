@@ -1,11 +1,12 @@
 // Differential fuzz target: arbitrary bytes go to the reader in process; a valid problem with
-// at most 14 variables is solved and the answer checked against an exhaustive enumeration of
-// the problem as read. A rejected file must come with exactly one line of message. Inputs that
-// start with byte 0x01 instead drive a generator of valid files in every accepted spelling
-// (blanks, line ends, signs, glued items), which the reader must accept and store exactly.
-// Any disagreement aborts, so the fuzzer reports it with the input that caused it.
+// at most 14 variables is solved and the answer checked against the exhaustive enumeration of
+// the problem as read (tests/brute_force.hpp). A rejected file must come with exactly one line
+// of message. Inputs that start with byte 0x01 instead drive a generator of valid files in
+// every accepted spelling (blanks, line ends, signs, glued items), which the reader must accept
+// and store exactly. Any disagreement aborts, so the fuzzer reports it with the input.
 #include "problem/problem.hpp"
 #include "solver/solver.hpp"
+#include "tests/brute_force.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,88 +20,9 @@ namespace {
 
 constexpr int max_enumerated = 14;
 
-// One row as the file states it, with ">=" rows still in their stored negated "<=" form.
-struct ReadRow {
-    std::vector<std::int64_t> a; // [1..n]
-    int rel = 0;
-    std::int64_t b = 0;
-};
-
-// The problem as read, copied before the solver rewrites the record in place.
-struct ReadModel {
-    int n = 0;
-    int sense = 0;               // -1 min, +1 max
-    std::vector<std::int64_t> c; // [1..n]
-    std::vector<ReadRow> rows;
-};
-
 [[noreturn]] void disagree(const char* what) {
     std::fprintf(stderr, "fuzz_solver: %s\n", what);
     std::abort();
-}
-
-ReadModel copy_model(const zoip::Problem& problem) {
-    ReadModel model;
-    model.n = problem.n;
-    model.sense = problem.c[0];
-    model.c.assign(problem.c.begin(), problem.c.begin() + problem.n + 1);
-    for (int i = 1; i <= problem.m; ++i) {
-        ReadRow row;
-        row.a.assign(problem.a[i].begin(), problem.a[i].end());
-        row.rel = problem.rel[i];
-        row.b = problem.b[i];
-        model.rows.push_back(row);
-    }
-    return model;
-}
-
-bool holds(const ReadRow& row, const std::vector<int>& x, int n) {
-    std::int64_t lhs = 0;
-    for (int j = 1; j <= n; ++j)
-        lhs += row.a[j] * x[j];
-    switch (row.rel) {
-    case zoip::rel_less_equal:
-        return lhs <= row.b;
-    case zoip::rel_less:
-        return lhs < row.b;
-    case zoip::rel_equal:
-        return lhs == row.b;
-    case zoip::rel_greater:
-        return lhs > row.b;
-    default:
-        disagree("a stored row has a relation code the reader never stores");
-    }
-}
-
-bool is_feasible(const ReadModel& model, const std::vector<int>& x) {
-    for (const ReadRow& row : model.rows)
-        if (!holds(row, x, model.n))
-            return false;
-    return true;
-}
-
-std::int64_t value_of(const ReadModel& model, const std::vector<int>& x) {
-    std::int64_t z = 0;
-    for (int j = 1; j <= model.n; ++j)
-        z += model.c[j] * x[j];
-    return z;
-}
-
-// The optimum over all 2^n assignments; false when none is feasible.
-bool enumerate(const ReadModel& model, std::int64_t& best) {
-    std::vector<int> x(static_cast<std::size_t>(model.n) + 1, 0);
-    bool found = false;
-    for (std::uint32_t bits = 0; bits < (1u << model.n); ++bits) {
-        for (int j = 1; j <= model.n; ++j)
-            x[j] = static_cast<int>((bits >> (j - 1)) & 1u);
-        if (!is_feasible(model, x))
-            continue;
-        const std::int64_t z = value_of(model, x);
-        if (!found || (model.sense == -1 ? z < best : z > best))
-            best = z;
-        found = true;
-    }
-    return found;
 }
 
 void check_message(const std::string& message) {
@@ -116,7 +38,11 @@ void check_solution(zoip::Problem& problem) {
     using namespace zoip;
     if (problem.c[0] != -1 && problem.c[0] != 1)
         disagree("the sense is neither -1 nor +1");
-    const ReadModel model = copy_model(problem);
+    for (int i = 1; i <= problem.m; ++i)
+        if (problem.rel[i] != rel_less_equal && problem.rel[i] != rel_less &&
+            problem.rel[i] != rel_equal && problem.rel[i] != rel_greater)
+            disagree("a stored row has a relation code the reader never stores");
+    const testing::Model model = testing::model_of(problem);
 
     // The textbook search on a copy: the program's search must end with its very assignment.
     Problem textbook_problem = problem;
@@ -135,27 +61,12 @@ void check_solution(zoip::Problem& problem) {
     if (node.evaluated > textbook_node.evaluated)
         disagree("the search evaluated more nodes than the textbook search");
 
-    std::int64_t best = 0;
-    const bool feasible = enumerate(model, best);
-    if (incumbent.z == no_value) {
-        if (feasible)
-            disagree("no solution reported, but a feasible assignment exists");
-        return;
-    }
-    if (!feasible)
-        disagree("a solution reported for an infeasible problem");
-    std::vector<int> x(static_cast<std::size_t>(model.n) + 1, 0);
-    for (int j = 1; j <= model.n; ++j) {
-        if (incumbent.x_given[j] != 0 && incumbent.x_given[j] != 1)
-            disagree("the reported assignment is not 0/1");
-        x[j] = incumbent.x_given[j];
-    }
-    if (!is_feasible(model, x))
-        disagree("the reported assignment violates a row as read");
-    if (value_of(model, x) != best)
-        disagree("the reported assignment is not optimal");
-    if (reported_value(problem, incumbent) != best)
-        disagree("the reported value differs from the optimum");
+    const bool feasible = incumbent.z != no_value;
+    const std::string fault =
+        testing::check_answer(model, testing::enumerate_optimum(model), feasible, incumbent.x_given,
+                              feasible ? reported_value(problem, incumbent) : 0);
+    if (!fault.empty())
+        disagree(fault.c_str());
 }
 
 // Writes a valid data file item by item, drawing the spelling of every gap from the input.

@@ -1,9 +1,10 @@
-// Output-preserving fathoming. The incumbent changes only on a strictly better value, so a
-// node may be fathomed whenever no completion of it can be feasible with an objective below
-// z*, that is with added cost below gap = z* - z. Each test proves that from a relaxation;
-// costs are integers, so a relaxed cost above gap - 1 is enough. Every comparison is done in
-// exact integer arithmetic: a multiplier may be poor, never wrong.
-#include "solver/solver.hpp"
+// The exact bounds of the fast search and the policy of which to try. A node may be fathomed
+// when no completion of it is feasible with an added cost below gap = z* - z, since the
+// incumbent changes only on a strictly better value. Each bound proves that from a relaxation;
+// costs are integers, so a relaxed cost above gap - 1 is enough. Every comparison is exact
+// integer arithmetic: a multiplier may be poor, never wrong.
+#include "solver/fast.hpp"
+#include "solver/wide.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,21 +13,27 @@ namespace zoip {
 
 namespace {
 
-__extension__ typedef __int128 wide;
-
 // Branches the 0/1 cover question may take on one row before it gives up.
 constexpr int row_budget = 500;
 constexpr int surrogate_budget = 500;
+// One surrogate row per depth costs about 2n + m numbers; past this many in all, one is kept.
+constexpr long long surrogate_entry_limit = 4'000'000;
 
-bool is_unfixed(const Solution& node, int j) {
-    return node.is_free[j] == 1 && node.x[j] == 0;
-}
+// A demand that every better completion must meet: sum w[j] y[j] >= amount over the unfixed
+// variables of `order`, with w[j] > 0 given by weight_of.
+template <typename Weight> struct Demand {
+    const int* order; // the variables that can take part, cheapest per unit of weight first
+    int count;        // entries of order
+    Weight weight_of; // w[j] of variable j
+    long long amount; // what the completion must reach
+    int budget;       // branches the 0/1 question may take; 0 asks only the fractional one
+};
 
-// A row sum w[j] y[j] >= demand that every better completion must meet. The items are the
-// variables that can take part, ordered by cost per unit, with prefix sums of their weights
-// and costs, so the fractional bound of any suffix is a binary search away. By the reader's
-// magnitude bound the weights of a row add up to less than 2^55 and the costs to less than
-// 2^31: sums fit in 64 bits, and only products need 128.
+// The items of a demand that a better completion may use, ordered by cost per unit, with
+// prefix sums of their weights and costs, so the fractional bound of any suffix is a binary
+// search away. By the reader's magnitude bound the weights of a row add up to less than 2^55
+// and the costs to less than 2^31: sums fit in 64 bits, and only products need the 128 bits
+// of 'wide.hpp'.
 struct Cover {
     const long long* weight;       // [k] weight of item k, > 0
     const long long* cost;         // [k] cost of item k
@@ -59,10 +66,11 @@ bool fractional_too_costly(const Cover& cover, int first, long long demand, long
     const int t = critical_item(cover, first, demand);
     if (t == cover.count)
         return true;
-    const wide spent = cover.total_cost[t] - cover.total_cost[first];
-    const wide rest = demand - (cover.total_weight[t] - cover.total_weight[first]);
-    const wide w = cover.weight[t];
-    return spent * w + cover.cost[t] * rest > static_cast<wide>(gap - 1) * w;
+    const long long spent = cover.total_cost[t] - cover.total_cost[first];
+    const long long rest = demand - (cover.total_weight[t] - cover.total_weight[first]);
+    const long long w = cover.weight[t];
+    return wide_less(wide_product(gap - 1, w),
+                     wide_sum(wide_product(spent, w), wide_product(cover.cost[t], rest)));
 }
 
 // The same question for 0/1 choices: true when it is proven that no subset of the items from
@@ -86,50 +94,59 @@ bool integer_too_costly(const Cover& cover, int first, long long demand, long lo
     return integer_too_costly(cover, first + 1, demand, gap, budget, false);
 }
 
-// Keeps from `order` the unfixed variables cheaper than the gap (any other one alone would
-// cost the gap), then asks both questions, the cheap one first.
+// The items of the demand: its unfixed variables cheaper than the gap (any other one alone
+// would cost the gap), in the workspace's cover arrays.
 template <typename Weight>
-bool cover_too_costly(const Problem& problem, const Solution& node, Workspace& work,
-                      const int* order, int order_count, Weight weight_of, long long demand,
-                      long long gap, int budget) {
+Cover collect_items(const Problem& problem, const Solution& node, Workspace& work,
+                    const Demand<Weight>& demand, long long gap) {
     int count = 0;
     work.cover_total_weight[0] = 0;
     work.cover_total_cost[0] = 0;
-    for (int k = 0; k < order_count; ++k) {
-        const int j = order[k];
+    for (int k = 0; k < demand.count; ++k) {
+        const int j = demand.order[k];
         if (!is_unfixed(node, j) || problem.c[j] >= gap)
             continue;
-        work.cover_weight[count] = weight_of(j);
+        work.cover_weight[count] = demand.weight_of(j);
         work.cover_cost[count] = problem.c[j];
         work.cover_total_weight[count + 1] =
             work.cover_total_weight[count] + work.cover_weight[count];
         work.cover_total_cost[count + 1] = work.cover_total_cost[count] + problem.c[j];
         ++count;
     }
-    const Cover cover{work.cover_weight.data(), work.cover_cost.data(),
-                      work.cover_total_weight.data(), work.cover_total_cost.data(), count};
-    if (fractional_too_costly(cover, 0, demand, gap))
+    return {work.cover_weight.data(), work.cover_cost.data(), work.cover_total_weight.data(),
+            work.cover_total_cost.data(), count};
+}
+
+// Whether the demand cannot be met below the gap: the cheap fractional question first, then
+// the 0/1 one within the demand's budget.
+template <typename Weight>
+bool cover_too_costly(const Problem& problem, const Solution& node, Workspace& work,
+                      const Demand<Weight>& demand, long long gap) {
+    const Cover cover = collect_items(problem, node, work, demand, gap);
+    if (fractional_too_costly(cover, 0, demand.amount, gap))
         return true;
-    return budget > 0 && integer_too_costly(cover, 0, demand, gap, budget, true);
+    int budget = demand.budget;
+    return budget > 0 && integer_too_costly(cover, 0, demand.amount, gap, budget, true);
 }
 
 // The surrogate row of the current multipliers, scaled to integers with the largest 2^24:
 // with the reader's magnitude bound every weight and right-hand side stays below 2^55.
 void build_surrogate_row(const Problem& problem, const Workspace& work, SurrogateRow& row) {
+    const auto& multiplier = work.lp.multiplier;
     double largest = 0;
-    for (int i = 0; i < work.lp_rows; ++i)
-        largest = std::max(largest, work.multiplier[i]);
+    for (int i = 1; i <= work.m; ++i)
+        largest = std::max(largest, multiplier[i]);
     row.count = 0;
     row.is_built = largest > 0;
     if (!row.is_built)
         return;
     for (int i = 1; i <= work.m; ++i)
-        row.scaled[i] = std::llround(std::max(0.0, work.multiplier[i - 1]) / largest * 16777216.0);
+        row.scaled[i] = std::llround(std::max(0.0, multiplier[i]) / largest * 16777216.0);
     for (int j = 1; j <= work.n; ++j) {
-        const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
+        const int* column = column_of(work, j);
         long long w = 0;
-        for (int i = 0; i < work.m; ++i)
-            w += row.scaled[i + 1] * column[i];
+        for (int i = 1; i <= work.m; ++i)
+            w += row.scaled[i] * column[i];
         row.weight[j] = w;
         if (w < 0)
             row.order[row.count++] = j;
@@ -137,12 +154,15 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
     const auto& c = problem.c;
     const auto& weight = row.weight;
     std::sort(row.order.begin(), row.order.begin() + row.count, [&](int p, int q) {
-        const wide lhs = static_cast<wide>(c[p]) * -weight[q];
-        const wide rhs = static_cast<wide>(c[q]) * -weight[p];
-        return lhs != rhs ? lhs < rhs : p < q;
+        const Wide lhs = wide_product(c[p], -weight[q]);
+        const Wide rhs = wide_product(c[q], -weight[p]);
+        return lhs != rhs ? wide_less(lhs, rhs) : p < q;
     });
 }
 
+// Any completion y of the node keeps every row: sum a[i][j] y[j] <= slack[i]. Adding the rows
+// with multipliers u >= 0 gives sum w[j] y[j] <= sum u[i] slack[i], which y keeps whatever u
+// is; with a negative right-hand side it is a demand on the variables of negative weight.
 bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Workspace& work,
                               long long gap, const SurrogateRow& row) {
     if (!row.is_built)
@@ -153,42 +173,16 @@ bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Work
     if (rhs >= 0)
         return false;
     const auto& weight = row.weight;
+    const auto weight_of = [&](int j) { return -weight[j]; };
     return cover_too_costly(
-        problem, node, work, row.order.data(), row.count, [&](int j) { return -weight[j]; }, -rhs,
-        gap, surrogate_budget);
+        problem, node, work,
+        Demand<decltype(weight_of)>{row.order.data(), row.count, weight_of, -rhs, surrogate_budget},
+        gap);
 }
 
-// Keeps an LP solution that fits a node at `depth`, for the nodes below it: the one reached
-// by a backtrack often fits its parent's solution, not the last one solved deeper down.
-void keep_relaxed(Workspace& work, int depth, const double* relaxed) {
-    if (work.has_kept.empty())
-        return;
-    const auto slot = static_cast<std::size_t>(depth) * (work.n + 1);
-    std::copy(relaxed, relaxed + work.n + 1, work.kept.begin() + slot);
-    work.has_kept[depth] = 1;
-}
-
-// Whether the last LP solution, or the one kept for the parent's depth, fits this node.
-bool fitting_solution_known(const Problem& problem, const Solution& node, Workspace& work,
-                            long long gap) {
-    const int depth = node.depth;
-    if (work.has_relaxed && relaxed_solution_fits(problem, node, work, gap, work.relaxed.data())) {
-        keep_relaxed(work, depth, work.relaxed.data());
-        return true;
-    }
-    if (depth == 0 || work.has_kept.empty() || work.has_kept[depth - 1] == 0)
-        return false;
-    const double* parent = &work.kept[static_cast<std::size_t>(depth - 1) * (work.n + 1)];
-    if (!relaxed_solution_fits(problem, node, work, gap, parent))
-        return false;
-    std::copy(parent, parent + work.n + 1, work.relaxed.begin());
-    work.has_relaxed = true;
-    keep_relaxed(work, depth, parent);
-    return true;
-}
-
-} // namespace
-
+// A completion better than the incumbent uses only unfixed variables cheaper than the gap, so
+// each violated row must be repaired by those alone: the textbook's third test over fewer
+// variables. It holds for any multipliers, since it uses none.
 bool improving_rows_unreachable(const Problem& problem, const Solution& node, Workspace& work,
                                 long long gap) {
     // helping_sum without the unfixed variables too costly to use, found from the costly end.
@@ -202,10 +196,10 @@ bool improving_rows_unreachable(const Problem& problem, const Solution& node, Wo
         if (!is_unfixed(node, j))
             continue;
         any_costly = true;
-        const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
-        for (int i = 0; i < work.m; ++i)
+        const int* column = column_of(work, j);
+        for (int i = 1; i <= work.m; ++i)
             if (column[i] < 0)
-                work.improving_sum[i + 1] -= column[i];
+                work.improving_sum[i] -= column[i];
     }
     if (!any_costly)
         return false;
@@ -215,29 +209,34 @@ bool improving_rows_unreachable(const Problem& problem, const Solution& node, Wo
     return false;
 }
 
+// A violated row i alone: any completion y keeps sum a[i][j] y[j] <= slack[i] < 0, a demand of
+// -slack[i] on the variables with a[i][j] < 0. The row is one surrogate with the multiplier 1
+// on it and 0 elsewhere, so it is valid on its own; the cheapest way to meet it bounds the cost.
 bool row_repair_too_costly(const Problem& problem, const Solution& node, Workspace& work,
                            long long gap) {
     for (int i = 1; i <= work.m; ++i) {
         if (problem.slack[i] >= 0)
             continue;
         const auto& row = problem.a[i];
+        const auto weight_of = [&](int j) { return -static_cast<long long>(row[j]); };
         const int begin = work.repair_begin[i];
-        if (cover_too_costly(
-                problem, node, work, work.repair_order.data() + begin,
-                work.repair_begin[i + 1] - begin,
-                [&](int j) { return -static_cast<long long>(row[j]); },
-                -static_cast<long long>(problem.slack[i]), gap, row_budget))
+        const Demand<decltype(weight_of)> demand{
+            work.repair_order.data() + begin, work.repair_begin[i + 1] - begin, weight_of,
+            -static_cast<long long>(problem.slack[i]), row_budget};
+        if (cover_too_costly(problem, node, work, demand, gap))
             return true;
     }
     return false;
 }
 
+// The surrogate bound, with the multipliers of the LP of some node. The multipliers of other
+// nodes are as valid here as any: try the last ones, then those of the parent's and the
+// grandparent's depths; solve this node's LP only when no known LP solution fits it (one that
+// fits shows that its LP cannot fathom it either).
 bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspace& work,
                           long long gap) {
-    if (fitting_solution_known(problem, node, work, gap))
+    if (known_solution_fits(problem, node, work, gap))
         return false;
-    // The multipliers of other nodes are as valid here as any: try the last ones, then those
-    // of the parent's and the grandparent's depths, before solving.
     const int slots = static_cast<int>(work.surrogate.size());
     const int here = slots > 1 ? node.depth : 0;
     if (work.last_surrogate >= 0 &&
@@ -249,11 +248,39 @@ bool surrogate_too_costly(const Problem& problem, const Solution& node, Workspac
             return true;
     if (!estimate_multipliers(problem, node, work, gap))
         return false;
-    if (work.has_relaxed)
-        keep_relaxed(work, node.depth, work.relaxed.data());
     build_surrogate_row(problem, work, work.surrogate[here]);
     work.last_surrogate = here;
     return surrogate_row_too_costly(problem, node, work, gap, work.surrogate[here]);
+}
+
+} // namespace
+
+bool allocate_bounds(const Problem& problem, Workspace& work) {
+    const int n = problem.n;
+    const int m = problem.m;
+    const long long slot_size = 2LL * n + m + 3;
+    const bool per_depth = work.lp.rows > 0 && (n + 1LL) * slot_size <= surrogate_entry_limit;
+    return try_allocate([&] {
+        work.surrogate.resize(work.lp.rows == 0 ? 0 : per_depth ? n + 1 : 1);
+        for (auto& row : work.surrogate) {
+            row.scaled.resize(m + 1);
+            row.weight.resize(n + 1);
+            row.order.resize(n);
+        }
+        work.cover_weight.resize(n);
+        work.cover_cost.resize(n);
+        work.cover_total_weight.resize(n + 1);
+        work.cover_total_cost.resize(n + 1);
+    });
+}
+
+bool no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
+                            long long gap) {
+    if (improving_rows_unreachable(problem, node, work, gap))
+        return true;
+    // With two rows or more and the LP at hand, the surrogate row subsumes the single rows.
+    return work.lp.rows >= 2 ? surrogate_too_costly(problem, node, work, gap)
+                             : row_repair_too_costly(problem, node, work, gap);
 }
 
 } // namespace zoip

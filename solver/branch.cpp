@@ -12,8 +12,6 @@ int neg_part(int v) {
 void build_candidates(const Problem& problem, Solution& node, const Solution& incumbent) {
     const int n = problem.n;
     const int m = problem.m;
-    const auto& x = node.x;
-    const auto& is_free = node.is_free;
     for (int k = 0; k < n; ++k) {
         node.candidates[k] = 0;
         node.worse_set[k] = 0;
@@ -22,12 +20,12 @@ void build_candidates(const Problem& problem, Solution& node, const Solution& in
 
     int worse_count = 0;
     for (int j = 1; j <= n; ++j)
-        if (is_free[j] == 1 && x[j] == 0 && problem.c[j] + node.z >= incumbent.z)
+        if (is_unfixed(node, j) && problem.c[j] + node.z >= incumbent.z)
             node.worse_set[worse_count++] = j;
 
     int useless_count = 0;
     for (int j = 1; j <= n; ++j) {
-        if (is_free[j] != 1 || x[j] != 0)
+        if (!is_unfixed(node, j))
             continue;
         bool helps = false;
         for (int l = 1; l <= m && !helps; ++l)
@@ -42,7 +40,7 @@ void build_candidates(const Problem& problem, Solution& node, const Solution& in
     int u = 0;
     int count = 0;
     for (int j = 1; j <= n; ++j) {
-        if (is_free[j] != 1 || x[j] != 0)
+        if (!is_unfixed(node, j))
             continue;
         const bool is_worse = w < n && node.worse_set[w] == j;
         const bool is_useless = u < n && node.useless_set[u] == j;

@@ -1,9 +1,9 @@
-// Multipliers for the surrogate test: the bounded dual simplex on the LP relaxation of a
-// node's completions, min sum c[j] y[j] subject to sum a[i][j] y[j] <= slack[i] and
-// 0 <= y[j] <= 1 over the variables that can still improve. Costs are non-negative, so the
-// slack basis is dual feasible from the start and no first phase is needed. The arithmetic is
-// floating point and the iterations are capped: the result only guides the exact test.
-#include "solver/solver.hpp"
+// The LP that guides the surrogate bound, with its sizing and its cache of solutions: the
+// bounded dual simplex on the relaxation of a node's completions, min c y subject to
+// a y <= slack and 0 <= y <= 1 over the variables that can still improve. Costs are >= 0, so
+// the slack basis is dual feasible and no first phase is needed. Floating point, with capped
+// iterations: the result only guides the exact bounds.
+#include "solver/fast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +14,75 @@ namespace {
 
 constexpr double tolerance = 1e-9;
 
+// The tableau is dense: past this many rows or entries the LP is left out and the search
+// relies on the cheaper bounds.
+constexpr int lp_row_limit = 400;
+constexpr long long lp_entry_limit = 4'000'000;
+// One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
+constexpr int kept_limit = 1500;
+
+// How one LP ended: optimal, infeasible with row `row` as the proof, or at the iteration cap.
+struct Outcome {
+    bool optimal = false;
+    int infeasible_row = -1;
+    bool to_zero = false; // with infeasible_row: the row's basic variable stays below 0
+};
+
+// --- the node's LP
+
+// The LP's columns: the unfixed variables cheaper than the gap. Returns how many.
+int choose_columns(const Problem& problem, const Solution& node, DualSimplex& lp, int n,
+                   long long gap) {
+    int structural = 0;
+    for (int j = 1; j <= n; ++j)
+        if (is_unfixed(node, j) && problem.c[j] < gap)
+            lp.var[structural++] = j;
+    return structural;
+}
+
+// The LP's rows. A row that holds even with every column of positive coefficient at 1 cannot
+// bind: it stays out of the LP, with multiplier 0 (covering rows once covered, say).
+void choose_rows(const Problem& problem, const Workspace& work, DualSimplex& lp, int structural) {
+    std::fill(lp.growth.begin(), lp.growth.end(), 0);
+    for (int q = 0; q < structural; ++q) {
+        const int* column = column_of(work, lp.var[q]);
+        for (int i = 1; i <= work.m; ++i)
+            if (column[i] > 0)
+                lp.growth[i] += column[i];
+    }
+    lp.active = 0;
+    for (int i = 1; i <= work.m; ++i)
+        if (problem.slack[i] < lp.growth[i])
+            lp.row[lp.active++] = i;
+}
+
+// The tableau of the slack basis: every column at 0, every slack basic at its row's slack.
+void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, int width) {
+    for (int r = 0; r < lp.active; ++r) {
+        double* row = &lp.tableau[static_cast<std::size_t>(r) * width];
+        const auto& a = problem.a[lp.row[r]];
+        for (int q = 0; q < structural; ++q)
+            row[q] = a[lp.var[q]];
+        std::fill(row + structural, row + width, 0.0);
+        row[structural + r] = 1.0;
+        lp.value[r] = problem.slack[lp.row[r]];
+        lp.basis[r] = structural + r;
+    }
+    for (int q = 0; q < width; ++q) {
+        lp.reduced[q] = q < structural ? problem.c[lp.var[q]] : 0.0;
+        lp.status[q] = q < structural ? lp_at_zero : lp_basic;
+    }
+}
+
+// --- one iteration of the dual simplex
+
 // The basic variable furthest outside its bounds, or -1 when the basis is primal feasible.
-int leaving_row(const Workspace& work, int structural) {
+int leaving_row(const DualSimplex& lp, int structural) {
     int leave = -1;
     double worst = tolerance;
-    for (int r = 0; r < work.lp_active; ++r) {
-        const double v = work.value[r];
-        const double outside = v < 0 ? -v : (work.basis[r] < structural ? v - 1 : 0);
+    for (int r = 0; r < lp.active; ++r) {
+        const double v = lp.value[r];
+        const double outside = v < 0 ? -v : (lp.basis[r] < structural ? v - 1 : 0);
         if (outside > worst) {
             worst = outside;
             leave = r;
@@ -30,44 +92,43 @@ int leaving_row(const Workspace& work, int structural) {
 }
 
 // Moves nonbasic column q to its other bound; the basic values follow.
-void flip_bound(Workspace& work, int width, int q) {
-    const double delta = work.status[q] == lp_at_zero ? 1.0 : -1.0;
-    for (int k = 0; k < work.lp_active; ++k)
-        work.value[k] -= work.tableau[static_cast<std::size_t>(k) * width + q] * delta;
-    work.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
+void flip_bound(DualSimplex& lp, int width, int q) {
+    const double delta = lp.status[q] == lp_at_zero ? 1.0 : -1.0;
+    for (int k = 0; k < lp.active; ++k)
+        lp.value[k] -= lp.tableau[static_cast<std::size_t>(k) * width + q] * delta;
+    lp.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
 }
 
 // The dual ratio test with bound flipping: the columns that move row r towards its bound are
 // taken by ascending ratio; one whose flip to its other bound still leaves the row outside is
 // flipped, and the first that would carry it past enters. Many variables reach 1 in one
 // iteration instead of one pivot each.
-int entering_column(Workspace& work, int structural, int width, int r, bool to_zero) {
-    const double* row = &work.tableau[static_cast<std::size_t>(r) * width];
+int entering_column(DualSimplex& lp, int structural, int width, int r, bool to_zero) {
+    const double* row = &lp.tableau[static_cast<std::size_t>(r) * width];
     int count = 0;
     for (int q = 0; q < width; ++q) {
-        if (work.status[q] == lp_basic)
+        if (lp.status[q] == lp_basic)
             continue;
         const double t = row[q];
-        const bool moves =
-            (work.status[q] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
+        const bool moves = (lp.status[q] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
         if (!moves)
             continue;
-        work.ratio[q] = std::fabs(work.reduced[q] / t);
-        work.lp_candidate[count++] = q;
+        lp.ratio[q] = std::fabs(lp.reduced[q] / t);
+        lp.candidate[count++] = q;
     }
     // Smallest ratio first, lowest column on ties; a heap, since most iterations stop early.
     const auto later = [&](int p, int q) {
-        return work.ratio[p] != work.ratio[q] ? work.ratio[p] > work.ratio[q] : p > q;
+        return lp.ratio[p] != lp.ratio[q] ? lp.ratio[p] > lp.ratio[q] : p > q;
     };
-    int* heap = work.lp_candidate.data();
+    int* heap = lp.candidate.data();
     std::make_heap(heap, heap + count, later);
-    double outside = to_zero ? -work.value[r] : work.value[r] - 1.0;
+    double outside = to_zero ? -lp.value[r] : lp.value[r] - 1.0;
     for (int left = count; left > 0; --left) {
         std::pop_heap(heap, heap + left, later);
         const int q = heap[left - 1];
         const double t = std::fabs(row[q]);
         if (q < structural && outside - t > tolerance) {
-            flip_bound(work, width, q);
+            flip_bound(lp, width, q);
             outside -= t;
             continue;
         }
@@ -76,134 +137,187 @@ int entering_column(Workspace& work, int structural, int width, int r, bool to_z
     return -1;
 }
 
-void pivot(Workspace& work, int width, int r, int q, double target) {
-    double* pivot_row = &work.tableau[static_cast<std::size_t>(r) * width];
+void pivot(DualSimplex& lp, int width, int r, int q, double target) {
+    double* pivot_row = &lp.tableau[static_cast<std::size_t>(r) * width];
     const double t = pivot_row[q];
-    const double step = (work.value[r] - target) / t;
-    const double entering_value = (work.status[q] == lp_at_one ? 1.0 : 0.0) + step;
-    for (int k = 0; k < work.lp_active; ++k) {
+    const double step = (lp.value[r] - target) / t;
+    const double entering_value = (lp.status[q] == lp_at_one ? 1.0 : 0.0) + step;
+    for (int k = 0; k < lp.active; ++k) {
         if (k == r)
             continue;
-        double* row = &work.tableau[static_cast<std::size_t>(k) * width];
+        double* row = &lp.tableau[static_cast<std::size_t>(k) * width];
         const double factor = row[q];
         if (factor == 0)
             continue;
-        work.value[k] -= factor * step;
+        lp.value[k] -= factor * step;
         for (int p = 0; p < width; ++p)
             row[p] -= factor / t * pivot_row[p];
     }
-    const double cost_factor = work.reduced[q] / t;
+    const double cost_factor = lp.reduced[q] / t;
     for (int p = 0; p < width; ++p)
-        work.reduced[p] -= cost_factor * pivot_row[p];
+        lp.reduced[p] -= cost_factor * pivot_row[p];
     for (int p = 0; p < width; ++p)
         pivot_row[p] /= t;
-    const int leaving = work.basis[r];
-    work.status[leaving] = target == 1.0 ? lp_at_one : lp_at_zero;
-    work.status[q] = lp_basic;
-    work.basis[r] = q;
-    work.value[r] = entering_value;
+    const int leaving = lp.basis[r];
+    lp.status[leaving] = target == 1.0 ? lp_at_one : lp_at_zero;
+    lp.status[q] = lp_basic;
+    lp.basis[r] = q;
+    lp.value[r] = entering_value;
+}
+
+// Dual simplex iterations from the loaded basis, at most 2 width + 10.
+Outcome iterate(DualSimplex& lp, int structural, int width) {
+    Outcome outcome;
+    const int iteration_limit = 2 * width + 10;
+    for (int iteration = 0; iteration < iteration_limit; ++iteration) {
+        const int r = leaving_row(lp, structural);
+        if (r < 0) {
+            outcome.optimal = true;
+            return outcome;
+        }
+        const bool to_zero = lp.value[r] < 0;
+        const int q = entering_column(lp, structural, width, r, to_zero);
+        if (q < 0) {
+            outcome.infeasible_row = r;
+            outcome.to_zero = to_zero;
+            return outcome;
+        }
+        pivot(lp, width, r, q, to_zero ? 0.0 : 1.0);
+    }
+    return outcome;
+}
+
+// --- what the LP leaves
+
+// The multipliers of an LP that ended: with no column able to repair the infeasible row, that
+// row of the basis inverse, signed towards the violated bound, is a certificate for the exact
+// bound; otherwise the reduced costs of the slacks are the current dual solution.
+void read_multipliers(DualSimplex& lp, int structural, int width, const Outcome& outcome) {
+    std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
+    if (outcome.infeasible_row >= 0) {
+        const double* row = &lp.tableau[static_cast<std::size_t>(outcome.infeasible_row) * width];
+        const double sign = outcome.to_zero ? 1.0 : -1.0;
+        for (int k = 0; k < lp.active; ++k)
+            lp.multiplier[lp.row[k]] = std::max(0.0, sign * row[structural + k]);
+        return;
+    }
+    for (int k = 0; k < lp.active; ++k)
+        lp.multiplier[lp.row[k]] = std::max(0.0, lp.reduced[structural + k]);
+}
+
+// y[1..n] of an optimal LP: its columns at 1 and its basic values, 0 elsewhere.
+void read_solution(DualSimplex& lp, int structural) {
+    std::fill(lp.relaxed.begin(), lp.relaxed.end(), 0.0);
+    for (int q = 0; q < structural; ++q)
+        if (lp.status[q] == lp_at_one)
+            lp.relaxed[lp.var[q]] = 1.0;
+    for (int r = 0; r < lp.active; ++r)
+        if (lp.basis[r] < structural)
+            lp.relaxed[lp.var[lp.basis[r]]] = lp.value[r];
+}
+
+// --- the cache of LP solutions
+
+// Keeps an LP solution that fits a node at `depth`, for the nodes below it: the one reached
+// by a backtrack often fits its parent's solution, not the last one solved deeper down.
+void keep_solution(DualSimplex& lp, int n, int depth, const double* relaxed) {
+    if (lp.has_kept.empty())
+        return;
+    const auto slot = static_cast<std::size_t>(depth) * (n + 1);
+    std::copy(relaxed, relaxed + n + 1, lp.kept.begin() + slot);
+    lp.has_kept[depth] = 1;
+}
+
+// True when the LP solution y, restricted to this node's completions, still fits its rows at a
+// cost below gap - 1.
+bool solution_fits(const Problem& problem, const Solution& node, Workspace& work, long long gap,
+                   const double* relaxed) {
+    constexpr double fit_tolerance = 1e-7;
+    auto& row_use = work.lp.row_use;
+    double cost = 0;
+    std::fill(row_use.begin(), row_use.end(), 0.0);
+    for (int j = 1; j <= work.n; ++j) {
+        const double y = relaxed[j];
+        if (y <= tolerance || !is_unfixed(node, j) || problem.c[j] >= gap)
+            continue;
+        cost += problem.c[j] * y;
+        const int* column = column_of(work, j);
+        for (int i = 1; i <= work.m; ++i)
+            row_use[i] += column[i] * y;
+    }
+    if (cost > static_cast<double>(gap - 1) - fit_tolerance)
+        return false;
+    for (int i = 1; i <= work.m; ++i)
+        if (row_use[i] > problem.slack[i] + fit_tolerance)
+            return false;
+    return true;
 }
 
 } // namespace
 
-bool estimate_multipliers(const Problem& problem, const Solution& node, Workspace& work,
-                          long long gap) {
-    if (work.lp_rows == 0)
+bool allocate_lp(const Problem& problem, DualSimplex& lp) {
+    const int n = problem.n;
+    const int m = problem.m;
+    const long long width = static_cast<long long>(n) + m;
+    lp.rows = (m <= lp_row_limit && m * width <= lp_entry_limit) ? m : 0;
+    if (lp.rows == 0)
+        return true;
+    const auto rows = static_cast<std::size_t>(m);
+    const bool keeps = n <= kept_limit;
+    return try_allocate([&] {
+        lp.row.resize(rows);
+        lp.var.resize(n);
+        lp.growth.resize(rows + 1);
+        lp.tableau.resize(rows * width);
+        lp.value.resize(rows);
+        lp.reduced.resize(width);
+        lp.basis.resize(rows);
+        lp.status.resize(width);
+        lp.ratio.resize(width);
+        lp.candidate.resize(width);
+        lp.multiplier.resize(rows + 1);
+        lp.relaxed.resize(n + 1);
+        lp.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        lp.has_kept.assign(keeps ? n + 1 : 0, 0);
+        lp.row_use.resize(rows + 1);
+    });
+}
+
+bool known_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
+                         long long gap) {
+    DualSimplex& lp = work.lp;
+    const int depth = node.depth;
+    if (lp.has_relaxed && solution_fits(problem, node, work, gap, lp.relaxed.data())) {
+        keep_solution(lp, work.n, depth, lp.relaxed.data());
+        return true;
+    }
+    if (depth == 0 || lp.has_kept.empty() || lp.has_kept[depth - 1] == 0)
         return false;
-    int structural = 0;
-    for (int j = 1; j <= work.n; ++j)
-        if (node.is_free[j] == 1 && node.x[j] == 0 && problem.c[j] < gap)
-            work.lp_var[structural++] = j;
-
-    // A row that holds even with every improving variable of positive coefficient at 1 cannot
-    // bind: it stays out of the LP, with multiplier 0 (covering rows once covered, say).
-    std::fill(work.row_growth.begin(), work.row_growth.end(), 0);
-    for (int q = 0; q < structural; ++q) {
-        const int* column = &work.column[static_cast<std::size_t>(work.lp_var[q]) * work.m];
-        for (int i = 0; i < work.m; ++i)
-            if (column[i] > 0)
-                work.row_growth[i] += column[i];
-    }
-    int m = 0;
-    for (int i = 1; i <= work.m; ++i)
-        if (problem.slack[i] < work.row_growth[i - 1])
-            work.lp_row[m++] = i;
-    work.lp_active = m;
-    const int width = structural + m;
-
-    for (int r = 0; r < m; ++r) {
-        double* row = &work.tableau[static_cast<std::size_t>(r) * width];
-        const auto& a = problem.a[work.lp_row[r]];
-        for (int q = 0; q < structural; ++q)
-            row[q] = a[work.lp_var[q]];
-        std::fill(row + structural, row + width, 0.0);
-        row[structural + r] = 1.0;
-        work.value[r] = problem.slack[work.lp_row[r]];
-        work.basis[r] = structural + r;
-    }
-    for (int q = 0; q < width; ++q) {
-        work.reduced[q] = q < structural ? problem.c[work.lp_var[q]] : 0.0;
-        work.status[q] = q < structural ? lp_at_zero : lp_basic;
-    }
-    std::fill(work.multiplier.begin(), work.multiplier.end(), 0.0);
-
-    const int iteration_limit = 2 * width + 10;
-    bool optimal = false;
-    for (int iteration = 0; iteration < iteration_limit; ++iteration) {
-        const int r = leaving_row(work, structural);
-        if (r < 0) {
-            optimal = true;
-            break;
-        }
-        const bool to_zero = work.value[r] < 0;
-        const int q = entering_column(work, structural, width, r, to_zero);
-        if (q < 0) {
-            // No column can repair row r: the LP is infeasible, and row r of the basis inverse,
-            // signed towards the violated bound, is a certificate for the exact test.
-            const double* row = &work.tableau[static_cast<std::size_t>(r) * width];
-            const double sign = to_zero ? 1.0 : -1.0;
-            for (int k = 0; k < m; ++k)
-                work.multiplier[work.lp_row[k] - 1] = std::max(0.0, sign * row[structural + k]);
-            work.has_relaxed = false;
-            return true;
-        }
-        pivot(work, width, r, q, to_zero ? 0.0 : 1.0);
-    }
-    // The reduced costs of the slacks are the row multipliers of the current dual solution.
-    for (int k = 0; k < m; ++k)
-        work.multiplier[work.lp_row[k] - 1] = std::max(0.0, work.reduced[structural + k]);
-    work.has_relaxed = optimal;
-    if (optimal) {
-        std::fill(work.relaxed.begin(), work.relaxed.end(), 0.0);
-        for (int q = 0; q < structural; ++q)
-            if (work.status[q] == lp_at_one)
-                work.relaxed[work.lp_var[q]] = 1.0;
-        for (int r = 0; r < m; ++r)
-            if (work.basis[r] < structural)
-                work.relaxed[work.lp_var[work.basis[r]]] = work.value[r];
-    }
+    const double* parent = &lp.kept[static_cast<std::size_t>(depth - 1) * (work.n + 1)];
+    if (!solution_fits(problem, node, work, gap, parent))
+        return false;
+    std::copy(parent, parent + work.n + 1, lp.relaxed.begin());
+    lp.has_relaxed = true;
+    keep_solution(lp, work.n, depth, parent);
     return true;
 }
 
-bool relaxed_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
-                           long long gap, const double* relaxed) {
-    constexpr double fit_tolerance = 1e-7;
-    double cost = 0;
-    std::fill(work.row_use.begin(), work.row_use.end(), 0.0);
-    for (int j = 1; j <= work.n; ++j) {
-        const double y = relaxed[j];
-        if (y <= tolerance || node.is_free[j] != 1 || node.x[j] != 0 || problem.c[j] >= gap)
-            continue;
-        cost += problem.c[j] * y;
-        const int* column = &work.column[static_cast<std::size_t>(j) * work.m];
-        for (int i = 0; i < work.m; ++i)
-            work.row_use[i] += column[i] * y;
-    }
-    if (cost > static_cast<double>(gap - 1) - fit_tolerance)
+bool estimate_multipliers(const Problem& problem, const Solution& node, Workspace& work,
+                          long long gap) {
+    DualSimplex& lp = work.lp;
+    if (lp.rows == 0)
         return false;
-    for (int i = 0; i < work.m; ++i)
-        if (work.row_use[i] > problem.slack[i + 1] + fit_tolerance)
-            return false;
+    const int structural = choose_columns(problem, node, lp, work.n, gap);
+    choose_rows(problem, work, lp, structural);
+    const int width = structural + lp.active;
+    load_slack_basis(problem, lp, structural, width);
+    const Outcome outcome = iterate(lp, structural, width);
+    read_multipliers(lp, structural, width, outcome);
+    lp.has_relaxed = outcome.optimal;
+    if (outcome.optimal) {
+        read_solution(lp, structural);
+        keep_solution(lp, work.n, node.depth, lp.relaxed.data());
+    }
     return true;
 }
 

@@ -34,10 +34,6 @@ void store_incumbent(const Problem& problem, const Solution& node, Solution& inc
 
 namespace {
 
-bool is_unfixed(const Solution& node, int j) {
-    return node.is_free[j] == 1 && node.x[j] == 0;
-}
-
 // Test 1: every slack non-negative. Costs are non-negative, so setting more variables to 1
 // cannot improve a feasible node: the branch ends whether or not the incumbent changed.
 bool is_feasible(const Problem& problem) {

@@ -3,9 +3,6 @@
 // bound guarantees that none of these rewrites can overflow.
 #include "solver/solver.hpp"
 
-#include <new>
-#include <stdexcept>
-
 namespace zoip {
 
 bool convert_to_less_equal(Problem& problem) {
@@ -13,17 +10,14 @@ bool convert_to_less_equal(Problem& problem) {
     for (int i = 1; i <= problem.m; ++i)
         equal_rows += problem.rel[i] == rel_equal;
     const int m_read = problem.m;
-    try {
-        const auto rows = static_cast<std::size_t>(m_read) + equal_rows + 1;
-        problem.a.resize(rows);
-        problem.b.resize(rows);
-        problem.rel.resize(rows);
-        problem.slack.resize(rows);
-    } catch (const std::bad_alloc&) {
+    const auto rows = static_cast<std::size_t>(m_read) + equal_rows + 1;
+    if (!try_allocate([&] {
+            problem.a.resize(rows);
+            problem.b.resize(rows);
+            problem.rel.resize(rows);
+            problem.slack.resize(rows);
+        }))
         return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
     for (int i = 1; i <= m_read; ++i) {
         auto& row = problem.a[i];
         switch (problem.rel[i]) {
@@ -37,11 +31,8 @@ bool convert_to_less_equal(Problem& problem) {
             break;
         case rel_equal: {
             const int k = ++problem.m;
-            try {
-                problem.a[k].assign(row.size(), 0);
-            } catch (const std::bad_alloc&) {
+            if (!try_allocate([&] { problem.a[k].assign(row.size(), 0); }))
                 return false;
-            }
             for (int j = 1; j <= problem.n; ++j)
                 problem.a[k][j] = -row[j];
             problem.b[k] = -problem.b[i];

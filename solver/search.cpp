@@ -1,7 +1,7 @@
 // The implicit enumeration: evaluate the node, fathom it or branch on the chosen variable,
 // and backtrack along the stack of signed decisions until it is empty. Every 0/1 assignment is
 // covered, explicitly or by a test, so the incumbent left at the end is optimal. The fast
-// search is the same ladder of steps on the incrementally kept state of 'workspace.cpp'.
+// search of 'fast_search.cpp' is the same ladder of steps on an incrementally kept state.
 #include "solver/solver.hpp"
 
 namespace zoip {
@@ -32,25 +32,6 @@ void search(Problem& problem, Solution& node, Solution& incumbent) {
         choose_variable(problem, node);
         if (node.candidates[0] == 0) {
             backtrack(problem, node);
-            back = true;
-        }
-    } while (node.path[0] != 0);
-}
-
-void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
-    start_workspace(problem, node, work);
-    if (fast_test_node(problem, node, incumbent, work) ||
-        !fast_choose_variable(problem, node, incumbent, work))
-        return;
-
-    bool back = false;
-    do {
-        if (!back)
-            fix_to_one(problem, node, work, node.chosen);
-        back = false;
-        if (fast_test_node(problem, node, incumbent, work) ||
-            !fast_choose_variable(problem, node, incumbent, work)) {
-            fast_backtrack(problem, node, work);
             back = true;
         }
     } while (node.path[0] != 0);

@@ -2,14 +2,11 @@
 // search itself never allocates.
 #include "solver/solver.hpp"
 
-#include <new>
-#include <stdexcept>
-
 namespace zoip {
 
 bool allocate_solution(const Problem& problem, Solution& solution) {
     const auto n = static_cast<std::size_t>(problem.n);
-    try {
+    return try_allocate([&] {
         solution.x_given.resize(n + 1);
         solution.complemented.resize(n + 1);
         solution.x.resize(n + 1);
@@ -19,12 +16,7 @@ bool allocate_solution(const Problem& problem, Solution& solution) {
         solution.candidates.resize(n);
         solution.score.resize(n);
         solution.is_free.resize(n + 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
+    });
 }
 
 void reset_solution(const Problem& problem, Solution& solution) {

@@ -135,12 +135,93 @@ const Golden coefficients_at_limit{
     "\n\n MAX Z = +1x1 +1x2 \n\n s.a.\n         +357913941x1 -357913941x2 <= 0\n", feasible,
     optimum("1 1 ", "2")};
 
+// x1 + x2 >= 1 and x1 + x2 <= 0: the root is open, every branch fails.
+const Golden no_solution_after_search{
+    "NoSolutionAfterASearch", "n = 2;\nm = 2;\nmin z = 1 1\n1 1 >= 1\n1 1 <= 0\n",
+    "\n\n MIN Z = +1x1 +1x2 \n\n s.a.\n         -1x1 -1x2 <= -1\n         +1x1 +1x2 <= 0\n",
+    unreachable + all_worse + all_worse, no_solution};
+
+// x2 is complemented, so the all-zero root of the search is x2 = 1 as stated.
+const Golden feasible_root{"FeasibleRoot", "n = 2;\nm = 1;\nmax z = -2 3\n1 1 <= 1\n",
+                           "\n\n MAX Z = -2x1 +3x2 \n\n s.a.\n         +1x1 +1x2 <= 1\n", feasible,
+                           optimum("0 1 ", "3")};
+
+const Golden infeasible_root{
+    "InfeasibleRoot", "n = 3;\nm = 1;\nmin z = 1 1 1\n1 1 1 >= 4\n",
+    "\n\n MIN Z = +1x1 +1x2 +1x3 \n\n s.a.\n         -1x1 -1x2 -1x3 <= -4\n", unreachable,
+    no_solution};
+
+const Golden no_rows_minimise{"NoRowsMinimise", "n = 2;\nm = 0;\nmin z = 3 -1\n",
+                              "\n\n MIN Z = +3x1 -1x2 \n\n s.a.\n", feasible,
+                              optimum("0 1 ", "-1")};
+
+// x1 <= x2: 0 0 is worth 0, the other feasible assignments less.
+const Golden max_optimum_zero{"MaximiseWithOptimumZero",
+                              "n = 2;\nm = 1;\nmax z = 2 -3\n1 -1 <= 0\n",
+                              "\n\n MAX Z = +2x1 -3x2 \n\n s.a.\n         +1x1 -1x2 <= 0\n",
+                              feasible + all_worse, optimum("0 0 ", "0")};
+
+const Golden max_negative_optimum{"MaximiseWithNegativeOptimum",
+                                  "n = 2;\nm = 1;\nmax z = -1 -2\n1 1 >= 1\n",
+                                  "\n\n MAX Z = -1x1 -2x2 \n\n s.a.\n         -1x1 -1x2 <= -1\n",
+                                  feasible + all_worse, optimum("1 0 ", "-1")};
+
+// Read as "<=" rows these would allow 0 0 0 with Z = 0.
+const Golden rows_of_every_relation{
+    "RowsOfEveryRelation", "n = 3;\nm = 3;\nmin z = 1 2 3\n1 1 1 = 2\n1 0 1 < 2\n0 1 1 > 0\n",
+    "\n\n MIN Z = +1x1 +2x2 +3x3 \n\n s.a.\n"
+    "         +1x1 +1x2 +1x3 = 2\n"
+    "         +1x1 +0x2 +1x3 < 2\n"
+    "         +0x1 +1x2 +1x3 > 0\n",
+    feasible + all_worse + all_worse + all_worse, optimum("1 1 0 ", "3")};
+
+// A maximisation over "<" and ">" rows with complemented variables: -x1 + x2 < 0,
+// x1 + x3 > 0 and x1 + x3 < 2 leave only 1 0 0, worth 1.
+const Golden max_over_strict_rows{
+    "MaximiseOverStrictRows", "n = 3;\nm = 3;\nmax z = 1 -2 4\n-1 1 0 < 0\n1 0 1 > 0\n1 0 1 < 2\n",
+    "\n\n MAX Z = +1x1 -2x2 +4x3 \n\n s.a.\n"
+    "         -1x1 +1x2 +0x3 < 0\n"
+    "         +1x1 +0x2 +1x3 > 0\n"
+    "         +1x1 +0x2 +1x3 < 2\n",
+    feasible + unreachable + unreachable, optimum("1 0 0 ", "1")};
+
+// 1 0 0 is as good and has fewer ones, but the search reaches 0 1 1 first: in normal form
+// every variable is complemented and x1 scores best at the root.
+const Golden first_optimum_reached{
+    "FirstOptimumReachedIsReported", "n = 3;\nm = 1;\nmax z = 2 1 1\n2 1 1 <= 2\n",
+    "\n\n MAX Z = +2x1 +1x2 +1x3 \n\n s.a.\n         +2x1 +1x2 +1x3 <= 2\n",
+    feasible + all_worse + unreachable, optimum("0 1 1 ", "2")};
+
+const Golden single_variable{"SingleVariable", "n = 1;\nm = 1;\nmin z = 5\n1 >= 1\n",
+                             "\n\n MIN Z = +5x1 \n\n s.a.\n         -1x1 <= -1\n",
+                             feasible + all_worse, optimum("1 ", "5")};
+
 std::vector<Golden> golden_cases() {
-    return {min_greater_equal,          max_less_equal,          no_rows,
-            no_rows_lowest_cost,        relations_as_read,       glued_short_relations,
-            cost_sum_at_limit,          row_sum_at_limit,        equal_row_at_limit,
-            less_row_at_limit_below,    less_row_at_limit_above, greater_row_at_limit_above,
-            greater_row_at_limit_below, rows_summed_at_limit,    coefficients_at_limit};
+    return {min_greater_equal,
+            max_less_equal,
+            no_rows,
+            no_rows_lowest_cost,
+            relations_as_read,
+            glued_short_relations,
+            cost_sum_at_limit,
+            row_sum_at_limit,
+            equal_row_at_limit,
+            less_row_at_limit_below,
+            less_row_at_limit_above,
+            greater_row_at_limit_above,
+            greater_row_at_limit_below,
+            rows_summed_at_limit,
+            coefficients_at_limit,
+            no_solution_after_search,
+            feasible_root,
+            infeasible_root,
+            no_rows_minimise,
+            max_optimum_zero,
+            max_negative_optimum,
+            rows_of_every_relation,
+            max_over_strict_rows,
+            first_optimum_reached,
+            single_variable};
 }
 
 class GoldenRun : public ::testing::TestWithParam<Golden> {};

@@ -2,13 +2,15 @@
 // enumeration of all 0/1 assignments: the reported assignment satisfies every row as written
 // in the file, its value is the optimum, and "no solution" comes exactly when no assignment
 // is feasible. Each problem has its own seed, printed with its data file on failure.
+#include "brute_force.hpp"
 #include "harness.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <optional>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -34,19 +36,6 @@ struct Random {
     bool percent(int share) { return between(1, 100) <= share; }
 };
 
-struct GeneratedRow {
-    std::vector<int> a;
-    std::string rel;
-    int b = 0;
-};
-
-// The problem exactly as the data file states it.
-struct Generated {
-    bool maximise = false;
-    std::vector<int> c;
-    std::vector<GeneratedRow> rows;
-};
-
 struct PropertyConfig {
     const char* name;
     std::uint64_t first_seed;
@@ -62,118 +51,55 @@ std::ostream& operator<<(std::ostream& out, const PropertyConfig& c) {
     return out << c.name;
 }
 
-Generated generate(const PropertyConfig& config, std::uint64_t seed) {
+// The relation codes and their spellings in the file, in the same order.
+const int relation_codes[] = {rel_less_equal, rel_less, rel_equal, rel_greater, rel_greater_equal};
+const char* const relation_words[] = {"<=", "<", "=", ">", ">="};
+
+Model generate(const PropertyConfig& config, std::uint64_t seed) {
     Random random{seed};
-    static const char* const relations[] = {"<=", "<", "=", ">", ">="};
-    Generated problem;
+    Model problem;
     const int n = random.between(1, config.max_n);
     const int m = random.between(0, config.max_m);
-    problem.maximise = random.percent(50);
+    problem.sense = random.percent(50) ? 1 : -1;
     auto value = [&](int max) {
         return random.percent(config.zero_share) ? 0 : random.between(-max, max);
     };
     for (int j = 0; j < n; ++j)
         problem.c.push_back(value(config.cost_max));
     for (int i = 0; i < m; ++i) {
-        GeneratedRow row;
-        int low = 0;
-        int high = 0;
+        Row row;
+        long long low = 0;
+        long long high = 0;
         for (int j = 0; j < n; ++j) {
             row.a.push_back(value(config.coefficient_max));
             (row.a.back() < 0 ? low : high) += row.a.back();
         }
-        row.rel = relations[random.between(0, 4)];
+        row.rel = relation_codes[random.between(0, 4)];
         // Just outside the row's range as well, so that some rows can never or always hold.
-        row.b = random.between(low - 1, high + 1);
+        row.b = random.between(static_cast<int>(low) - 1, static_cast<int>(high) + 1);
         problem.rows.push_back(row);
     }
     return problem;
 }
 
-std::string to_dados(const Generated& problem, std::uint64_t seed) {
+std::string to_dados(const Model& problem, std::uint64_t seed) {
     std::ostringstream out;
     out << "n = " << problem.c.size() << ";\nm = " << problem.rows.size() << ";\n";
     const bool upper = seed % 3 == 0;
-    out << (problem.maximise ? (upper ? "MAX" : "max") : (upper ? "MIN" : "min")) << " z =";
-    for (int cost : problem.c)
+    const bool maximise = problem.sense == 1;
+    out << (maximise ? (upper ? "MAX" : "max") : (upper ? "MIN" : "min")) << " z =";
+    for (long long cost : problem.c)
         out << ' ' << cost;
     out << '\n';
-    for (const GeneratedRow& row : problem.rows) {
-        for (int a : row.a)
+    for (const Row& row : problem.rows) {
+        for (long long a : row.a)
             out << a << ' ';
-        out << row.rel << ' ' << row.b << '\n';
+        const int k = static_cast<int>(
+            std::find(std::begin(relation_codes), std::end(relation_codes), row.rel) -
+            std::begin(relation_codes));
+        out << relation_words[k] << ' ' << row.b << '\n';
     }
     return out.str();
-}
-
-// x holds x1..xn at positions 1..n.
-bool satisfies(const Generated& problem, const std::vector<int>& x) {
-    for (const GeneratedRow& row : problem.rows) {
-        long long lhs = 0;
-        for (std::size_t j = 0; j < row.a.size(); ++j)
-            lhs += static_cast<long long>(row.a[j]) * x[j + 1];
-        const bool holds = row.rel == "<="  ? lhs <= row.b
-                           : row.rel == "<" ? lhs < row.b
-                           : row.rel == "=" ? lhs == row.b
-                           : row.rel == ">" ? lhs > row.b
-                                            : lhs >= row.b;
-        if (!holds)
-            return false;
-    }
-    return true;
-}
-
-long long objective(const Generated& problem, const std::vector<int>& x) {
-    long long z = 0;
-    for (std::size_t j = 0; j < problem.c.size(); ++j)
-        z += static_cast<long long>(problem.c[j]) * x[j + 1];
-    return z;
-}
-
-// The best objective over all feasible assignments, in the file's sense; none when no
-// assignment is feasible.
-std::optional<long long> enumerate(const Generated& problem) {
-    const int n = static_cast<int>(problem.c.size());
-    std::vector<int> x(n + 1, 0);
-    std::optional<long long> best;
-    for (std::uint32_t mask = 0; mask < (1U << n); ++mask) {
-        for (int j = 1; j <= n; ++j)
-            x[j] = static_cast<int>((mask >> (j - 1)) & 1U);
-        if (!satisfies(problem, x))
-            continue;
-        const long long z = objective(problem, x);
-        if (!best || (problem.maximise ? z > *best : z < *best))
-            best = z;
-    }
-    return best;
-}
-
-// What is wrong with the solver's answer for this problem; empty when it is right.
-std::string check(const Generated& problem, const Solved& solved) {
-    const int n = static_cast<int>(problem.c.size());
-    if (!solved.read_ok)
-        return "the reader rejected the file: " + solved.message;
-    const std::optional<long long> best = enumerate(problem);
-    if (!best)
-        return solved.feasible ? "reported a solution, but no assignment is feasible" : "";
-    if (!solved.feasible)
-        return "reported no solution, but the optimum is " + std::to_string(*best);
-    if (static_cast<int>(solved.x.size()) != n + 1)
-        return "the assignment has " + std::to_string(solved.x.size()) + " entries";
-    std::string shown;
-    for (int j = 1; j <= n; ++j) {
-        if (solved.x[j] != 0 && solved.x[j] != 1)
-            return "x" + std::to_string(j) + " = " + std::to_string(solved.x[j]);
-        shown += std::to_string(solved.x[j]) + ' ';
-    }
-    if (!satisfies(problem, solved.x))
-        return "the assignment " + shown + "violates a row";
-    if (objective(problem, solved.x) != solved.z)
-        return "Z = " + std::to_string(solved.z) + " but the assignment " + shown + "is worth " +
-               std::to_string(objective(problem, solved.x));
-    if (solved.z != *best)
-        return "Z = " + std::to_string(solved.z) + " but the optimum is " + std::to_string(*best);
-    return "";
 }
 
 // solve_text in the trace build prints the fathoming messages; they are not wanted here.
@@ -193,11 +119,14 @@ TEST_P(RandomProblems, OptimumMatchesExhaustiveEnumeration) {
     int infeasible = 0;
     for (int k = 0; k < config.count && failures < 5; ++k) {
         const std::uint64_t seed = config.first_seed + static_cast<std::uint64_t>(k);
-        const Generated problem = generate(config, seed);
+        const Model problem = generate(config, seed);
         const std::string dados = to_dados(problem, seed);
         const Solved solved = solve_quietly(dados);
         infeasible += solved.read_ok && !solved.feasible;
-        const std::string fault = check(problem, solved);
+        const std::string fault = solved.read_ok
+                                      ? check_answer(problem, enumerate_optimum(problem),
+                                                     solved.feasible, solved.x, solved.z)
+                                      : "the reader rejected the file: " + solved.message;
         if (!fault.empty()) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << ": " << fault << "\n" << dados;

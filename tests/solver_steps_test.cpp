@@ -2,6 +2,7 @@
 // the normal form, the three fathoming tests, the lists and scores of an open node, and the
 // search as a sequence of passes, driven step by step, with the stack, the assignment and the
 // incumbent after each pass.
+#include "brute_force.hpp"
 #include "harness.hpp"
 
 #include <gtest/gtest.h>
@@ -34,18 +35,8 @@ class CoutCapture {
     std::streambuf* old_;
 };
 
-struct Row {
-    std::vector<int> a; // coefficients of x1..xn
-    int rel = rel_less_equal;
-    int b = 0;
-};
-
-// A problem as the reader stores it: ">=" rows already negated into "<=" rows.
-struct Model {
-    int sense = -1;
-    std::vector<int> c; // c1..cn
-    std::vector<Row> rows;
-};
+// The models are the checker's: rows as the reader stores them, ">=" rows already negated
+// into "<=" rows.
 
 Problem make_problem(const Model& model) {
     Problem problem;
@@ -54,16 +45,16 @@ Problem make_problem(const Model& model) {
     EXPECT_TRUE(allocate_problem(problem));
     problem.c[0] = model.sense;
     for (int j = 1; j <= problem.n; ++j)
-        problem.c[j] = model.c[j - 1];
+        problem.c[j] = static_cast<int>(model.c[j - 1]);
     problem.c[problem.n + 1] = 0;
     for (int i = 1; i <= problem.m; ++i) {
         const Row& row = model.rows[i - 1];
         EXPECT_EQ(static_cast<int>(row.a.size()), problem.n);
         problem.a[i][0] = 0;
         for (int j = 1; j <= problem.n; ++j)
-            problem.a[i][j] = row.a[j - 1];
+            problem.a[i][j] = static_cast<int>(row.a[j - 1]);
         problem.rel[i] = row.rel;
-        problem.b[i] = row.b;
+        problem.b[i] = static_cast<int>(row.b);
     }
     return problem;
 }
@@ -92,42 +83,6 @@ template <typename T> std::vector<int> variables(const std::vector<T>& array) {
     return std::vector<int>(array.begin() + 1, array.end());
 }
 
-// Sets x[1..n] from the bits of `mask`, x1 in bit 0.
-void set_assignment(std::vector<int>& x, int n, unsigned mask) {
-    for (int j = 1; j <= n; ++j)
-        x[j] = static_cast<int>((mask >> (j - 1)) & 1U);
-}
-
-bool row_holds(int lhs, int rel, int b) {
-    switch (rel) {
-    case rel_less_equal:
-        return lhs <= b;
-    case rel_less:
-        return lhs < b;
-    case rel_equal:
-        return lhs == b;
-    case rel_greater:
-        return lhs > b;
-    default:
-        return lhs >= b;
-    }
-}
-
-// Row i of the model, as read, at the assignment x1..xn given by x[1..n].
-bool model_row_holds(const Row& row, const std::vector<int>& x) {
-    int lhs = 0;
-    for (std::size_t j = 1; j <= row.a.size(); ++j)
-        lhs += row.a[j - 1] * x[j];
-    return row_holds(lhs, row.rel, row.b);
-}
-
-int model_objective(const Model& model, const std::vector<int>& x) {
-    int z = 0;
-    for (std::size_t j = 1; j <= model.c.size(); ++j)
-        z += model.c[j - 1] * x[j];
-    return z;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The search record.
 
@@ -136,7 +91,7 @@ int model_objective(const Model& model, const std::vector<int>& x) {
 TEST(SolutionRecord, ResetLeavesEveryVariableUnfixedAndNoValue) {
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
-        Problem problem = make_problem({-1, std::vector<int>(n, 1), {}});
+        Problem problem = make_problem({-1, std::vector<long long>(n, 1), {}});
         Solution solution;
         ASSERT_TRUE(allocate_solution(problem, solution));
         ASSERT_EQ(solution.x.size(), static_cast<std::size_t>(n + 1));
@@ -205,7 +160,7 @@ TEST_P(ConvertRows, EveryRowBecomesLessEqualWithTheSameSolutions) {
         set_assignment(x, n, mask);
         bool read_rows = true;
         for (const Row& row : c.model.rows)
-            read_rows = read_rows && model_row_holds(row, x);
+            read_rows = read_rows && row_holds(row, x);
         bool stored_rows = true;
         for (int i = 1; i <= problem.m; ++i) {
             int lhs = 0;
@@ -312,13 +267,12 @@ TEST_P(NormalForm, KeepsObjectiveAndRowsAtTheGivenVariables) {
         const std::vector<int>& given = run.incumbent.x_given;
         for (int j = 1; j <= n; ++j)
             EXPECT_EQ(given[j], given_value(run.incumbent, j));
-        EXPECT_EQ(reported_value(problem, run.incumbent), model_objective(c.model, given));
+        EXPECT_EQ(reported_value(problem, run.incumbent), objective(c.model, given));
         for (int i = 1; i <= problem.m; ++i) {
             int lhs = 0;
             for (int j = 1; j <= n; ++j)
                 lhs += problem.a[i][j] * run.incumbent.x[j];
-            EXPECT_EQ(lhs <= problem.b[i], model_row_holds(c.model.rows[i - 1], given))
-                << "row " << i;
+            EXPECT_EQ(lhs <= problem.b[i], row_holds(c.model.rows[i - 1], given)) << "row " << i;
         }
     }
 }

@@ -1,0 +1,164 @@
+// The fast search: the textbook enumeration of 'solver.hpp' with its per-node state kept
+// incrementally in a workspace, and with exact bounds that fathom a node only when no
+// completion of it can beat the incumbent. Only 'solve.cpp' and the fast search's own files
+// include this header.
+//
+// Rows i are 1..m and variables j are 1..n, as in the problem record, with slot 0 unused; only
+// the LP's own rows r and columns q count from 0.
+#pragma once
+
+#include "solver/solver.hpp"
+
+#include <cstddef>
+#include <vector>
+
+#ifndef ZOIP_CHECK_STATE
+#define ZOIP_CHECK_STATE 0
+#endif
+
+namespace zoip {
+
+// Build-time switch of the test builds: the fast search checks at every node that its
+// incrementally kept state equals the one computed from scratch, and aborts if not.
+inline constexpr bool check_state = ZOIP_CHECK_STATE != 0;
+
+// A surrogate row: the rows combined with non-negative integer multipliers into one.
+struct SurrogateRow {
+    std::vector<long long> scaled; // [1..m] the multipliers, the largest 2^24
+    std::vector<long long> weight; // [1..n] the combined coefficients
+    std::vector<int> order;        // the j with weight[j] < 0, by c[j] / -weight[j]
+    int count = 0;                 // entries of order
+    bool is_built = false;         // the fields hold a row
+};
+
+// Where an LP column stands in the dual simplex.
+inline constexpr unsigned char lp_at_zero = 0;
+inline constexpr unsigned char lp_at_one = 1;
+inline constexpr unsigned char lp_basic = 2;
+
+// The dual simplex of 'lp.cpp' on a dense tableau, and its cache of LP solutions. The LP of a
+// node has one column q per improving unfixed variable, then one slack column per LP row.
+struct DualSimplex {
+    int rows = 0;                        // m, or 0 when the LP is left out (m too large)
+    int active = 0;                      // LP rows of the node being solved, at most rows
+    std::vector<int> row;                // [r] LP row r -> row i of the problem
+    std::vector<int> var;                // [q] LP column q -> variable j
+    std::vector<long long> growth;       // [1..m] scratch: row i's positive coefficients summed
+    std::vector<double> tableau;         // active x width, row-major
+    std::vector<double> value;           // [r] value of the variable basic in LP row r
+    std::vector<double> reduced;         // [q] reduced costs
+    std::vector<int> basis;              // [r] column basic in LP row r
+    std::vector<unsigned char> status;   // [q] lp_at_zero, lp_at_one or lp_basic
+    std::vector<double> ratio;           // [q] scratch of the ratio test
+    std::vector<int> candidate;          // columns of the ratio test, a heap by ratio
+    std::vector<double> multiplier;      // [1..m] row multipliers of the last LP solved
+    std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
+    bool has_relaxed = false;            // relaxed holds an optimal LP solution
+    std::vector<double> kept;            // per depth d, n + 1 values: a solution fitting depth d
+    std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
+    std::vector<double> row_use;         // [1..m] scratch: the rows' use by a kept solution
+};
+
+// The fast search's state: what the textbook steps recompute at every node, kept up to date
+// on each forward step and backtrack, and the scratch arrays of the exact bounds. Everything
+// is sized once by allocate_workspace; the search allocates nothing.
+struct Workspace {
+    int n = 0;                           // variables of the problem in normal form
+    int m = 0;                           // its rows, all "<=" rows
+    std::vector<int> column;             // a by columns, m + 1 entries each: see column_of
+    std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
+    int violated = 0;                    // rows with slack[i] < 0
+    int z = 0;                           // objective of the current node
+    std::vector<int> by_cost;            // variables 1..n by ascending cost, then index
+    std::vector<int> repair_begin;       // [1..m+1] where row i's list starts in repair_order
+    std::vector<int> repair_order;       // per row, the j with a[i][j] < 0 by c[j] / -a[i][j]
+    std::vector<int> improving_sum;      // [1..m] helping_sum over the variables that can improve
+    std::vector<SurrogateRow> surrogate; // per depth, the row built there from an LP (or one)
+    int last_surrogate = -1;             // the slot built last
+    std::vector<long long> cover_weight; // [k] scratch of a cover: item weights
+    std::vector<long long> cover_cost;   // [k] item costs
+    std::vector<long long> cover_total_weight; // [0..k] prefix sums of the weights
+    std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
+    DualSimplex lp;                            // the LP that guides the surrogate rows
+};
+
+// Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.
+inline const int* column_of(const Workspace& work, int j) {
+    return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
+}
+inline int* column_of(Workspace& work, int j) {
+    return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
+}
+
+// --- in 'fast_state.cpp'
+
+// Sizes the workspace for the problem in normal form (with the bounds' and the LP's parts)
+// and fills what depends only on the problem: the columns and the orders. False when memory
+// runs out.
+bool allocate_workspace(const Problem& problem, Workspace& work);
+
+void free_workspace(Workspace& work);
+
+// The slacks, sums and objective of the all-zero node the search starts from.
+void start_workspace(Problem& problem, const Solution& node, Workspace& work);
+
+// The forward step: x[j] = 1 on top of the stack, slacks and sums updated by column j.
+void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j);
+
+// backtrack, with the workspace following every change of the node.
+void fast_backtrack(Problem& problem, Solution& node, Workspace& work);
+
+// Test builds only: aborts unless the kept state is exactly what the textbook steps compute
+// for this node.
+void check_workspace(const Problem& problem, const Solution& node, const Workspace& work);
+
+// --- in 'fast_search.cpp'
+
+// The textbook enumeration with the exact bounds of 'bounds.cpp' after the three textbook
+// tests, and with its state kept incrementally: it visits a subset of the textbook search's
+// nodes, in the same order, with the same incumbents, so it ends with the same one. Needs a
+// workspace allocated for this problem in normal form.
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
+
+// test_node on the kept state, then the exact bounds. True when fathomed.
+bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
+
+// build_candidates and choose_variable in one pass over the columns: sets node.chosen and
+// returns true, or returns false when the node has no candidate. Same choice, same ties.
+bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
+                          Workspace& work);
+
+// --- in 'bounds.cpp'
+
+// Sizes the bounds' scratch: the surrogate rows (once the LP is sized) and the cover arrays.
+// False when memory runs out.
+bool allocate_bounds(const Problem& problem, Workspace& work);
+
+// True when it is proven that no completion of this open node is feasible with an objective
+// below the incumbent's, that is with added cost below gap = z* - z. Decides which bounds to
+// try, cheapest first; each is valid for any multipliers and checked in exact integer
+// arithmetic, so it fathoms only nodes whose subtree the textbook search would leave without
+// a new incumbent. Call after the textbook tests left the node open.
+bool no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
+                            long long gap);
+
+// --- in 'lp.cpp'
+
+// Sizes the dual simplex and its cache for the problem in normal form, or leaves it out
+// (rows = 0) when the tableau would be too large. False when memory runs out.
+bool allocate_lp(const Problem& problem, DualSimplex& lp);
+
+// True when an LP solution found earlier (the last one, or the one kept for the parent's
+// depth) still fits this node's rows at a cost below gap - 1: the node's own LP could not
+// fathom it, so solving it is pointless. A fitting solution is kept for this depth.
+bool known_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
+                         long long gap);
+
+// Row multipliers for a surrogate row, from the dual simplex on the LP relaxation of the
+// node's completions (improving unfixed variables in [0, 1]), left in lp.multiplier; an
+// optimal LP solution is left in lp.relaxed and kept for this depth. Floating point: the
+// results only guide the exact tests. False when the LP is left out.
+bool estimate_multipliers(const Problem& problem, const Solution& node, Workspace& work,
+                          long long gap);
+
+} // namespace zoip
