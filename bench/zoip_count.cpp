@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     Solution incumbent;
     const ReadResult read = parse_problem(text, problem);
     if (!read.ok) {
-        std::fputs(read.message.c_str(), stdout);
+        std::fputs(read.out_of_memory ? allocation_message : read.message.c_str(), stdout);
         return 1;
     }
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))

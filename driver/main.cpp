@@ -4,22 +4,46 @@
 #include "problem/problem.hpp"
 #include "solver/solver.hpp"
 
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// Memory ran out: what was allocated is released first, so that the message and the wait
+// find memory to work with.
+[[noreturn]] void stop_out_of_memory(zoip::Problem& problem, zoip::Solution& node,
+                                     zoip::Solution& incumbent) {
+    zoip::free_problem(problem);
+    zoip::free_solution(node);
+    zoip::free_solution(incumbent);
+    zoip::stop_run(zoip::allocation_message);
+}
+
+} // namespace
+
 int main() {
     using namespace zoip;
     Problem problem;
     Solution node;
     Solution incumbent;
 
-    read_problem(problem);
-    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
-        stop_run(allocation_message);
-    print_problem(problem);
-    if (!solve_problem(problem, node, incumbent))
-        stop_run(allocation_message);
-    print_result(problem, incumbent);
+    // Each step reports a failed allocation of its own; the handler is the net for any other
+    // allocation a library call makes on the way.
+    try {
+        read_problem(problem);
+        if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
+            stop_out_of_memory(problem, node, incumbent);
+        print_problem(problem);
+        if (!solve_problem(problem, node, incumbent))
+            stop_out_of_memory(problem, node, incumbent);
+        print_result(problem, incumbent);
+    } catch (const std::bad_alloc&) {
+        stop_out_of_memory(problem, node, incumbent);
+    } catch (const std::length_error&) {
+        stop_out_of_memory(problem, node, incumbent);
+    }
     free_problem(problem);
     free_solution(node);
     free_solution(incumbent);
-    wait_for_key();
-    return 0;
+    return finish_run(0);
 }

@@ -1,24 +1,12 @@
-// The result report and the exits of a run. Output goes to standard output only, flushed
-// before the wait so that a console shows all of it while it waits.
+// The result report. Output goes to standard output only; the run's end (finish_run) flushes
+// it before the wait, so that a console shows all of it while it waits.
 #include "driver/report.hpp"
 #include "problem/problem.hpp"
 #include "solver/solver.hpp"
 
-#include <cstdlib>
 #include <iostream>
 
 namespace zoip {
-
-void wait_for_key() {
-    std::cout.flush();
-    std::cin.get();
-}
-
-void stop_run(const std::string& message) {
-    std::cout << message;
-    wait_for_key();
-    std::exit(1);
-}
 
 void print_result(const Problem& problem, const Solution& incumbent) {
     std::ostream& out = std::cout;

@@ -76,10 +76,10 @@ struct FileWriter {
 
     // Whitespace between items: any mix of the blank characters, at least one when `required`.
     void blanks(bool required) {
-        static const char* const pieces[] = {" ", "\n", "\t", "\r\n", "\v", "\f", "  \n"};
+        static const char* const pieces[] = {" ", "\n", "\t", "\r\n", "\v", "\f", "  \n", "\r"};
         const int count = draw.ConsumeIntegralInRange(required ? 1 : 0, 2);
         for (int k = 0; k < count; ++k)
-            text += pieces[draw.ConsumeIntegralInRange(0, 6)];
+            text += pieces[draw.ConsumeIntegralInRange(0, 7)];
     }
 
     // A number; `after_number` when the item before is a number too, so that a blank or the
@@ -110,6 +110,8 @@ void check_generated(const std::uint8_t* data, std::size_t size) {
     expected.m = m;
     if (!allocate_problem(expected))
         disagree("allocation failed for a small problem");
+    if (draw.ConsumeBool())
+        out.text += "\xef\xbb\xbf"; // a byte order mark, which the reader skips
     out.text += 'n';
     out.blanks(false);
     out.text += '=';
@@ -178,6 +180,35 @@ void check_generated(const std::uint8_t* data, std::size_t size) {
     check_solution(problem);
 }
 
+// The same bytes read as a stream through the smallest window, of known or unknown length,
+// must be judged as in memory; with the length unknown a file too short for its header is
+// found at its end, so only that message may differ.
+void check_stream(std::string_view text, const zoip::ReadResult& expected,
+                  const zoip::Problem& in_memory) {
+    using namespace zoip;
+    if (text.empty())
+        return; // an empty buffer cannot be opened as a stream
+    for (const bool length_known : {true, false}) {
+        std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+        if (file == nullptr)
+            disagree("fmemopen failed");
+        Problem problem;
+        const ReadResult read =
+            read_data(file, length_known ? static_cast<long long>(text.size()) : -1, problem, 64);
+        std::fclose(file);
+        if (!length_known && expected.message.rfind("O arquivo dados.txt e curto", 0) == 0) {
+            if (read.ok)
+                disagree("a stream too short for its header was accepted");
+            continue;
+        }
+        if (read.ok != expected.ok || read.message != expected.message)
+            disagree("a stream is judged differently from the same bytes in memory");
+        if (read.ok && (problem.c != in_memory.c || problem.a != in_memory.a ||
+                        problem.b != in_memory.b || problem.rel != in_memory.rel))
+            disagree("a stream is stored differently from the same bytes in memory");
+    }
+}
+
 constexpr std::uint8_t generated_marker = 0x01;
 
 } // namespace
@@ -191,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Problem problem;
     const ReadResult read = parse_problem(text, problem);
+    check_stream(text, read, problem);
     if (!read.ok) {
         check_message(read.message);
         return 0;

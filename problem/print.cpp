@@ -44,6 +44,7 @@ void print_problem(const Problem& problem) {
             print_term(out, problem.a[i][j], j);
         out << relation_text(problem.rel[i]) << problem.b[i] << '\n';
     }
+    out.flush();
 }
 
 } // namespace zoip

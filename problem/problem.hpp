@@ -4,6 +4,7 @@
 // carries no variable or row. Rows read with ">=" are stored negated as "<=" rows.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,8 @@ struct Problem {
 // Outcome of reading a data file: `ok`, or the one-line message that tells the user why not.
 struct ReadResult {
     bool ok = true;
-    std::string message; // ends with "\n"; empty when ok
+    bool out_of_memory = false; // the record could not be made: the message is allocation_message
+    std::string message;        // ends with "\n"; empty when ok or out of memory
 };
 
 // --- in 'problem.cpp'
@@ -47,8 +49,16 @@ void free_problem(Problem& problem);
 // The text of "Nao foi possivel criar o registro de dados!\n", shared by every allocation.
 extern const char* const allocation_message;
 
-// Parses the whole text of a data file into `problem` (allocating it). Never exits and never
-// prints: a malformed, short or oversized file gives ok = false and the message to show.
+// Reads a data file from `file` as a stream, judging each item as it arrives, into `problem`
+// (allocating it). `size` is the file's length in bytes when it is known (a regular file),
+// else -1: then the arrays grow as the items arrive, and a file too short for its header is
+// found at its end. Memory is the record plus a window of `window` bytes (64 or more).
+// Never exits and never prints: a malformed, short or oversized file, a failed read or a
+// failed allocation gives ok = false, with the record's arrays released.
+ReadResult read_data(std::FILE* file, long long size, Problem& problem,
+                     std::size_t window = 1 << 16);
+
+// The same over the whole text of a data file in memory (tests and the fuzzer).
 ReadResult parse_problem(std::string_view text, Problem& problem);
 
 // Reads dados.txt from the current folder. On any input error it prints the message, waits
@@ -57,7 +67,23 @@ void read_problem(Problem& problem);
 
 // --- in 'print.cpp'
 
-// Echoes the model as read (before the normal form) to standard output.
+// Echoes the model as read (before the normal form) to standard output, and flushes it, so
+// that a run stopped during the search still leaves the whole echo.
 void print_problem(const Problem& problem);
+
+// --- in 'exit.cpp'
+
+// Flushes standard output, then reads one character from standard input and discards it;
+// returns at once at end of input.
+void wait_for_key();
+
+// The end of every run: flushes standard output and checks that all of it was written; if
+// not, says so in one line on standard error. Then waits for a key. Returns `status`, or 1
+// when the output was lost.
+int finish_run(int status);
+
+// Writes `message` to standard output and ends the process through finish_run with status 1.
+// Allocates nothing, so it also ends a run that ran out of memory.
+[[noreturn]] void stop_run(const char* message);
 
 } // namespace zoip

@@ -1,23 +1,31 @@
-// The reader of dados.txt. The format is that of a formatted read of
+// The reader of dados.txt: the steps of the format over the scanner of scan.hpp. The format is
+// that of a formatted read of
 //   "n = %d;\nm = %d;"  "%s z = "  n times "%d "  and per row n times "%d ", "%s ", "%d "
 // where blanks in a pattern skip any amount of whitespace (also none). Unlike a bare formatted
 // read, every item is checked, so a malformed file is rejected with the line it fails on
-// instead of leaving fields unset. The parser works on the text in memory and never exits,
-// so tests and the fuzzer call it in process; read_problem turns its errors into an exit.
-#include "driver/report.hpp"
+// instead of leaving fields unset. The file is read as a stream through a window of bounded
+// size and each item is judged as it arrives: memory is the record plus the window whatever
+// the file holds, and a file that cannot be a data file (/dev/zero, say) is rejected at its
+// first byte. The reader never exits, so tests and the fuzzer call it in process;
+// read_problem turns its errors into an exit.
 #include "problem/problem.hpp"
+#include "problem/scan.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <new>
-#include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 namespace zoip {
 
 const char* const allocation_message = "Nao foi possivel criar o registro de dados!\n";
 
 namespace {
+
+const char* const open_message = "Nao foi possivel abrir o arquivo dados.txt na pasta atual!\n";
+const char* const read_message = "Nao foi possivel ler o arquivo dados.txt!\n";
 
 // The search adds costs, coefficients and right-hand sides in 32 bits with no overflow check,
 // and 2147483647 marks "no objective value". The normal form moves a complemented column into
@@ -28,202 +36,100 @@ namespace {
 // and below the marker.
 constexpr std::int64_t sum_limit = 2147483646;
 
-bool is_blank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-bool is_digit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
 std::int64_t abs64(int v) {
     return v < 0 ? -static_cast<std::int64_t>(v) : v;
 }
 
-// What may stand directly after a number without a blank between them.
-enum class Glue {
-    sign,     // another number run together by its sign: "1-1"
-    relation, // the last coefficient of a row glued to its relation word: "1>="
-    nothing,  // the last number of the file
-    any       // the caller matches what follows (the semicolons of the header)
-};
-
-struct Reader {
-    std::string_view text;
-    std::size_t pos = 0;
-    ReadResult result;
-
-    bool at_end() const { return pos >= text.size(); }
-    char peek() const { return text[pos]; }
-
-    void skip_blanks() {
-        while (!at_end() && is_blank(peek()))
-            ++pos;
-    }
-
-    int line_at(std::size_t where) const {
-        int line = 1;
-        for (std::size_t k = 0; k < where && k < text.size(); ++k)
-            line += text[k] == '\n';
-        return line;
-    }
-
-    // The text from `from` up to `to` (or the next blank), as a message shows it: short and
-    // printable.
-    std::string shown_word(std::size_t from, std::size_t to = std::string_view::npos) const {
-        constexpr std::size_t shown_max = 20;
-        const std::size_t end = to < text.size() ? to : text.size();
-        std::string word;
-        std::size_t k = from;
-        for (; k < end && !is_blank(text[k]) && word.size() < shown_max; ++k) {
-            const unsigned char ch = static_cast<unsigned char>(text[k]);
-            word += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '?';
-        }
-        if (k < end && !is_blank(text[k]))
-            word += "...";
-        return word;
-    }
-
-    bool fail_at(std::size_t where, const std::string& what) {
-        std::ostringstream out;
-        out << "Linha " << line_at(where) << ": " << what << "!\n";
-        result = {false, out.str()};
-        return false;
-    }
-
-    // At the end the line named is the last one of the file, not the empty one after its final
-    // line break. Only a literal of a pattern can meet a blank here; a message naming it "[]"
-    // would say nothing, so the blank is named instead.
-    bool fail_expected(const std::string& what) {
-        if (at_end())
-            return fail_at(pos > 0 ? pos - 1 : pos,
-                           "esperado " + what + ", mas o arquivo terminou");
-        if (peek() == '\n' || peek() == '\r')
-            return fail_at(pos, "esperado " + what + ", encontrado o fim da linha");
-        if (is_blank(peek()))
-            return fail_at(pos, "esperado " + what + ", encontrado um espaco em branco");
-        return fail_at(pos, "esperado " + what + ", encontrado [" + shown_word(pos) + "]");
-    }
-
-    // A literal character of a pattern: no blank is skipped before it.
-    bool match(char ch, const std::string& what) {
-        if (at_end() || peek() != ch)
-            return fail_expected(what);
-        ++pos;
-        return true;
-    }
-
-    // "%d": blanks, an optional sign, at least one digit; the value must fit in 32 bits.
-    bool read_int(int& value, const std::string& what, Glue glue) {
-        skip_blanks();
-        const std::size_t start = pos;
-        bool negative = false;
-        if (!at_end() && (peek() == '+' || peek() == '-')) {
-            negative = peek() == '-';
-            ++pos;
-        }
-        if (at_end() || !is_digit(peek())) {
-            pos = start;
-            return fail_expected(what);
-        }
-        std::int64_t magnitude = 0;
-        for (; !at_end() && is_digit(peek()); ++pos)
-            if (magnitude <= sum_limit + 2)
-                magnitude = magnitude * 10 + (peek() - '0');
-        if (magnitude > 2147483647 + static_cast<std::int64_t>(negative))
-            return fail_at(start,
-                           "numero fora do intervalo de 32 bits [" + shown_word(start, pos) + "]");
-        if (!at_end() && !is_blank(peek())) {
-            const char next = peek();
-            const bool glued_ok =
-                glue == Glue::any || (glue == Glue::sign && (next == '+' || next == '-')) ||
-                (glue == Glue::relation && (next == '<' || next == '>' || next == '='));
-            if (!glued_ok)
-                return fail_at(start, "numero mal formado [" + shown_word(start) + "]");
-        }
-        value = static_cast<int>(negative ? -magnitude : magnitude);
-        return true;
-    }
-
-    // "%s": blanks, then the word up to the next blank or the end. Empty at the end.
-    std::string_view read_word() {
-        skip_blanks();
-        const std::size_t start = pos;
-        while (!at_end() && !is_blank(peek()))
-            ++pos;
-        return text.substr(start, pos - start);
-    }
-};
-
-std::string indexed(const char* name, long long k) {
-    return name + std::to_string(k) + "]";
+// A UTF-8 byte order mark, which some editors write at the start of a text file.
+void skip_byte_order_mark(Scanner& in) {
+    if (in.byte_at(0) == 0xef && in.byte_at(1) == 0xbb && in.byte_at(2) == 0xbf)
+        for (int k = 0; k < 3; ++k)
+            in.take();
 }
 
-std::string indexed(const char* name, long long i, long long j) {
-    return name + std::to_string(i) + "][" + std::to_string(j) + "]";
-}
-
-bool read_header(Reader& in, Problem& problem) {
+bool read_header(Scanner& in, Problem& problem) {
     if (!in.match('n', "'n = ' no inicio do arquivo"))
         return false;
     in.skip_blanks();
-    if (!in.match('=', "'=' depois de n") || !in.read_int(problem.n, "o valor de n", Glue::any) ||
+    if (!in.match('=', "'=' depois de n") || !in.read_int(problem.n, {"o valor de n"}, Glue::any) ||
         !in.match(';', "';' logo depois do valor de n"))
         return false;
     in.skip_blanks();
     if (!in.match('m', "'m = '"))
         return false;
     in.skip_blanks();
-    return in.match('=', "'=' depois de m") && in.read_int(problem.m, "o valor de m", Glue::any) &&
+    return in.match('=', "'=' depois de m") &&
+           in.read_int(problem.m, {"o valor de m"}, Glue::any) &&
            in.match(';', "';' logo depois do valor de m");
 }
 
-ReadResult fail_whole(const std::string& message) {
-    return {false, message};
-}
-
-// After the header each of the n + m(n + 2) items but the first takes at least two bytes: one
-// of its own and the blank or sign before it. The one exception is a one-character relation
-// word glued to the coefficient before it ("1<"), one byte per row. A shorter file cannot hold
-// them, so it is rejected before anything is allocated.
-bool can_hold_items(const Reader& in, const Problem& problem) {
-    const auto n = static_cast<std::uint64_t>(problem.n);
-    const auto m = static_cast<std::uint64_t>(problem.m);
-    const std::uint64_t items = n + m * (n + 2);
-    const std::uint64_t rest = in.text.size() - in.pos;
-    return rest + 1 + m >= 2 * items;
-}
-
-bool read_sense(Reader& in, Problem& problem) {
-    const std::string_view word = in.read_word();
-    if (word.empty())
-        return in.fail_expected("a funcao objetivo (min ou max)");
-    if (word == "min" || word == "MIN") {
-        problem.c[0] = -1;
-    } else if (word == "max" || word == "MAX") {
-        problem.c[0] = +1;
-    } else {
-        in.result = {false, "Funcao [" + std::string(word) + "] invalida!\n"};
-        return false;
+// The objective keyword, judged before anything is allocated: -1 for min, +1 for max, 0 when
+// the file is rejected.
+int read_keyword(Scanner& in, Word& word) {
+    in.read_word(word);
+    if (word.size == 0) {
+        in.fail_expected("a funcao objetivo (min ou max)");
+        return 0;
     }
-    in.skip_blanks();
-    if (!in.match('z', "'z =' depois de " + std::string(word)))
-        return false;
-    in.skip_blanks();
-    return in.match('=', "'=' depois de z");
+    const std::string_view text = word.text();
+    if (text == "min" || text == "MIN")
+        return -1;
+    if (text == "max" || text == "MAX")
+        return +1;
+    in.fail_whole("Funcao [" + word.shown() + "] invalida!\n");
+    return 0;
 }
 
-bool read_costs(Reader& in, Problem& problem) {
+// A file of unknown length gets its arrays as its items arrive, each at most doubling and
+// never past its final size, so memory follows what the file really holds. With the length
+// known the record was allocated whole and these find the room already there.
+void room_for_cost(Problem& problem, int j) {
+    const std::size_t size = problem.c.size();
+    if (static_cast<std::size_t>(j) < size)
+        return;
+    const std::size_t grown =
+        std::min(std::max<std::size_t>(2 * size, 64), static_cast<std::size_t>(problem.n) + 2);
+    problem.c.reserve(grown);
+    problem.c.resize(grown, 0);
+}
+
+// Called only once the n costs are read, so a row is never larger than what came before it.
+void room_for_row(Problem& problem, int i) {
+    const std::size_t size = problem.a.size();
+    if (static_cast<std::size_t>(i) >= size) {
+        const std::size_t grown =
+            std::min(std::max<std::size_t>(2 * size, 64), static_cast<std::size_t>(problem.m) + 1);
+        problem.a.reserve(grown);
+        problem.b.reserve(grown);
+        problem.rel.reserve(grown);
+        problem.slack.reserve(grown);
+        problem.a.resize(grown);
+        problem.b.resize(grown, 0);
+        problem.rel.resize(grown, 0);
+        problem.slack.resize(grown, 0);
+    }
+    auto& row = problem.a[i];
+    if (row.size() != static_cast<std::size_t>(problem.n) + 1) {
+        row.reserve(static_cast<std::size_t>(problem.n) + 1);
+        row.resize(static_cast<std::size_t>(problem.n) + 1, 0);
+    }
+}
+
+bool read_costs(Scanner& in, Problem& problem, int& last_line) {
     std::int64_t cost_sum = 0;
     for (int j = 1; j <= problem.n; ++j) {
         const Glue glue = (problem.m == 0 && j == problem.n) ? Glue::nothing : Glue::sign;
-        if (!in.read_int(problem.c[j], indexed("o custo c[", j), glue))
+        int cost = 0;
+        if (!in.read_int(cost, {"o custo c[", j}, glue))
             return false;
-        cost_sum += abs64(problem.c[j]);
+        last_line = in.last_line;
+        room_for_cost(problem, j);
+        problem.c[j] = cost;
+        cost_sum += abs64(cost);
     }
     if (cost_sum > sum_limit)
-        return in.fail_at(in.pos, "custos grandes demais: a soma dos seus valores absolutos passa "
-                                  "de 2147483646");
+        return in.fail_at(in.line, "custos grandes demais: a soma dos seus valores absolutos "
+                                   "passa de 2147483646");
     return true;
 }
 
@@ -241,6 +147,13 @@ int relation_code(std::string_view word) {
     return 99;
 }
 
+// An optional sign and at least one digit, nothing else.
+bool is_number(std::string_view word) {
+    if (!word.empty() && (word[0] == '+' || word[0] == '-'))
+        word.remove_prefix(1);
+    return !word.empty() && std::all_of(word.begin(), word.end(), is_digit);
+}
+
 // What row i adds to the magnitude the search can reach, counted as the search will see it:
 // "<" and ">" rows get their right-hand side moved one step outward, and "=" rows count twice.
 std::int64_t row_weight(const Problem& problem, int i) {
@@ -256,29 +169,84 @@ std::int64_t row_weight(const Problem& problem, int i) {
     return problem.rel[i] == rel_equal ? 2 * weight : weight;
 }
 
-bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum) {
+// Where the layout of the lines tells it, the message names the line of the number too many:
+// a row that starts on the line of the item before it and goes on to the next line has that
+// line's last number as its first; a row that starts a line of its own and holds the number
+// on it has the number itself too many.
+bool fail_number_for_relation(Scanner& in, const Problem& problem, int i, const Word& number,
+                              int item_line, int first_line, int word_line) {
+    const std::string row = std::to_string(i);
+    const std::string seen = "a restricao " + row + " ja tem " + std::to_string(problem.n) +
+                             " coeficientes quando a linha " + std::to_string(word_line) +
+                             " traz o numero [" + number.shown() + "] no lugar da relacao";
+    if (first_line == item_line && word_line > first_line) {
+        const std::string where =
+            i == 1 ? "nos custos" : "depois do lado direito da restricao " + std::to_string(i - 1);
+        return in.fail_at(first_line, "um numero a mais " + where + ": " + seen);
+    }
+    if (first_line > item_line && word_line == first_line)
+        return in.fail_at(word_line, "um numero a mais na restricao " + row + ": " + seen);
+    return in.fail_at(word_line,
+                      "um numero a mais nos custos ou na restricao " + row + ": " + seen);
+}
+
+// A relation word that is not one of the five. Two slips get a message of their own: a
+// relation run together with its right-hand side ("<=5"), and a number where the relation
+// belongs when a relation follows it (one number too many before it).
+bool fail_relation(Scanner& in, const Problem& problem, int i, const Word& word, int item_line,
+                   int first_line, int word_line) {
+    const std::string_view text = word.text();
+    const std::string invalid =
+        "relacao [" + word.shown() + "] invalida na restricao " + std::to_string(i);
+    if (!word.full()) {
+        const std::size_t prefix = text.size() >= 2 && relation_code(text.substr(0, 2)) != 99 ? 2
+                                   : relation_code(text.substr(0, 1)) != 99                   ? 1
+                                                                                              : 0;
+        if (prefix > 0 && is_number(text.substr(prefix)))
+            return in.fail_at(word_line, invalid + ": falta um espaco em branco entre " +
+                                             std::string(text.substr(0, prefix)) + " e " +
+                                             std::string(text.substr(prefix)));
+        if (is_number(text)) {
+            Word after;
+            in.read_word(after);
+            if (relation_code(after.text()) != 99)
+                return fail_number_for_relation(in, problem, i, word, item_line, first_line,
+                                                word_line);
+        }
+    }
+    return in.fail_at(word_line, invalid + " (use <=, <, =, > ou >=)");
+}
+
+bool read_row(Scanner& in, Problem& problem, int i, std::int64_t& row_sum, int& last_line) {
     const int n = problem.n;
+    room_for_row(problem, i);
     auto& row = problem.a[i];
     row[0] = 0;
-    for (int j = 1; j <= n; ++j)
-        if (!in.read_int(row[j], indexed("o coeficiente a[", i, j),
-                         j == n ? Glue::relation : Glue::sign))
+    const int item_line = last_line;
+    int first_line = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (!in.read_int(row[j], {"o coeficiente a[", i, j}, j == n ? Glue::relation : Glue::sign))
             return false;
-    const std::size_t word_at = (in.skip_blanks(), in.pos);
-    const std::string_view word = in.read_word();
-    if (word.empty())
+        if (j == 1)
+            first_line = in.last_line;
+    }
+    in.skip_blanks();
+    const int word_line = in.line;
+    Word word;
+    in.read_word(word);
+    if (word.size == 0)
         return in.fail_expected("a relacao da restricao " + std::to_string(i));
-    problem.rel[i] = relation_code(word);
+    problem.rel[i] = relation_code(word.text());
     if (problem.rel[i] == 99)
-        return in.fail_at(word_at, "relacao [" + std::string(word) + "] invalida na restricao " +
-                                       std::to_string(i) + " (use <=, <, =, > ou >=)");
-    if (!in.read_int(problem.b[i], indexed("o lado direito b[", i),
+        return fail_relation(in, problem, i, word, item_line, first_line, word_line);
+    if (!in.read_int(problem.b[i], {"o lado direito b[", i},
                      i == problem.m ? Glue::nothing : Glue::sign))
         return false;
+    last_line = in.last_line;
     row_sum += row_weight(problem, i);
     if (row_sum > sum_limit)
-        return in.fail_at(in.pos, "coeficientes grandes demais: as somas das restricoes passam de "
-                                  "2147483646");
+        return in.fail_at(in.line, "coeficientes grandes demais: as somas das restricoes passam "
+                                   "de 2147483646");
     if (problem.rel[i] == rel_greater_equal) {
         problem.rel[i] = rel_less_equal;
         for (int j = 1; j <= n; ++j)
@@ -288,57 +256,144 @@ bool read_row(Reader& in, Problem& problem, int i, std::int64_t& row_sum) {
     return true;
 }
 
-} // namespace
+// After the header each of the n + m(n + 2) items but the first takes at least two bytes: one
+// of its own and the blank or sign before it. The one exception is a one-character relation
+// word glued to the coefficient before it ("1<"), one byte per row. A shorter file cannot hold
+// them.
+bool can_hold_items(const Problem& problem, std::uint64_t rest) {
+    const auto n = static_cast<std::uint64_t>(problem.n);
+    const auto m = static_cast<std::uint64_t>(problem.m);
+    const std::uint64_t items = n + m * (n + 2);
+    return rest + 1 + m >= 2 * items;
+}
 
-ReadResult parse_problem(std::string_view text, Problem& problem) {
-    Reader in{text, 0, {}};
-    if (!read_header(in, problem))
-        return in.result;
-    if (problem.n < 1)
-        return fail_whole("Numero de variaveis invalido: n = " + std::to_string(problem.n) +
-                          " (deve ser pelo menos 1)!\n");
-    if (problem.m < 0)
-        return fail_whole("Numero de restricoes invalido: m = " + std::to_string(problem.m) +
-                          " (nao pode ser negativo)!\n");
-    if (!can_hold_items(in, problem))
-        return fail_whole(
-            "O arquivo dados.txt e curto demais para n = " + std::to_string(problem.n) +
-            " e m = " + std::to_string(problem.m) + "!\n");
-    if (!allocate_problem(problem))
-        return fail_whole(allocation_message);
-    if (!read_sense(in, problem))
-        return in.result;
+bool fail_short(Scanner& in, const Problem& problem) {
+    return in.fail_whole("O arquivo dados.txt e curto demais para n = " +
+                         std::to_string(problem.n) + " e m = " + std::to_string(problem.m) + "!\n");
+}
+
+// What follows the keyword: "z =", the costs and the rows.
+bool read_items(Scanner& in, Problem& problem, int sense, const Word& keyword) {
+    room_for_cost(problem, 0);
+    problem.c[0] = sense;
+    in.skip_blanks();
+    if (!in.match('z', "'z =' depois de " + keyword.shown()))
+        return false;
+    in.skip_blanks();
+    if (!in.match('=', "'=' depois de z"))
+        return false;
+    int last_line = in.last_line;
+    if (!read_costs(in, problem, last_line))
+        return false;
+    room_for_row(problem, 0);
     problem.b[0] = 0;
     problem.a[0][0] = 0;
-    if (!read_costs(in, problem))
-        return in.result;
     std::int64_t row_sum = 0;
     for (int i = 1; i <= problem.m; ++i)
-        if (!read_row(in, problem, i, row_sum))
-            return in.result;
+        if (!read_row(in, problem, i, row_sum, last_line))
+            return false;
+    room_for_cost(problem, problem.n + 1);
     problem.c[problem.n + 1] = 0;
-    return {};
+    return true;
+}
+
+// The steps of reading, in the order of the file. The keyword is judged before the length of
+// the file is, and both before anything is allocated. `size` is the file's length, or -1.
+bool read_model(Scanner& in, Problem& problem, long long size) {
+    skip_byte_order_mark(in);
+    if (!read_header(in, problem))
+        return false;
+    if (problem.n < 1)
+        return in.fail_whole("Numero de variaveis invalido: n = " + std::to_string(problem.n) +
+                             " (deve ser pelo menos 1)!\n");
+    if (problem.m < 0)
+        return in.fail_whole("Numero de restricoes invalido: m = " + std::to_string(problem.m) +
+                             " (nao pode ser negativo)!\n");
+    const std::uint64_t header_end = in.taken;
+    Word keyword;
+    const int sense = read_keyword(in, keyword);
+    if (sense == 0)
+        return false;
+    if (size >= 0) {
+        if (!can_hold_items(problem, static_cast<std::uint64_t>(size) - header_end))
+            return fail_short(in, problem);
+        if (!allocate_problem(problem)) {
+            in.result = {false, true, {}};
+            return false;
+        }
+    }
+    if (read_items(in, problem, sense, keyword))
+        return true;
+    // A file of unknown length that ended before its header's items is too short for them, as
+    // one of known length is found to be at once.
+    if (size < 0 && in.failed_at_end && !can_hold_items(problem, in.taken - header_end))
+        return fail_short(in, problem);
+    return false;
+}
+
+ReadResult read_with(Scanner& in, Problem& problem, long long size) {
+    try {
+        if (read_model(in, problem, size))
+            in.result = {};
+    } catch (const std::bad_alloc&) {
+        in.result = {false, true, {}};
+    } catch (const std::length_error&) {
+        in.result = {false, true, {}};
+    }
+    if (in.read_failed) {
+        in.result.ok = false;
+        in.result.out_of_memory = false;
+        try {
+            in.result.message = read_message;
+        } catch (const std::bad_alloc&) {
+            in.result = {false, true, {}};
+        }
+    }
+    if (!in.result.ok)
+        free_problem(problem);
+    return std::move(in.result);
+}
+
+} // namespace
+
+ReadResult read_data(std::FILE* file, long long size, Problem& problem, std::size_t window) {
+    char buffer[largest_window];
+    Scanner in;
+    in.file = file;
+    in.buffer = buffer;
+    in.window = std::clamp(window, smallest_window, largest_window);
+    in.next = buffer;
+    in.end = buffer;
+    in.file_ended = false;
+    return read_with(in, problem, size);
+}
+
+ReadResult parse_problem(std::string_view text, Problem& problem) {
+    Scanner in;
+    in.next = text.data();
+    in.end = text.data() + text.size();
+    return read_with(in, problem, static_cast<long long>(text.size()));
 }
 
 void read_problem(Problem& problem) {
-    std::ifstream file("dados.txt", std::ios::binary);
-    if (!file)
-        stop_run("Nao foi possivel abrir o arquivo dados.txt!\n");
-    // The stream reports a failed read (dados.txt is a folder, say) by throwing from its
-    // buffer, and a file larger than memory by bad_alloc; neither may end the run uncaught.
-    std::string text;
-    try {
-        text = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        stop_run(allocation_message);
-    } catch (const std::ios_base::failure&) {
-        stop_run("Nao foi possivel ler o arquivo dados.txt!\n");
+    std::FILE* file = std::fopen("dados.txt", "rb");
+    if (file == nullptr)
+        stop_run(open_message);
+    // The length of a regular file is known before it is read, so a header it cannot hold is
+    // refused before anything is allocated; a pipe or a device is judged as it arrives.
+    long long size = -1;
+    std::error_code error;
+    const std::filesystem::path path("dados.txt");
+    if (std::filesystem::is_regular_file(path, error)) {
+        const std::uintmax_t length = std::filesystem::file_size(path, error);
+        if (!error)
+            size = static_cast<long long>(length);
     }
-    if (file.bad())
-        stop_run("Nao foi possivel ler o arquivo dados.txt!\n");
-    const ReadResult result = parse_problem(text, problem);
+    const ReadResult result = read_data(file, size, problem);
+    if (result.out_of_memory)
+        stop_run(allocation_message);
     if (!result.ok)
-        stop_run(result.message);
+        stop_run(result.message.c_str());
 }
 
 } // namespace zoip

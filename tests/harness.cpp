@@ -1,13 +1,23 @@
-// Runs the built program through the shell in a temporary folder, capturing both output
-// streams and the exit status.
+// The one launcher of the tests: fork and exec of the program in a scratch folder, with its
+// standard streams on pipes (or a file, or closed), an optional address-space limit, extra
+// environment entries and the peak-memory helper in between when memory is measured.
 #include "harness.hpp"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace zoip::testing {
 
@@ -18,50 +28,202 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-namespace {
+const char* program_under_test() {
+    const char* chosen = std::getenv("ZOIP_PROGRAM");
+    return chosen != nullptr ? chosen : ZOIP_BINARY;
+}
 
-void write_file(const fs::path& path, std::string_view text) {
-    std::ofstream file(path, std::ios::binary);
+const char* failing_program_under_test() {
+    const char* chosen = std::getenv("ZOIP_FAILING_PROGRAM");
+    return chosen != nullptr ? chosen : ZOIP_FAILING_NEW;
+}
+
+Folder::Folder() {
+    std::string pattern = (fs::temp_directory_path() / "zoip-run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr)
+        path = pattern;
+}
+
+Folder::~Folder() {
+    std::error_code ignored;
+    if (!path.empty())
+        fs::remove_all(path, ignored);
+}
+
+void Folder::write(const std::string& name, std::string_view text) const {
+    std::ofstream file(fs::path(path) / name, std::ios::binary);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-fs::path fresh_folder() {
-    static std::mt19937_64 random{std::random_device{}()};
-    for (;;) {
-        fs::path folder = fs::temp_directory_path() / ("zoip-test-" + std::to_string(random()));
-        if (fs::create_directory(folder))
-            return folder;
+Child start_program(const std::string& folder, const RunOptions& options) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int in[2];
+    int out[2];
+    int err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return {};
+    Child child;
+    if (options.measure_memory)
+        child.report = (fs::path(folder) / "peak_report.txt").string();
+
+    // Everything the child needs is made before the fork: it only calls what is safe there.
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        entries.emplace_back(*entry);
+    entries.insert(entries.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = options.program;
+    std::string helper = ZOIP_PEAK_RSS;
+    std::vector<char*> argv;
+    if (options.measure_memory) {
+        argv = {helper.data(), child.report.data(), program.data(), nullptr};
+    } else {
+        argv = {program.data(), nullptr};
+    }
+    const int output_file =
+        options.output_path.empty()
+            ? -1
+            : open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        dup2(in[0], 0);
+        if (options.close_output)
+            close(1);
+        else
+            dup2(output_file >= 0 ? output_file : out[1], 1);
+        dup2(err[1], 2);
+        if (options.address_limit != 0) {
+            const rlimit limit{options.address_limit, options.address_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (chdir(folder.c_str()) == 0)
+            execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (output_file >= 0)
+        close(output_file);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    child.pid = pid;
+    child.in = in[1];
+    child.out = out[0];
+    child.err = err[0];
+    return child;
+}
+
+void read_output(const Child& child, std::string& into, std::size_t want,
+                 Clock::time_point deadline) {
+    char buffer[4096];
+    while (into.size() < want && Clock::now() < deadline) {
+        pollfd ready{child.out, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        const ssize_t got = read(child.out, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        into.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
-ProgramRun run_in_folder(const std::string_view* dados, std::string_view input) {
-    const fs::path folder = fresh_folder();
-    if (dados != nullptr)
-        write_file(folder / "dados.txt", *dados);
-    write_file(folder / "input.txt", input);
-    const std::string command =
-        "cd '" + folder.string() + "' && '" ZOIP_BINARY "' <input.txt >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    ProgramRun run;
-    run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-    run.out = read_file((folder / "stdout.txt").string());
-    run.err = read_file((folder / "stderr.txt").string());
-    fs::remove_all(folder);
-    return run;
+int wait_for_exit(int pid, Clock::time_point deadline) {
+    int raw = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &raw, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (done < 0)
+            return -3;
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+namespace {
+
+// Both output streams at once, so that neither can fill its pipe while the other is read.
+void collect(Child& child, ProgramRun& run, Clock::time_point deadline) {
+    while (Clock::now() < deadline && (child.out >= 0 || child.err >= 0)) {
+        pollfd ready[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+        if (poll(ready, 2, 100) <= 0)
+            continue;
+        int* const fds[2] = {&child.out, &child.err};
+        std::string* const into[2] = {&run.out, &run.err};
+        for (int k = 0; k < 2; ++k) {
+            if (*fds[k] < 0 || (ready[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t got = read(*fds[k], buffer, sizeof buffer);
+            if (got > 0) {
+                into[k]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(*fds[k]);
+                *fds[k] = -1;
+            }
+        }
+    }
 }
 
 } // namespace
 
+ProgramRun finish_program(Child& child, const RunOptions& options) {
+    ProgramRun run;
+    if (child.pid <= 0)
+        return run;
+    if (child.in >= 0) {
+        if (!options.keep_input_open && !options.input.empty()) [[maybe_unused]]
+            const ssize_t written = write(child.in, options.input.data(), options.input.size());
+        close(child.in);
+        child.in = -1;
+    }
+    const auto deadline = Clock::now() + hang_guard;
+    collect(child, run, deadline);
+    run.status = wait_for_exit(child.pid, deadline);
+    for (int* fd : {&child.out, &child.err})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    if (!child.report.empty()) {
+        std::ifstream report(child.report);
+        report >> run.peak_kib >> run.status;
+    }
+    return run;
+}
+
+ProgramRun run_in(const std::string& folder, const RunOptions& options) {
+    Child child = start_program(folder, options);
+    return finish_program(child, options);
+}
+
+ProgramRun run_program(const std::string& dados, const RunOptions& options) {
+    Folder folder;
+    folder.write("dados.txt", dados);
+    return run_in(folder.path, options);
+}
+
 ProgramRun run_program(const char* dados, std::string_view input) {
-    if (dados == nullptr)
-        return run_in_folder(nullptr, input);
-    const std::string_view text{dados};
-    return run_in_folder(&text, input);
+    RunOptions options;
+    options.input = input;
+    if (dados != nullptr)
+        return run_program(std::string(dados), options);
+    Folder folder;
+    return run_in(folder.path, options);
 }
 
 ProgramRun run_program(const std::string& dados, std::string_view input) {
-    const std::string_view text{dados};
-    return run_in_folder(&text, input);
+    RunOptions options;
+    options.input = input;
+    return run_program(dados, options);
 }
 
 Solved solve_text(std::string_view text) {
@@ -69,7 +231,7 @@ Solved solve_text(std::string_view text) {
     Problem problem;
     const ReadResult read = parse_problem(text, problem);
     solved.read_ok = read.ok;
-    solved.message = read.message;
+    solved.message = read.out_of_memory ? allocation_message : read.message;
     if (!read.ok)
         return solved;
     Solution node;

@@ -1,11 +1,14 @@
-// Test helpers: run the built program in a temporary folder, and solve a data file in process.
+// Test helpers: one launcher that runs the built program in a scratch folder with the options
+// the tests need, and a solver of a data file in process.
 #pragma once
 
 #include "problem/problem.hpp"
 #include "solver/solver.hpp"
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZOIP_UNDER_ASAN 1
@@ -34,16 +37,79 @@ inline std::string optimum(const std::string& x, const std::string& z) {
 }
 
 struct ProgramRun {
-    int status = -1; // exit status; -1 when the program did not exit normally
-    std::string out; // standard output
-    std::string err; // standard error
+    int status = -1;   // exit status; -1 after a signal, -2 when the hang guard killed it
+    std::string out;   // standard output (empty when it went elsewhere)
+    std::string err;   // standard error
+    long peak_kib = 0; // peak resident memory, when measured
 };
 
-// Writes `dados` to dados.txt in a fresh temporary folder and runs the program there with
+// The program the tests run: ZOIP_BINARY, or the one named by the environment variable
+// ZOIP_PROGRAM (another build of it, say a 32-bit one); likewise its copy whose allocations
+// fail on request, ZOIP_FAILING_NEW or ZOIP_FAILING_PROGRAM.
+const char* program_under_test();
+const char* failing_program_under_test();
+
+// How one run of the program is set up; the defaults are a plain run at the console's place:
+// the built program, standard input at its end, both output streams captured.
+struct RunOptions {
+    const char* program = program_under_test(); // the program or a test copy of it
+    std::string_view input = "";                // standard input's bytes, after which it ends
+    bool keep_input_open = false;               // start_program only: the caller writes to child.in
+    bool close_output = false;                  // standard output closed instead of captured
+    std::string output_path = "";               // standard output written to this file instead
+    unsigned long address_limit = 0;            // bytes of address space; 0 for no limit
+    bool measure_memory = false;                // run through zoip_peak_rss, which fills peak_kib
+    std::vector<std::string> environment = {};  // extra "NAME=value" entries
+};
+
+// A scratch folder of its own, removed with the object.
+struct Folder {
+    std::string path;
+    Folder();
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    void write(const std::string& name, std::string_view text) const;
+};
+
+// A started program: its id and this process's ends of its pipes (-1 where there is none).
+struct Child {
+    int pid = -1;
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    std::string report; // zoip_peak_rss's report file, when memory is measured
+};
+
+using Clock = std::chrono::steady_clock;
+// Only a guard against a hung program: a correct run takes a small fraction of it.
+inline constexpr auto hang_guard = std::chrono::seconds(60);
+
+// Starts the program in `folder`. Writing to a program that has ended must fail the test, not
+// kill it, so this process ignores SIGPIPE; the program gets the default back.
+Child start_program(const std::string& folder, const RunOptions& options = {});
+
+// Reads the child's standard output into `into` until it holds `want` bytes, the stream ends
+// or the deadline passes.
+void read_output(const Child& child, std::string& into, std::size_t want,
+                 Clock::time_point deadline);
+
+// The exit status, -1 after a signal, -2 when the deadline passed and the child was killed.
+int wait_for_exit(int pid, Clock::time_point deadline);
+
+// Writes the input (unless it was kept open), closes it, collects both output streams until
+// they end, and waits for the exit.
+ProgramRun finish_program(Child& child, const RunOptions& options = {});
+
+// start_program and finish_program in one.
+ProgramRun run_in(const std::string& folder, const RunOptions& options = {});
+
+// Writes `dados` to dados.txt in a fresh scratch folder and runs the program there with
 // `input` as standard input. `dados` = nullptr leaves the folder without a dados.txt.
 ProgramRun run_program(const char* dados, std::string_view input = "");
 // The same with every byte of `dados`, NUL bytes included.
 ProgramRun run_program(const std::string& dados, std::string_view input = "");
+ProgramRun run_program(const std::string& dados, const RunOptions& options);
 
 // Reads a whole file (test fixtures).
 std::string read_file(const std::string& path);

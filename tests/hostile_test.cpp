@@ -7,48 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 namespace zoip::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct MeasuredRun {
-    int status = -1;      // exit status; -1 when killed by a signal or by the hang guard
-    long max_rss_kib = 0; // peak resident memory of the program
-    std::string out;
-    std::string err;
-};
-
-// run_program through zoip_peak_rss, which measures the program's peak memory and kills it
-// when it runs for more than a minute (a hang guard, not a speed assertion).
-MeasuredRun run_measured(const std::string& dados) {
-    static std::mt19937_64 random{std::random_device{}()};
-    fs::path folder;
-    do
-        folder = fs::temp_directory_path() / ("zoip-hostile-" + std::to_string(random()));
-    while (!fs::create_directory(folder));
-    {
-        std::ofstream file(folder / "dados.txt", std::ios::binary);
-        file.write(dados.data(), static_cast<std::streamsize>(dados.size()));
-    }
-    const std::string command = "cd '" + folder.string() +
-                                "' && '" ZOIP_PEAK_RSS "' report.txt '" ZOIP_BINARY
-                                "' </dev/null >stdout.txt 2>stderr.txt";
-    [[maybe_unused]] const int raw = std::system(command.c_str());
-    MeasuredRun run;
-    std::ifstream report(folder / "report.txt");
-    report >> run.max_rss_kib >> run.status;
-    run.out = read_file((folder / "stdout.txt").string());
-    run.err = read_file((folder / "stderr.txt").string());
-    fs::remove_all(folder);
-    return run;
-}
 
 // What a case must end with.
 struct Outcome {
@@ -121,7 +84,7 @@ const HostileCase hostile_cases[] = {
     {"NulInsideN", [] { return std::string("n = 1") + '\0' + "0;\nm = 0;\nmin z = 1\n"; },
      rejected("Linha 1: esperado ';' logo depois do valor de n")},
     {"MegabyteKeyword", [] { return "n = 1;\nm = 0;\n" + std::string(megabyte, 'k') + " z = 1\n"; },
-     rejected("Funcao [" + std::string(megabyte, 'k') + "] invalida!\n")},
+     rejected("Funcao [" + std::string(40, 'k') + "...] invalida!\n")},
     {"MegabyteNumber",
      [] { return "n = 1;\nm = 0;\nmin z = " + std::string(megabyte, '7') + "\n"; },
      rejected("Linha 3: numero fora do intervalo de 32 bits")},
@@ -183,7 +146,7 @@ class HostileFile : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileFile, EndsCleanly) {
     const HostileCase& hostile = GetParam();
     const std::string dados = hostile.dados();
-    const MeasuredRun run = run_measured(dados);
+    const ProgramRun run = run_program(dados, RunOptions{.measure_memory = true});
 
     ASSERT_NE(run.status, -1) << "killed, or still running after a minute";
     EXPECT_EQ(run.err, "");
@@ -199,14 +162,14 @@ TEST_P(HostileFile, EndsCleanly) {
         ASSERT_GE(run.out.size(), block.size());
         EXPECT_EQ(run.out.substr(run.out.size() - block.size()), block);
     }
-    // A bare program takes a few MiB; on top of that the record, the text read whole and the
-    // messages built from it stay within a few dozen bytes per byte of the file. The sanitizer
+    // A bare program takes a few MiB; on top of that the record stays within a few dozen
+    // bytes per byte of the file, which is read through a window of bounded size. The sanitizer
     // builds' shadow memory and quarantine make their figures meaningless here.
     if (!under_asan) {
         const long bound_kib = 16 * 1024 + static_cast<long>(dados.size() * 32 / 1024);
-        EXPECT_LE(run.max_rss_kib, bound_kib) << "file of " << dados.size() << " bytes";
+        EXPECT_LE(run.peak_kib, bound_kib) << "file of " << dados.size() << " bytes";
     }
-    RecordProperty("max_rss_kib", static_cast<int>(run.max_rss_kib));
+    RecordProperty("max_rss_kib", static_cast<int>(run.peak_kib));
     RecordProperty("file_bytes", static_cast<int>(dados.size()));
 }
 

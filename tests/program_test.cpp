@@ -308,6 +308,7 @@ const std::string too_costly =
 const std::string too_large_rows =
     "coeficientes grandes demais: as somas das restricoes passam de 2147483646!\n";
 const std::string use_relations = " invalida na restricao 1 (use <=, <, =, > ou >=)!\n";
+const std::string only_integers = " (so numeros inteiros sao aceitos)!\n";
 
 std::vector<BadFile> bad_files() {
     const std::string long_word(10000, 'a');
@@ -329,7 +330,7 @@ std::vector<BadFile> bad_files() {
         {"upper_case_m", "Linha 2: esperado 'm = ', encontrado [M]!\n"},
         {"missing_equals_after_n", "Linha 1: esperado '=' depois de n, encontrado [3;]!\n"},
         {"word_for_n", "Linha 1: esperado o valor de n, encontrado [tres;]!\n"},
-        {"decimal_m", "Linha 2: esperado ';' logo depois do valor de m, encontrado [.5;]!\n"},
+        {"decimal_m", "Linha 2: numero mal formado [1.5]" + only_integers},
         {"n_zero", "Numero de variaveis invalido: n = 0 (deve ser pelo menos 1)!\n"},
         {"n_negative", "Numero de variaveis invalido: n = -3 (deve ser pelo menos 1)!\n"},
         {"m_negative", "Numero de restricoes invalido: m = -1 (nao pode ser negativo)!\n"},
@@ -343,15 +344,34 @@ std::vector<BadFile> bad_files() {
          "O arquivo dados.txt e curto demais para n = 46341 e m = 46341!\n",
          "n = 46341;\nm = 46341;\nmin z = 1\n1 >= 1\n"},
         {"fewer_rows_than_m", "Linha 4: esperado o coeficiente a[2][1], mas o arquivo terminou!\n"},
+        // the keyword comes before the size check, as the order of reading has it
+        {"short_file_with_bad_keyword", "Funcao [maxi] invalida!\n"},
+        // a byte order mark is skipped; the line numbers count LF, CR LF and a lone CR
+        {"byte_order_mark_then_upper_case_n",
+         "Linha 1: esperado 'n = ' no inicio do arquivo, encontrado [N]!\n"},
+        {"cr_line_ends_decimal_rhs", "Linha 4: numero mal formado [2.5]" + only_integers},
+        {"crlf_line_ends_decimal_rhs", "Linha 4: numero mal formado [2.5]" + only_integers},
+        {"cr_line_ends_fewer_rows_than_m",
+         "Linha 4: esperado o coeficiente a[2][1], mas o arquivo terminou!\n"},
+        {"mixed_line_ends_rhs_glued_to_letter", "Linha 6: numero mal formado [2x]!\n"},
         // objective keyword, judged before the "z =" that follows it
         {"keyword_capitalised", "Funcao [Min] invalida!\n"},
         {"keyword_maximise", "Funcao [maximise] invalida!\n"},
         {"keyword_glued_to_z", "Funcao [minz] invalida!\n"},
         {"keyword_missing", "Funcao [z] invalida!\n"},
         {"keyword_without_z", "Funcao [Maximo] invalida!\n"},
-        {"keyword_of_10000_letters", "Funcao [" + long_word + "] invalida!\n",
+        // a quoted word shows printable ASCII as it is, any other byte as '?', and 40 bytes
+        // at most
+        {"keyword_of_10000_letters", "Funcao [" + long_word.substr(0, 40) + "...] invalida!\n",
          "n = 1;\nm = 0;\n" + long_word + " z = 1\n"},
-        {"keyword_with_nul_byte", "Funcao [m\0n] invalida!\n"s, "n = 1;\nm = 0;\nm\0n z = 1\n"s},
+        {"keyword_of_41_letters", "Funcao [" + long_word.substr(0, 40) + "...] invalida!\n",
+         "n = 1;\nm = 0;\n" + long_word.substr(0, 41) + " z = 1\n"},
+        {"keyword_of_40_letters", "Funcao [" + long_word.substr(0, 40) + "] invalida!\n",
+         "n = 1;\nm = 0;\n" + long_word.substr(0, 40) + " z = 1\n"},
+        {"keyword_with_nul_byte", "Funcao [m?n] invalida!\n", "n = 1;\nm = 0;\nm\0n z = 1\n"s},
+        {"keyword_with_escape_sequence", "Funcao [m?[2Jin] invalida!\n",
+         "n = 1;\nm = 0;\nm\x1b[2Jin z = 1\n"},
+        {"keyword_in_latin_1", "Funcao [m?x] invalida!\n", "n = 1;\nm = 0;\nm\xe1x z = 1\n"},
         {"keyword_at_end_of_file",
          "Linha 3: esperado a funcao objetivo (min ou max), mas o arquivo terminou!\n"},
         {"missing_z", "Linha 3: esperado 'z =' depois de min, encontrado [3]!\n"},
@@ -360,7 +380,8 @@ std::vector<BadFile> bad_files() {
         // costs
         {"word_for_cost", "Linha 3: esperado o custo c[2], encontrado [dois]!\n"},
         {"commas_between_costs", "Linha 3: numero mal formado [3,2,4]!\n"},
-        {"decimal_cost", "Linha 3: numero mal formado [2.5]!\n"},
+        {"decimal_cost", "Linha 3: numero mal formado [2.5]" + only_integers},
+        {"decimal_comma_cost", "Linha 3: numero mal formado [2,5]" + only_integers},
         {"sign_apart_from_cost", "Linha 3: esperado o custo c[2], encontrado [-]!\n"},
         {"nul_byte_after_cost", "Linha 3: numero mal formado [2?]!\n",
          header + "min z = 3 2\0 4\n1 1 1 >= 2\n"s},
@@ -375,18 +396,39 @@ std::vector<BadFile> bad_files() {
         {"fewer_coefficients_than_n",
          "Linha 4: esperado o coeficiente a[1][3], encontrado [>=]!\n"},
         {"missing_relation", "Linha 4: relacao [2]" + use_relations},
-        {"relation_glued_to_rhs", "Linha 4: relacao [<=5]" + use_relations},
+        {"relation_glued_to_rhs",
+         "Linha 4: relacao [<=5] invalida na restricao 1: falta um espaco em branco entre <= e "
+         "5!\n"},
+        {"relation_glued_to_rhs_greater_equal",
+         "Linha 4: relacao [>=2] invalida na restricao 1: falta um espaco em branco entre >= e "
+         "2!\n"},
+        {"number_too_many_in_costs",
+         "Linha 3: um numero a mais nos custos: a restricao 1 ja tem 3 coeficientes quando a "
+         "linha 4 traz o numero [1] no lugar da relacao!\n"},
+        {"number_too_many_in_row",
+         "Linha 4: um numero a mais na restricao 1: a restricao 1 ja tem 3 coeficientes quando a "
+         "linha 4 traz o numero [1] no lugar da relacao!\n"},
+        {"number_too_many_after_rhs",
+         "Linha 4: um numero a mais depois do lado direito da restricao 1: a restricao 2 ja tem 3 "
+         "coeficientes quando a linha 5 traz o numero [1] no lugar da relacao!\n"},
+        {"number_too_many_on_one_line",
+         "Linha 1: um numero a mais nos custos ou na restricao 1: a restricao 1 ja tem 3 "
+         "coeficientes quando a linha 1 traz o numero [1] no lugar da relacao!\n"},
         {"relation_reversed", "Linha 4: relacao [=>]" + use_relations},
         {"relation_double_equals", "Linha 4: relacao [==]" + use_relations},
         {"relation_less_greater", "Linha 4: relacao [<>]" + use_relations},
-        {"relation_as_unicode_sign", "Linha 4: relacao [\u2265]" + use_relations},
+        {"relation_as_unicode_sign", "Linha 4: relacao [???]" + use_relations},
+        {"relation_of_10000_characters",
+         "Linha 4: relacao [" + std::string(40, '<') + "...]" + use_relations,
+         header + "min z = 3 2 4\n1 1 1 " + std::string(10000, '<') + " 2\n"},
         {"missing_rhs", "Linha 4: esperado o lado direito b[1], mas o arquivo terminou!\n"},
         {"word_for_rhs", "Linha 4: esperado o lado direito b[1], encontrado [dois]!\n"},
-        {"decimal_rhs", "Linha 4: numero mal formado [2.5]!\n"},
+        {"decimal_rhs", "Linha 4: numero mal formado [2.5]" + only_integers},
         {"rhs_glued_to_letter", "Linha 4: numero mal formado [2x]!\n"},
         {"rhs_below_32_bits", "Linha 4: numero fora do intervalo de 32 bits [-2147483649]!\n"},
         {"binary_bytes",
-         "Linha 1: esperado 'n = ' no inicio do arquivo, encontrado [????????????????????...]!\n",
+         "Linha 1: esperado 'n = ' no inicio do arquivo, encontrado [" + std::string(40, '?') +
+             "...]!\n",
          std::string(64, '\x80')},
         // magnitudes: one above the bound that the golden files meet exactly
         {"cost_sum_above_limit", "Linha 3: " + too_costly},
@@ -443,124 +485,17 @@ TEST(MissingFile, IsNamedInTheMessage) {
     const ProgramRun run = run_program(nullptr);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "Nao foi possivel abrir o arquivo dados.txt!\n");
+    EXPECT_EQ(run.out, "Nao foi possivel abrir o arquivo dados.txt na pasta atual!\n");
 }
 
-// --- runs that the shell helper cannot set up: a folder named dados.txt, a memory limit, and
-// a standard input that stays open.
-
-struct Child {
-    pid_t pid = -1;
-    int in = -1;  // write end of the program's standard input
-    int out = -1; // read end of its standard output
-    int err = -1; // read end of its standard error
-};
-
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "zoip-run-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream file(path / name, std::ios::binary);
-        file << text;
-    }
-};
-
-// Starts the program in `folder`; `address_limit` bytes of address space when not zero.
-// Writing to a program that has ended must fail the test, not kill it, so this process
-// ignores SIGPIPE; the program gets the default back.
-Child spawn_program(const fs::path& folder, rlim_t address_limit = 0) {
-    std::signal(SIGPIPE, SIG_IGN);
-    int in[2];
-    int out[2];
-    int err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        return {};
-    const std::string where = folder.string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        if (address_limit != 0) {
-            const rlimit limit{address_limit, address_limit};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        if (chdir(where.c_str()) == 0)
-            execl(ZOIP_BINARY, "zoip", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    return {pid, in[1], out[0], err[0]};
-}
-
-using Clock = std::chrono::steady_clock;
-// Only a guard against a hung program: a correct run takes a small fraction of it.
-constexpr auto hang_guard = std::chrono::seconds(60);
-
-// Reads `fd` into `into` until it holds `want` bytes, the stream ends or the deadline passes.
-void read_some(int fd, std::string& into, std::size_t want, Clock::time_point deadline) {
-    char buffer[4096];
-    while (into.size() < want && Clock::now() < deadline) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0)
-            continue;
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return;
-        into.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-// The exit status, or -1 after a signal, or -2 when the guard ran out and the child was killed.
-int wait_for_exit(pid_t pid, Clock::time_point deadline) {
-    int raw = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &raw, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        if (done < 0)
-            return -3;
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &raw, 0);
-            return -2;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// Runs the program with standard input at its end and collects everything it writes.
-ProgramRun run_spawned(const fs::path& folder, rlim_t address_limit = 0) {
-    Child child = spawn_program(folder, address_limit);
-    ProgramRun run;
-    if (child.pid <= 0)
-        return run;
-    close(child.in);
-    const auto deadline = Clock::now() + hang_guard;
-    read_some(child.out, run.out, std::string::npos, deadline);
-    read_some(child.err, run.err, std::string::npos, deadline);
-    run.status = wait_for_exit(child.pid, deadline);
-    close(child.out);
-    close(child.err);
-    return run;
-}
+// --- runs that need more than a file: a folder named dados.txt, a memory limit, a standard
+// input that stays open.
 
 TEST(UnreadableFile, FolderNamedDadosIsNamedInTheMessage) {
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
-    fs::create_directory(folder.path / "dados.txt");
-    const ProgramRun run = run_spawned(folder.path);
+    fs::create_directory(fs::path(folder.path) / "dados.txt");
+    const ProgramRun run = run_in(folder.path);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "Nao foi possivel ler o arquivo dados.txt!\n");
@@ -570,7 +505,7 @@ TEST(UnreadableFile, FolderNamedDadosIsNamedInTheMessage) {
 // well over 100 MB (a row array and its bookkeeping each), the 12 MB file far less, so with
 // 48 MB of address space the file is read and the record cannot be made. The sanitizers
 // need far more address space than any limit here, so the case runs without them.
-constexpr rlim_t small_address_space = rlim_t{48} << 20;
+constexpr unsigned long small_address_space = 48ul << 20;
 
 TEST(AllocationFailure, RecordTooLargeForMemoryGivesTheMessage) {
     if (under_asan)
@@ -578,24 +513,27 @@ TEST(AllocationFailure, RecordTooLargeForMemoryGivesTheMessage) {
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
     folder.write("dados.txt", "n = 1;\nm = 2000000;\nmin z = 1\n" + repeated("0<= 0\n", 2000000));
-    const ProgramRun run = run_spawned(folder.path, small_address_space);
+    const ProgramRun run = run_in(folder.path, {.address_limit = small_address_space});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "Nao foi possivel criar o registro de dados!\n");
 }
 
-TEST(AllocationFailure, FileLargerThanMemoryGivesTheMessage) {
+// What follows the last cost is never read, however large: the file is read as a stream, so
+// 80 MB of it fit in 48 MB of address space.
+TEST(StreamRead, FileLargerThanMemoryIsSolved) {
     if (under_asan)
         GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
-    // What follows the last cost is ignored; the bytes of this sparse file read as NULs.
+    // The bytes of this sparse file after the header read as NULs.
     folder.write("dados.txt", "n = 1;\nm = 0;\nmin z = 1\n");
-    fs::resize_file(folder.path / "dados.txt", std::uintmax_t{80} << 20);
-    const ProgramRun run = run_spawned(folder.path, small_address_space);
-    EXPECT_EQ(run.status, 1);
+    fs::resize_file(fs::path(folder.path) / "dados.txt", std::uintmax_t{80} << 20);
+    const ProgramRun run = run_in(folder.path, {.address_limit = small_address_space});
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "Nao foi possivel criar o registro de dados!\n");
+    EXPECT_EQ(run.out,
+              "\n\n MIN Z = +1x1 \n\n s.a.\n" + (trace ? feasible : "") + optimum("0 ", "0"));
 }
 
 // The final wait. At the end of standard input the program ends by itself; with the input
@@ -625,7 +563,7 @@ TEST_P(FinalWait, EndsAtOnceAtEndOfInput) {
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
     folder.write("dados.txt", wait.dados);
-    const ProgramRun run = run_spawned(folder.path);
+    const ProgramRun run = run_in(folder.path);
     EXPECT_EQ(run.status, wait.status);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, wait.output);
@@ -636,30 +574,26 @@ TEST_P(FinalWait, ShowsEverythingThenReadsOneCharacter) {
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
     folder.write("dados.txt", wait.dados);
-    Child child = spawn_program(folder.path);
+    const RunOptions options{.keep_input_open = true};
+    Child child = start_program(folder.path, options);
     ASSERT_GT(child.pid, 0);
     const auto deadline = Clock::now() + hang_guard;
 
     std::string out;
-    read_some(child.out, out, wait.output.size(), deadline);
+    read_output(child, out, wait.output.size(), deadline);
     EXPECT_EQ(out, wait.output) << "the output must be flushed before the wait";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int raw = 0;
     const bool waiting = waitpid(child.pid, &raw, WNOHANG) == 0;
     EXPECT_TRUE(waiting) << "the program must wait for a key";
 
-    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     if (waiting) {
         EXPECT_EQ(write(child.in, "x", 1), 1);
-        status = wait_for_exit(child.pid, deadline);
     }
-    close(child.in);
-    std::string err;
-    read_some(child.err, err, std::string::npos, deadline);
-    close(child.out);
-    close(child.err);
-    EXPECT_EQ(status, wait.status);
-    EXPECT_EQ(err, "");
+    const ProgramRun rest = finish_program(child, options);
+    EXPECT_EQ(rest.status, waiting ? wait.status : -3);
+    EXPECT_EQ(rest.out, "");
+    EXPECT_EQ(rest.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Key, FinalWait, ::testing::ValuesIn(wait_cases()),

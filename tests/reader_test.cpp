@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,22 @@ std::vector<StoredCase> stored_cases() {
          {0, 0},
          {rel_less_equal}},
         {"NoRows", "n = 2;\nm = 0;\nmin z = 5 -7\n", 2, 0, {-1, 5, -7, 0}, {}, {0}, {}},
+        {"ByteOrderMarkSkipped",
+         "\xef\xbb\xbfn = 3;\nm = 1;\nmin z = 3 2 4\n1 1 1 >= 2\n",
+         3,
+         1,
+         {-1, 3, 2, 4, 0},
+         {{0, -1, -1, -1}},
+         {0, -2},
+         {rel_less_equal}},
+        {"LoneCarriageReturns",
+         "n = 2;\rm = 1;\rmax z = 1 2\r3 4 < 5\r",
+         2,
+         1,
+         {1, 1, 2, 0},
+         {{0, 3, 4}},
+         {0, 5},
+         {rel_less}},
     };
 }
 
@@ -156,6 +176,86 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AllocationRefused,
                                            Sizes{"NegativeN", -1, 0}, Sizes{"NegativeM", 1, -1},
                                            Sizes{"SmallestSizes", INT_MIN, INT_MIN}),
                          [](const auto& info) { return info.param.name; });
+
+// The reader over a file, through the smallest window, must judge every file as it does the
+// same bytes in memory: the window's refills fall inside words, numbers and CR LF pairs. A file
+// of unknown length (a pipe) differs only where the whole file is too short for its header:
+// that is found at its end instead of at once.
+std::vector<std::string> reader_texts() {
+    std::vector<std::string> texts;
+    for (const StoredCase& stored : stored_cases())
+        texts.push_back(stored.text);
+    for (const auto& entry : std::filesystem::directory_iterator(ZOIP_TEST_DATA "/bad")) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    texts.push_back("n = 2;\r\nm = 1;\r\nmin z = " + std::string(300, ' ') + "1 2\r\n" +
+                    std::string(70, '0') + "1 -1 >= " + std::string(63, '\r') + "1\r\n");
+    texts.push_back("n = 1;\nm = 0;\n" + std::string(200, 'k') + " z = 1\n");
+    texts.push_back("n = 1;\nm = 1;\nmin z = 1\n1 " + std::string(200, '<') + " 1\n");
+    texts.push_back("n = 1;\nm = 0;\nmin z = " + std::string(200, '7') + "\n");
+    return texts;
+}
+
+ReadResult read_through_file(const std::string& text, bool length_known, Problem& problem) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr)
+        return {false, false, "tmpfile"};
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    const ReadResult read =
+        read_data(file, length_known ? static_cast<long long>(text.size()) : -1, problem, 64);
+    std::fclose(file);
+    return read;
+}
+
+void expect_same_record(const Problem& got, const Problem& expected) {
+    EXPECT_EQ(got.n, expected.n);
+    EXPECT_EQ(got.m, expected.m);
+    EXPECT_EQ(got.c, expected.c);
+    EXPECT_EQ(got.a, expected.a);
+    EXPECT_EQ(got.b, expected.b);
+    EXPECT_EQ(got.rel, expected.rel);
+    EXPECT_EQ(got.slack.size(), expected.slack.size());
+}
+
+TEST(StreamRead, SmallWindowJudgesEveryFileAsInMemory) {
+    int compared = 0;
+    for (const std::string& text : reader_texts()) {
+        SCOPED_TRACE(text.substr(0, 80));
+        Problem in_memory;
+        const ReadResult expected = parse_problem(text, in_memory);
+        for (const bool length_known : {true, false}) {
+            Problem streamed;
+            const ReadResult got = read_through_file(text, length_known, streamed);
+            const bool short_file = expected.message.rfind("O arquivo dados.txt e curto", 0) == 0;
+            if (!length_known && short_file) {
+                EXPECT_FALSE(got.ok);
+                continue;
+            }
+            EXPECT_EQ(got.ok, expected.ok) << length_known;
+            EXPECT_EQ(got.message, expected.message) << length_known;
+            expect_same_record(streamed, in_memory);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 100);
+}
+
+// With the length unknown nothing is allocated ahead of the items that came: a header of two
+// billion variables gets its costs' worth of memory and then the short-file message, with
+// the record released.
+TEST(StreamRead, UnknownLengthAllocatesAsItemsArrive) {
+    Problem problem;
+    const ReadResult read =
+        read_through_file("n = 2000000000;\nm = 2000000000;\nmin z = 1 2 3\n", false, problem);
+    EXPECT_FALSE(read.ok);
+    EXPECT_FALSE(read.out_of_memory);
+    EXPECT_EQ(read.message,
+              "O arquivo dados.txt e curto demais para n = 2000000000 e m = 2000000000!\n");
+    EXPECT_TRUE(problem.c.empty());
+    EXPECT_TRUE(problem.a.empty());
+}
 
 } // namespace
 } // namespace zoip

@@ -18,7 +18,7 @@ constexpr std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t two32 = std::int64_t{1} << 32;
 
 // Values at every edge of the two 32-bit halves and of the sign.
-std::vector<std::int64_t> edge_values() {
+[[maybe_unused]] std::vector<std::int64_t> edge_values() {
     std::vector<std::int64_t> values{
         0,     1,         -1,        2,          -2,         two32 - 1,
         two32, two32 + 1, -two32,    -two32 + 1, max64,      max64 - 1,

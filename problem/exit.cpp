@@ -1,0 +1,40 @@
+// The ways out of a run. Every run ends through finish_run, which makes sure that what was
+// written reached standard output before the final wait; every error exit goes through
+// stop_run. Neither allocates, so they also serve a run that has run out of memory.
+#include "problem/problem.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace zoip {
+
+namespace {
+
+// Standard output is gone when this is needed, so it goes to standard error.
+const char* const write_error_message = "Nao foi possivel escrever a saida do programa!\n";
+
+} // namespace
+
+void wait_for_key() {
+    std::cout.flush();
+    std::cin.get();
+}
+
+int finish_run(int status) {
+    std::cout.flush();
+    const bool written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written) {
+        std::fputs(write_error_message, stderr);
+        status = 1;
+    }
+    wait_for_key();
+    return status;
+}
+
+void stop_run(const char* message) {
+    std::cout << message;
+    std::exit(finish_run(1));
+}
+
+} // namespace zoip
