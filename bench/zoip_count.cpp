@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         return 1;
     PipelineStats stats;
     const auto start = std::chrono::steady_clock::now();
-    if (!solve_problem(problem, node, incumbent, method, &stats))
+    if (!solve_problem(problem, node, incumbent, method, nullptr, &stats))
         return 1;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const std::string value =

@@ -92,7 +92,7 @@ void check_solution(zoip::Problem& problem) {
                          {.short_search_nodes = 0, .fast_search_only_n = 0}) ||
         !solve_by_prover(paused_problem, paused_node, paused_incumbent, paused_stats,
                          {.short_search_nodes = 3, .fast_search_only_n = 0}) ||
-        !solve_problem(problem, node, incumbent, Method::pipeline, &stats) ||
+        !solve_problem(problem, node, incumbent, Method::pipeline, nullptr, &stats) ||
         !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook) ||
         !solve_problem(fast_problem, fast_node, fast_incumbent, Method::fast))
         disagree("allocation failed for a small problem");

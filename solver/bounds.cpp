@@ -272,13 +272,14 @@ bool allocate_bounds(const Problem& problem, Workspace& work) {
     });
 }
 
-bool no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
-                            long long gap) {
+Fathom no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
+                              long long gap) {
     if (improving_rows_unreachable(problem, node, work, gap))
-        return true;
+        return Fathom::improving_rows;
     // With two rows or more and the LP at hand, the surrogate row subsumes the single rows.
-    return work.lp.rows >= 2 ? surrogate_too_costly(problem, node, work, gap)
-                             : row_repair_too_costly(problem, node, work, gap);
+    if (work.lp.rows >= 2)
+        return surrogate_too_costly(problem, node, work, gap) ? Fathom::surrogate : Fathom::open;
+    return row_repair_too_costly(problem, node, work, gap) ? Fathom::row_repair : Fathom::open;
 }
 
 } // namespace zoip

@@ -135,23 +135,32 @@ void check_workspace(const Problem& problem, const Solution& node, const Workspa
 // The textbook enumeration with the exact bounds of 'bounds.cpp' after the three textbook
 // tests, and with its state kept incrementally: it visits a subset of the textbook search's
 // nodes, in the same order, with the same incumbents, so it ends with the same one. Needs a
-// workspace allocated for this problem in normal form. It may start with an incumbent value
-// and no assignment (any value above the optimum ends with the same assignment), and stops at
-// its first incumbent of value stop_at or less: pass stop_at only when no assignment of a
-// smaller value exists. False when it paused once node.evaluated reached node_limit: the
-// node, the workspace and problem.slack then hold its state for resume_fast_search.
-bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                 int stop_at = no_search_stop, long long node_limit = no_node_limit);
+// workspace allocated for this problem in normal form.
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
+
+// The same search, node for node, telling `observer` what it does.
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 SearchObserver& observer);
+
+// The same search, which may start with an incumbent value and no assignment (any value above
+// the optimum ends with the same assignment), and stops at its first incumbent of value stop_at
+// or less: pass stop_at only when no assignment of a smaller value exists. False when it paused
+// once node.evaluated reached node_limit: the node, the workspace and problem.slack then hold
+// its state for resume_fast_search.
+bool fast_search_until(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                       int stop_at, long long node_limit = no_node_limit);
+
+// Goes on with a search that fast_search_until paused, as if it had never stopped. Meanwhile
+// the incumbent value may have been lowered, with no assignment, to any value above the
+// optimum.
+bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                        int stop_at, long long node_limit = no_node_limit);
 
 // Empties the stack of a search paused or stopped early: every variable unfixed at 0 again.
 void clear_stack(Solution& node);
 
-// Goes on with a search that fast_search paused, as if it had never stopped. Meanwhile the
-// incumbent value may have been lowered, with no assignment, to any value above the optimum.
-bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                        int stop_at = no_search_stop, long long node_limit = no_node_limit);
-
-// test_node on the kept state, then the exact bounds. True when fathomed.
+// test_node on the kept state, then the exact bounds. True when fathomed, and node.fathomed_by
+// names the test or the bound.
 bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
 
 // build_candidates and choose_variable in one pass over the columns: sets node.chosen and
@@ -165,13 +174,13 @@ bool fast_choose_variable(const Problem& problem, Solution& node, const Solution
 // False when memory runs out.
 bool allocate_bounds(const Problem& problem, Workspace& work);
 
-// True when it is proven that no completion of this open node is feasible with an objective
-// below the incumbent's, that is with added cost below gap = z* - z. Decides which bounds to
-// try, cheapest first; each is valid for any multipliers and checked in exact integer
-// arithmetic, so it fathoms only nodes whose subtree the textbook search would leave without
-// a new incumbent. Call after the textbook tests left the node open.
-bool no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
-                            long long gap);
+// The bound that proves no completion of this open node feasible with an objective below the
+// incumbent's, that is with added cost below gap = z* - z; Fathom::open when none does.
+// Decides which bounds to try, cheapest first; each is valid for any multipliers and checked
+// in exact integer arithmetic, so it fathoms only nodes whose subtree the textbook search
+// would leave without a new incumbent. Call after the textbook tests left the node open.
+Fathom no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
+                              long long gap);
 
 // --- in 'lp.cpp'
 

@@ -1,47 +1,34 @@
 // The fast search's loop and its two per-node steps: the node test, which runs the three
 // textbook tests on the kept state and leaves the rest to the exact bounds of 'bounds.cpp',
-// and the branching choice, which makes the textbook choice in one pass over the columns.
+// and the branching choice, which makes the textbook choice in one pass over the columns. The
+// loop is a template over what watches it, as the textbook's in 'search.cpp'.
 #include "solver/fast.hpp"
 
 #include <algorithm>
 
 namespace zoip {
 
-void clear_stack(Solution& node) {
-    for (int top = 0; top < node.depth; ++top) {
-        const int j = node.path[top] < 0 ? -node.path[top] : node.path[top];
-        node.x[j] = 0;
-        node.is_free[j] = 1;
-        node.path[top] = 0;
-    }
-    node.depth = 0;
-}
+namespace {
 
-// Started at any incumbent value H above the optimum z*, with no assignment, the search ends
-// with the textbook search's assignment: until the first leaf of value z* both runs hold
-// incumbents above z*, and where they branch differently, one of them is inside a subtree whose
-// completions all cost more than z*. So they meet the leaves of value z* in the same order
-// (proof: solver/ORDER.md). With z* proven, nothing after that first leaf can replace it.
-bool fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                 int stop_at, long long node_limit) {
-    start_workspace(problem, node, work);
-    work.is_back = false;
-    if (fast_test_node(problem, node, incumbent, work) ||
-        !fast_choose_variable(problem, node, incumbent, work))
-        return true;
-    return resume_fast_search(problem, node, incumbent, work, stop_at, node_limit);
-}
-
-bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
-                        int stop_at, long long node_limit) {
+// The loop from a node already evaluated and open (node.chosen set, work.is_back false) or
+// paused (work.is_back as it stood), until the stack is empty, the incumbent reaches stop_at
+// or node.evaluated reaches node_limit (a pause: false, the state kept).
+template <typename Observer>
+bool fast_enumerate_on(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                       Observer& observer, int stop_at, long long node_limit) {
     bool back = work.is_back;
     do {
-        if (!back)
+        if (!back) {
             fix_to_one(problem, node, work, node.chosen);
+            observer.stepped_forward(node);
+        }
         back = false;
-        if (fast_test_node(problem, node, incumbent, work) ||
-            !fast_choose_variable(problem, node, incumbent, work)) {
+        const bool is_leaf = fast_test_node(problem, node, incumbent, work) ||
+                             !fast_choose_variable(problem, node, incumbent, work);
+        observer.evaluated(problem, node, incumbent, is_leaf);
+        if (is_leaf) {
             fast_backtrack(problem, node, work);
+            observer.backtracked(node);
             back = true;
         }
     } while (node.path[0] != 0 && incumbent.z > stop_at && node.evaluated < node_limit);
@@ -53,6 +40,64 @@ bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, W
     return true;
 }
 
+// Started at any incumbent value H above the optimum z*, with no assignment, the search ends
+// with the textbook search's assignment: until the first leaf of value z* both runs hold
+// incumbents above z*, and where they branch differently, one of them is inside a subtree whose
+// completions all cost more than z*. So they meet the leaves of value z* in the same order
+// (proof: solver/ORDER.md). With z* proven, nothing after that first leaf can replace it.
+template <typename Observer>
+bool fast_enumerate(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                    Observer& observer, int stop_at, long long node_limit) {
+    start_workspace(problem, node, work);
+    work.is_back = false;
+    const bool is_root_leaf = fast_test_node(problem, node, incumbent, work) ||
+                              !fast_choose_variable(problem, node, incumbent, work);
+    observer.evaluated(problem, node, incumbent, is_root_leaf);
+    if (is_root_leaf)
+        return true;
+    return fast_enumerate_on(problem, node, incumbent, work, observer, stop_at, node_limit);
+}
+
+// Names the test that ended the branch (open when none did); true when one did.
+bool fathom(Solution& node, Fathom test) {
+    node.fathomed_by = test;
+    return test != Fathom::open;
+}
+
+} // namespace
+
+void clear_stack(Solution& node) {
+    for (int top = 0; top < node.depth; ++top) {
+        const int j = node.path[top] < 0 ? -node.path[top] : node.path[top];
+        node.x[j] = 0;
+        node.is_free[j] = 1;
+        node.path[top] = 0;
+    }
+    node.depth = 0;
+}
+
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
+    NoObserver none;
+    fast_enumerate(problem, node, incumbent, work, none, no_search_stop, no_node_limit);
+}
+
+void fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                 SearchObserver& observer) {
+    fast_enumerate(problem, node, incumbent, work, observer, no_search_stop, no_node_limit);
+}
+
+bool fast_search_until(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                       int stop_at, long long node_limit) {
+    NoObserver none;
+    return fast_enumerate(problem, node, incumbent, work, none, stop_at, node_limit);
+}
+
+bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, Workspace& work,
+                        int stop_at, long long node_limit) {
+    NoObserver none;
+    return fast_enumerate_on(problem, node, incumbent, work, none, stop_at, node_limit);
+}
+
 bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
     ++node.evaluated;
     node.z = work.z;
@@ -62,7 +107,7 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
     if (work.violated == 0) {
         if (node.z < incumbent.z)
             store_incumbent(problem, node, incumbent);
-        return true;
+        return fathom(node, Fathom::feasible);
     }
     int cheapest = 0;
     for (int j : work.by_cost) {
@@ -72,13 +117,13 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
         }
     }
     if (cheapest == 0 || problem.c[cheapest] + node.z >= incumbent.z)
-        return true;
+        return fathom(node, Fathom::cost_bound);
     for (int i = 1; i <= work.m; ++i)
         if (problem.slack[i] - work.helping_sum[i] < 0)
-            return true;
+            return fathom(node, Fathom::infeasible);
 
-    return no_completion_improves(problem, node, work,
-                                  static_cast<long long>(incumbent.z) - node.z);
+    return fathom(node, no_completion_improves(problem, node, work,
+                                               static_cast<long long>(incumbent.z) - node.z));
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,

@@ -80,16 +80,20 @@ bool test_node(Problem& problem, Solution& node, Solution& incumbent) {
         say(" <Solucao viavel>\n");
         if (node.z < incumbent.z)
             store_incumbent(problem, node, incumbent);
+        node.fathomed_by = Fathom::feasible;
         return true;
     }
     if (!can_improve(problem, node, incumbent.z)) {
         say(" <Todos os descendentes pioram a solucao>\n");
+        node.fathomed_by = Fathom::cost_bound;
         return true;
     }
     if (has_unreachable_row(problem, node)) {
         say(" <existe i: b[i] - @sum( a[i][j]*x[j] ) - @sum( min( 0, a[i][j] ) ) < 0>\n");
+        node.fathomed_by = Fathom::infeasible;
         return true;
     }
+    node.fathomed_by = Fathom::open;
     return false;
 }
 

@@ -108,7 +108,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         const long long limit = node.evaluated + turn_nodes;
         is_complete =
             is_started ? resume_fast_search(problem, node, incumbent, work, no_search_stop, limit)
-                       : fast_search(problem, node, incumbent, work, no_search_stop, limit);
+                       : fast_search_until(problem, node, incumbent, work, no_search_stop, limit);
         if (!is_started)
             stats.short_search_nodes = node.evaluated;
         is_started = true;
@@ -151,7 +151,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     else if (is_started && !is_complete)
         resume_fast_search(problem, node, incumbent, work, stop_at);
     else if (!is_started)
-        fast_search(problem, node, incumbent, work, stop_at);
+        fast_search_until(problem, node, incumbent, work, stop_at);
     stats.search_nodes = node.evaluated;
     // A leaf below a proven optimum would be a defect of the prover, and its stop unsound.
     const bool is_met = proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;

@@ -7,16 +7,18 @@
 namespace zoip {
 
 bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method method,
-                   PipelineStats* stats) {
+                   SearchObserver* observer, PipelineStats* stats) {
     if (!convert_to_less_equal(problem))
         return false;
     normalise_sense(problem);
     reset_solution(problem, node);
     reset_solution(problem, incumbent);
     complement_negative_costs(problem, node, incumbent);
-    if (method == Method::textbook) {
+    if (method == Method::textbook && observer != nullptr) {
+        search(problem, node, incumbent, *observer);
+    } else if (method == Method::textbook) {
         search(problem, node, incumbent);
-    } else if (method == Method::pipeline) {
+    } else if (method == Method::pipeline && observer == nullptr) {
         PipelineStats own;
         if (!run_pipeline(problem, node, incumbent, stats != nullptr ? *stats : own))
             return false;
@@ -24,7 +26,10 @@ bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method
         Workspace work;
         if (!allocate_workspace(problem, work))
             return false;
-        fast_search(problem, node, incumbent, work);
+        if (observer != nullptr)
+            fast_search(problem, node, incumbent, work, *observer);
+        else
+            fast_search(problem, node, incumbent, work);
         free_workspace(work);
     }
     to_given_variables(problem, incumbent);

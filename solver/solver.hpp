@@ -30,6 +30,18 @@ inline constexpr int no_search_stop = -2147483647 - 1;
 // The node limit of a fast search that may run as long as it takes.
 inline constexpr long long no_node_limit = 9223372036854775807LL;
 
+// The test that ended the branch at a node: the three textbook tests, then the fast search's
+// bounds; open when none did.
+enum class Fathom : unsigned char {
+    open,
+    feasible,
+    cost_bound,
+    infeasible,
+    improving_rows,
+    row_repair,
+    surrogate
+};
+
 // One record type for the search node and the incumbent; the incumbent uses z, x,
 // complemented and x_given only. A variable j is unfixed when is_free[j] = 1 and x[j] = 0.
 struct Solution {
@@ -47,6 +59,29 @@ struct Solution {
     std::vector<unsigned char> is_free; // [1..n] 0 while j is fixed at 0 by a backtrack
     long long evaluated = 0;            // statistics: nodes evaluated by test_node
     long long stored_at = 0;            // statistics: the node's `evaluated` when stored here
+    Fathom fathomed_by = Fathom::open;  // the test that fathomed the node evaluated last
+};
+
+// What the search shows a watcher, such as a program that draws its tree: every node once its
+// outcome is known (after the tests, and for an open node after the choice), every forward
+// step and every backtrack. The program itself searches without one, at no cost.
+class SearchObserver {
+  public:
+    // is_leaf: the branch ends here, fathomed (node.fathomed_by) or without a candidate.
+    virtual void evaluated(const Problem& problem, const Solution& node, const Solution& incumbent,
+                           bool is_leaf) = 0;
+    virtual void stepped_forward(const Solution& node) = 0;
+    virtual void backtracked(const Solution& node) = 0;
+
+  protected:
+    ~SearchObserver() = default;
+};
+
+// The watcher of the program's own searches: it does nothing, so its calls compile away.
+struct NoObserver {
+    void evaluated(const Problem&, const Solution&, const Solution&, bool) {}
+    void stepped_forward(const Solution&) {}
+    void backtracked(const Solution&) {}
 };
 
 // Variable j of the node is unfixed: at 0 and free to be set to 1 further down.
@@ -117,7 +152,8 @@ void store_incumbent(const Problem& problem, const Solution& node, Solution& inc
 
 // Sets node.z and runs the three fathoming tests (feasible, cost bound, infeasible) in that
 // order; a feasible node better than the incumbent replaces it. True when the node is
-// fathomed. Call after compute_slacks for the same assignment.
+// fathomed, and node.fathomed_by names the test. Call after compute_slacks for the same
+// assignment.
 bool test_node(Problem& problem, Solution& node, Solution& incumbent);
 
 // --- in 'branch.cpp'
@@ -139,6 +175,9 @@ void choose_variable(const Problem& problem, Solution& node);
 // (z = no_value when none is feasible) and node an empty stack with every variable unfixed.
 void search(Problem& problem, Solution& node, Solution& incumbent);
 
+// The same search, node for node, telling `observer` what it does.
+void search(Problem& problem, Solution& node, Solution& incumbent, SearchObserver& observer);
+
 // One backtrack step: pops the -j entries on top, then flips the first +j to -j.
 void backtrack(const Problem& problem, Solution& node);
 
@@ -155,9 +194,11 @@ struct PipelineStats;
 
 // Everything between the echo and the report: the "<=" conversion, the normal form, the
 // resets, the search and the conversion of the incumbent back to the variables of the file.
-// Needs both records allocated. False when memory runs out. `stats`, when given, receives the
-// pipeline's figures.
+// Needs both records allocated. False when memory runs out. With an observer, the search
+// tells it every step (the textbook or the fast search: the pipeline then runs the fast one);
+// `stats`, when given, receives the pipeline's figures.
 bool solve_problem(Problem& problem, Solution& node, Solution& incumbent,
-                   Method method = program_method, PipelineStats* stats = nullptr);
+                   Method method = program_method, SearchObserver* observer = nullptr,
+                   PipelineStats* stats = nullptr);
 
 } // namespace zoip

@@ -70,19 +70,22 @@ Child start_program(const std::string& folder, const RunOptions& options) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry)
         entries.emplace_back(*entry);
-    entries.insert(entries.end(), options.environment.begin(), options.environment.end());
+    // The extra entries come first, so that one naming an inherited variable replaces it.
+    entries.insert(entries.begin(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& entry : entries)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string program = options.program;
     std::string helper = ZOIP_PEAK_RSS;
+    std::vector<std::string> arguments = options.arguments;
     std::vector<char*> argv;
-    if (options.measure_memory) {
-        argv = {helper.data(), child.report.data(), program.data(), nullptr};
-    } else {
-        argv = {program.data(), nullptr};
-    }
+    if (options.measure_memory)
+        argv = {helper.data(), child.report.data()};
+    argv.push_back(program.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const int output_file =
         options.output_path.empty()
             ? -1

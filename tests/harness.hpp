@@ -59,7 +59,8 @@ struct RunOptions {
     std::string output_path = "";               // standard output written to this file instead
     unsigned long address_limit = 0;            // bytes of address space; 0 for no limit
     bool measure_memory = false;                // run through zoip_peak_rss, which fills peak_kib
-    std::vector<std::string> environment = {};  // extra "NAME=value" entries
+    std::vector<std::string> environment = {};  // extra "NAME=value" entries, before the inherited
+    std::vector<std::string> arguments = {};    // the program's command-line arguments
 };
 
 // A scratch folder of its own, removed with the object.

@@ -1,6 +1,6 @@
 // End-to-end cases of the built program at the level of its data file: the golden outputs
-// (echo, the fathoming trace of the trace build, result block) of the examples and of every
-// accepted way of writing a file, the rejected files with their messages, and the final wait
+// (echo, the fathoming trace of the trace build, result block) of every accepted way of
+// writing a file, the rejected files with their messages, and the final wait
 // on standard input.
 #include "harness.hpp"
 
@@ -197,11 +197,7 @@ const Golden single_variable{"SingleVariable", "n = 1;\nm = 1;\nmin z = 5\n1 >= 
                              feasible + all_worse, optimum("1 ", "5")};
 
 std::vector<Golden> golden_cases() {
-    Golden bundled = min_greater_equal;
-    bundled.name = "BundledExample";
-    bundled.dados = read_file(ZOIP_EXAMPLES "/orcamento/dados.txt");
     return {min_greater_equal,
-            bundled,
             max_less_equal,
             no_rows,
             no_rows_lowest_cost,

@@ -38,7 +38,7 @@ void PrintTo(const SweepCase& sweep, std::ostream* out) {
 
 std::vector<SweepCase> sweep_cases() {
     return {
-        {"BundledExample", example},
+        {"ReadmeExample", example},
         {"EveryRelation", "n = 3;\nm = 4;\nmax z = 2 -3 1\n1 1 0 > 0\n0 1 -1 = 0\n1 1 1 < 3\n"
                           "1 0 1 >= 1\n"},
         {"RejectedKeyword", "n = 3;\nm = 1;\nMin z = 3 2 4\n1 1 1 >= 2\n"},

@@ -1,7 +1,7 @@
 // The solver's steps one at a time on small hand-worked problems: the arrays after each step of
 // the normal form, the three fathoming tests, the lists and scores of an open node, and the
-// search as a sequence of passes, driven step by step, with the stack, the assignment and the
-// incumbent after each pass.
+// search as a sequence of passes, watched through an observer of search() itself, with the
+// stack, the assignment and the incumbent after each pass.
 #include "brute_force.hpp"
 #include "harness.hpp"
 
@@ -741,59 +741,62 @@ struct Observed {
     std::vector<int> incumbent_x;
 };
 
-// Strings the solver's steps together the way the search loop does, recording each pass.
-std::vector<Observed> drive(Records& run) {
-    Problem& problem = run.problem;
-    Solution& node = run.node;
-    std::vector<Observed> passes;
-    bool root = true;
-    bool back = false;
-    while (passes.size() < 1000) {
+// Watches search() itself and records each pass: the state at the node's evaluation, then the
+// state the pass leaves behind, after the backtrack when there is one. The trace build's
+// messages are cut from the captured output at each evaluation.
+class PassRecorder final : public SearchObserver {
+  public:
+    explicit PassRecorder(const CoutCapture& capture) : capture_(capture) {}
+
+    void evaluated(const Problem& problem, const Solution& node, const Solution& incumbent,
+                   bool is_leaf) override {
         Observed pass;
-        if (!root && !back) {
-            node.x[node.chosen] = 1;
-            node.path[node.depth] = node.chosen;
-            ++node.depth;
-            pass.forward = true;
-        }
-        back = false;
+        pass.forward = forward_;
+        forward_ = false;
         pass.x = variables(node.x);
-        compute_slacks(problem, node);
         pass.feasible = true;
         for (int i = 1; i <= problem.m; ++i)
             pass.feasible = pass.feasible && problem.slack[i] >= 0;
-        {
-            CoutCapture capture;
-            pass.fathomed = test_node(problem, node, run.incumbent);
-            pass.message = capture.text();
-        }
-        bool dead_end = pass.fathomed;
+        const std::string printed = capture_.text();
+        pass.message = printed.substr(printed_);
+        printed_ = printed.size();
+        pass.fathomed = node.fathomed_by != Fathom::open;
         if (!pass.fathomed) {
-            build_candidates(problem, node, run.incumbent);
-            choose_variable(problem, node);
             pass.candidates = node.candidates;
-            dead_end = node.candidates[0] == 0;
-            pass.chosen = dead_end ? 0 : node.chosen;
+            pass.chosen = is_leaf ? 0 : node.chosen;
         }
-        // The root ends the search at a dead end; any other node backtracks.
-        const bool ends = root && dead_end;
-        if (dead_end && !root) {
-            backtrack(problem, node);
-            back = true;
-        }
+        pass.incumbent_z = incumbent.z;
+        if (incumbent.z != no_value)
+            pass.incumbent_x = variables(incumbent.x);
+        passes.push_back(pass);
+        leave(node);
+    }
+    void stepped_forward(const Solution& /*node*/) override { forward_ = true; }
+    // A backtrack changes the node only, never the incumbent.
+    void backtracked(const Solution& node) override { leave(node); }
+
+    std::vector<Observed> passes;
+
+  private:
+    void leave(const Solution& node) {
+        Observed& pass = passes.back();
         pass.path = node.path;
         pass.depth = node.depth;
         pass.x_after = variables(node.x);
         pass.is_free_after = variables(node.is_free);
-        pass.incumbent_z = run.incumbent.z;
-        if (run.incumbent.z != no_value)
-            pass.incumbent_x = variables(run.incumbent.x);
-        passes.push_back(pass);
-        if (ends || (!root && node.path[0] == 0))
-            break;
-        root = false;
     }
-    return passes;
+
+    const CoutCapture& capture_;
+    std::size_t printed_ = 0;
+    bool forward_ = false;
+};
+
+// Runs search() on the prepared records, pass by pass.
+std::vector<Observed> drive(Records& run) {
+    CoutCapture capture;
+    PassRecorder recorder(capture);
+    search(run.problem, run.node, run.incumbent, recorder);
+    return recorder.passes;
 }
 
 std::string verdict_text(Verdict verdict) {

@@ -87,7 +87,8 @@ Printed solve_and_print(const std::string& text, Run run, int start) {
     std::ostringstream trace_text;
     std::streambuf* const saved = std::cout.rdbuf(trace_text.rdbuf());
     if (run == Run::pipeline) {
-        EXPECT_TRUE(solve_problem(problem, node, incumbent, Method::pipeline, &printed.stats));
+        EXPECT_TRUE(
+            solve_problem(problem, node, incumbent, Method::pipeline, nullptr, &printed.stats));
     } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause) {
         // The prover and the early stop decide every problem, not only the harder ones; with
         // a pause, the short search stops after three nodes and resumes after the prover.

@@ -1,0 +1,239 @@
+// The enumeration tree in Graphviz's language, and its rendering by `dot`. Layout is left to
+// Graphviz; this file only says what each node and edge means: the decisions, z, the test
+// that fathomed a leaf (by colour, with a legend), the incumbents and the path to the optimum.
+#include "explain/explain.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zoip::explain {
+
+namespace {
+
+const char* const path_colour = "#b2182b";
+const char* const open_colour = "#ffffff";
+const char* const no_candidate_colour = "#d9d9d9";
+const char* const left_out_colour = "#f2f2f2";
+
+const char* fathom_colour(Fathom fathom) {
+    switch (fathom) {
+    case Fathom::feasible:
+        return "#a6dba0";
+    case Fathom::cost_bound:
+        return "#fdd49e";
+    case Fathom::infeasible:
+        return "#f4a582";
+    case Fathom::improving_rows:
+        return "#c2a5cf";
+    case Fathom::row_repair:
+        return "#92c5de";
+    case Fathom::surrogate:
+        return "#80cdc1";
+    case Fathom::open:
+        break;
+    }
+    return open_colour;
+}
+
+std::string dot_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string decision_text(int entry) {
+    const int j = entry > 0 ? entry : -entry;
+    return std::string("x") + std::to_string(j) + (entry > 0 ? " = 1" : " = 0");
+}
+
+std::string node_label(const NodeRecord& record) {
+    std::string label = std::string("no ") + std::to_string(record.number);
+    label +=
+        std::string("\n") + signed_decisions(record.path) + "\nz = " + std::to_string(record.z);
+    if (record.is_new_incumbent)
+        label += std::string("\nz* = ") + std::to_string(record.incumbent_z);
+    return label;
+}
+
+// The records on the path from the root to the last incumbent (or to its box).
+std::vector<char> optimum_path(const Recording& recording) {
+    std::vector<char> on_path(recording.nodes.size(), 0);
+    int k = recording.last_incumbent;
+    if (recording.last_incumbent_box >= 0)
+        k = recording.left_out[recording.last_incumbent_box].parent;
+    for (; k >= 0; k = recording.nodes[k].parent)
+        on_path[k] = 1;
+    return on_path;
+}
+
+std::string legend_row(const char* colour, const char* text, const char* style = "") {
+    return std::string("<TR><TD BGCOLOR=\"") + colour + "\" WIDTH=\"24\"" + style +
+           std::string("> </TD><TD ALIGN=\"LEFT\">") + text + "</TD></TR>";
+}
+
+std::string legend(const Recording& recording) {
+    bool has_no_candidate = false;
+    for (const NodeRecord& record : recording.nodes)
+        has_no_candidate =
+            has_no_candidate || (record.is_leaf && record.fathomed_by == Fathom::open);
+    std::string rows = legend_row(open_colour, "aberto: ramifica");
+    const Fathom textbook[] = {Fathom::feasible, Fathom::cost_bound, Fathom::infeasible};
+    const Fathom fast[] = {Fathom::improving_rows, Fathom::row_repair, Fathom::surrogate};
+    for (const Fathom fathom : textbook)
+        rows += legend_row(fathom_colour(fathom), fathom_name(fathom));
+    if (recording.is_fast)
+        for (const Fathom fathom : fast)
+            rows += legend_row(fathom_colour(fathom), fathom_name(fathom));
+    if (has_no_candidate)
+        rows += legend_row(no_candidate_colour, no_candidate_name());
+    if (!recording.left_out.empty())
+        rows += legend_row(left_out_colour, "+N nos: subarvore deixada de fora");
+    rows += std::string("<TR><TD BGCOLOR=\"") + open_colour +
+            "\" WIDTH=\"24\"><B>z*</B></TD><TD ALIGN=\"LEFT\">nova incumbente (borda dupla)</TD>"
+            "</TR>";
+    rows += std::string("<TR><TD BGCOLOR=\"") + path_colour +
+            "\" WIDTH=\"24\"> </TD><TD ALIGN=\"LEFT\">caminho ate o otimo</TD></TR>";
+    return "  legenda [shape=plaintext, class=\"legend\", label=<<TABLE BORDER=\"0\" "
+           "CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"4\"><TR><TD COLSPAN=\"2\">"
+           "<B>legenda</B></TD></TR>" +
+           rows + "</TABLE>>];\n";
+}
+
+} // namespace
+
+std::string tree_dot(const Recording& recording, const std::string& title) {
+    const std::vector<char> on_path = optimum_path(recording);
+    std::string dot = "digraph busca {\n";
+    dot += std::string("  graph [label=") + dot_string(title) +
+           ", labelloc=t, fontname=\"Helvetica\", fontsize=16, nodesep=0.3, ranksep=0.5];\n";
+    dot += "  node [shape=box, style=\"rounded,filled\", fillcolor=\"#ffffff\", "
+           "fontname=\"Helvetica\", fontsize=12, margin=\"0.12,0.06\"];\n";
+    dot += "  edge [fontname=\"Helvetica\", fontsize=11, arrowsize=0.6];\n";
+    dot += legend(recording);
+
+    for (std::size_t k = 0; k < recording.nodes.size(); ++k) {
+        const NodeRecord& record = recording.nodes[k];
+        const char* fill = !record.is_leaf                      ? open_colour
+                           : record.fathomed_by == Fathom::open ? no_candidate_colour
+                                                                : fathom_colour(record.fathomed_by);
+        std::string attributes = std::string("class=\"tree\", fillcolor=\"") + std::string(fill) +
+                                 std::string("\", label=") + dot_string(node_label(record));
+        if (record.is_new_incumbent)
+            attributes += ", peripheries=2";
+        if (on_path[k])
+            attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
+        dot += std::string("  n") + std::to_string(k) + " [" + attributes + "];\n";
+        if (record.parent >= 0) {
+            std::string edge =
+                std::string("label=") + dot_string(std::string(" ") + decision_text(record.entry));
+            if (on_path[k])
+                edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";
+            dot += std::string("  n") + std::to_string(record.parent) + " -> n" +
+                   std::to_string(k) + " [" + edge + "];\n";
+        }
+    }
+    for (std::size_t k = 0; k < recording.left_out.size(); ++k) {
+        const LeftOut& box = recording.left_out[k];
+        const bool is_on_path = static_cast<int>(k) == recording.last_incumbent_box;
+        std::string attributes = "class=\"omitted\", style=\"filled,dashed\", fillcolor=\"" +
+                                 std::string(left_out_colour) + "\", label=" +
+                                 dot_string(std::string("+") + std::to_string(box.count) +
+                                            (box.count == 1 ? " no" : " nos"));
+        if (is_on_path)
+            attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
+        dot += std::string("  b") + std::to_string(k) + " [" + attributes + "];\n";
+        std::string edge = std::string("label=") +
+                           dot_string(std::string(" ") + decision_text(box.entry)) +
+                           ", style=dashed";
+        if (is_on_path)
+            edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";
+        dot += std::string("  n") + std::to_string(box.parent) + " -> b" + std::to_string(k) +
+               " [" + edge + "];\n";
+    }
+    if (!recording.nodes.empty())
+        dot += "  { rank=same; legenda; n0; }\n";
+    return dot + "}\n";
+}
+
+bool has_dot() {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr)
+        return false;
+    std::string_view folders{path};
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        const std::string program = std::string(folder.empty() ? "." : folder) + "/dot";
+        if (access(program.c_str(), X_OK) == 0)
+            return true;
+        folders = colon == std::string_view::npos ? "" : folders.substr(colon + 1);
+    }
+    return false;
+}
+
+bool render_svg(const std::string& dot, std::string& svg) {
+    namespace fs = std::filesystem;
+    std::string input = (fs::temp_directory_path() / "zoip-explain-XXXXXX").string();
+    const int input_fd = mkstemp(input.data());
+    if (input_fd < 0)
+        return false;
+    const bool is_written =
+        write(input_fd, dot.data(), dot.size()) == static_cast<ssize_t>(dot.size());
+    close(input_fd);
+    int pipe_fd[2];
+    if (!is_written || pipe(pipe_fd) != 0) {
+        unlink(input.c_str());
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::string program = "dot";
+    std::string format = "-Tsvg";
+    char* const arguments[] = {program.data(), format.data(), input.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "dot", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fd[1]);
+
+    std::string out;
+    if (spawned == 0) {
+        char buffer[65536];
+        for (ssize_t got; (got = read(pipe_fd[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(pipe_fd[0]);
+    int status = 0;
+    const bool has_exited = spawned == 0 && waitpid(child, &status, 0) == child &&
+                            WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    unlink(input.c_str());
+    if (!has_exited || out.find("<svg") == std::string::npos)
+        return false;
+    svg = std::move(out);
+    return true;
+}
+
+} // namespace zoip::explain

@@ -1,0 +1,537 @@
+// zoip-explain against the search it explains: its table names, node by node, the tests whose
+// messages the trace build prints; its tree covers every assignment once and holds the
+// optimum in the leaf it marks; the fast run records a subset of the textbook nodes in their
+// order; and the program's errors and files.
+#include "explain/explain.hpp"
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zoip::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using explain::NodeRecord;
+using explain::Recording;
+
+// A run of the library's steps with a recorder on the search, as zoip-explain runs them. The
+// trace build's messages are dropped: the trace binary's output is what they are checked by.
+struct Explained {
+    Recording recording;
+    Problem problem;
+    Solution node;
+    Solution incumbent;
+};
+
+void explain_text(const std::string& text, Method method, long long limit, Explained& run) {
+    ASSERT_TRUE(parse_problem(text, run.problem).ok) << text;
+    ASSERT_TRUE(allocate_solution(run.problem, run.node));
+    ASSERT_TRUE(allocate_solution(run.problem, run.incumbent));
+    explain::Recorder recorder(run.recording, limit, method == Method::fast);
+    std::streambuf* const old = std::cout.rdbuf(nullptr);
+    const bool solved = solve_problem(run.problem, run.node, run.incumbent, method, &recorder);
+    std::cout.rdbuf(old);
+    ASSERT_TRUE(solved);
+}
+
+// The trace build's message for a row of the table, read from the table's own text.
+std::string message_of_outcome(const std::string& outcome) {
+    const auto starts = [&](const char* word) { return outcome.rfind(word, 0) == 0; };
+    if (starts("viavel"))
+        return feasible;
+    if (starts("cota de custo"))
+        return all_worse;
+    if (starts("inviavel"))
+        return unreachable;
+    if (starts("ramifica em x") || starts("sem candidato"))
+        return "";
+    ADD_FAILURE() << "outcome the trace build cannot have: " << outcome;
+    return "?";
+}
+
+std::string table_messages(const Recording& recording) {
+    std::string messages;
+    for (int k = 0; k < static_cast<int>(recording.nodes.size()); ++k)
+        messages += message_of_outcome(explain::row_cells(recording, k).back());
+    return messages;
+}
+
+// The lines of the trace build's output that are fathoming messages.
+std::string trace_messages(const std::string& out) {
+    std::string messages;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        end = end == std::string::npos ? out.size() : end + 1;
+        const std::string line = out.substr(start, end - start);
+        if (line.rfind(" <", 0) == 0)
+            messages += line;
+        start = end;
+    }
+    return messages;
+}
+
+// The words of a command line written with single blanks.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = line.find(' ', start);
+        end = end == std::string::npos ? line.size() : end;
+        if (end > start)
+            out.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// Runs a program in a fresh folder holding dados.txt (none when `dados` is null); `inspect`
+// sees the folder before it goes.
+template <typename Inspect>
+ProgramRun run_with(const std::string* dados, const char* program, const std::string& arguments,
+                    Inspect inspect, std::vector<std::string> environment = {}) {
+    Folder folder;
+    if (dados != nullptr)
+        folder.write("dados.txt", *dados);
+    RunOptions options;
+    options.program = program;
+    options.arguments = words(arguments);
+    options.environment = std::move(environment);
+    ProgramRun run = run_in(folder.path, options);
+    inspect(fs::path(folder.path));
+    return run;
+}
+
+ProgramRun run_with(const std::string* dados, const char* program,
+                    const std::string& arguments = "") {
+    return run_with(dados, program, arguments, [](const fs::path&) {});
+}
+
+const char* const explain_binary = ZOIP_EXPLAIN_BINARY;
+const char* const traced_binary = ZOIP_TRACED_BINARY;
+
+// 2^(n - fixed) summed over the leaves and the left-out subtrees: 2^n exactly when the tree
+// covers every assignment once.
+unsigned long long covered(const Recording& recording) {
+    unsigned long long total = 0;
+    for (const NodeRecord& record : recording.nodes)
+        if (record.is_leaf)
+            total += 1ULL << (recording.n - static_cast<int>(record.path.size()));
+    for (const explain::LeftOut& box : recording.left_out) {
+        const int depth = static_cast<int>(recording.nodes[box.parent].path.size()) + 1;
+        total += 1ULL << (recording.n - depth);
+    }
+    return total;
+}
+
+// The structure every recording must have, whatever the cap: the counts add up, each record
+// hangs from its parent by the parent's choice, and the leaves partition {0,1}^n.
+void check_tree(const Explained& run) {
+    const Recording& recording = run.recording;
+    ASSERT_LE(recording.n, 20);
+    EXPECT_EQ(recording.evaluated, run.node.evaluated);
+    long long left = 0;
+    for (const explain::LeftOut& box : recording.left_out)
+        left += box.count;
+    EXPECT_EQ(static_cast<long long>(recording.nodes.size()) + left, recording.evaluated);
+    EXPECT_LE(static_cast<long long>(recording.nodes.size()), recording.limit);
+    for (std::size_t k = 0; k < recording.nodes.size(); ++k) {
+        const NodeRecord& record = recording.nodes[k];
+        EXPECT_EQ(record.number, static_cast<long long>(k) + 1);
+        if (record.parent < 0) {
+            EXPECT_EQ(k, 0U);
+            continue;
+        }
+        const NodeRecord& parent = recording.nodes[record.parent];
+        EXPECT_FALSE(parent.is_leaf);
+        EXPECT_EQ(record.entry > 0 ? record.entry : -record.entry, parent.chosen);
+        std::vector<int> path = parent.path;
+        path.push_back(record.entry);
+        EXPECT_EQ(record.path, path) << "node " << record.number;
+    }
+    EXPECT_EQ(covered(recording), 1ULL << recording.n);
+}
+
+// The optimum the search reports lies in the leaf marked as the last incumbent: the leaf's
+// assignment is it, and agrees with every decision on the leaf's stack.
+void check_optimum_leaf(const Explained& run) {
+    const Recording& recording = run.recording;
+    if (run.incumbent.z == no_value) {
+        EXPECT_EQ(recording.last_incumbent, -1);
+        EXPECT_EQ(recording.last_incumbent_box, -1);
+        return;
+    }
+    ASSERT_TRUE((recording.last_incumbent >= 0) != (recording.last_incumbent_box >= 0));
+    if (recording.last_incumbent_box >= 0)
+        return;
+    const NodeRecord& leaf = recording.nodes[recording.last_incumbent];
+    EXPECT_TRUE(leaf.is_leaf);
+    EXPECT_TRUE(leaf.is_new_incumbent);
+    EXPECT_EQ(leaf.fathomed_by, Fathom::feasible);
+    EXPECT_EQ(leaf.z, run.incumbent.z);
+    EXPECT_EQ(leaf.x, run.incumbent.x);
+    for (const int entry : leaf.path)
+        EXPECT_EQ(run.incumbent.x[entry > 0 ? entry : -entry], entry > 0 ? 1 : 0);
+    for (std::size_t k = recording.last_incumbent + 1; k < recording.nodes.size(); ++k)
+        EXPECT_FALSE(recording.nodes[k].is_new_incumbent);
+}
+
+// The fast search evaluates a subset of the textbook nodes in the same order; where both
+// evaluate a node they choose the same variable, and a textbook test that fathoms it there
+// fathoms it in the textbook search too.
+void check_fast_within_textbook(const Recording& fast, const Recording& textbook) {
+    std::size_t t = 0;
+    for (const NodeRecord& node : fast.nodes) {
+        while (t < textbook.nodes.size() && textbook.nodes[t].path != node.path)
+            ++t;
+        ASSERT_LT(t, textbook.nodes.size()) << "fast node " << node.number << " is no textbook one";
+        const NodeRecord& same = textbook.nodes[t];
+        EXPECT_EQ(node.x, same.x);
+        EXPECT_EQ(node.z, same.z);
+        const bool is_extra_test = node.fathomed_by == Fathom::improving_rows ||
+                                   node.fathomed_by == Fathom::row_repair ||
+                                   node.fathomed_by == Fathom::surrogate;
+        if (is_extra_test) {
+            EXPECT_EQ(same.fathomed_by, Fathom::open) << "fast node " << node.number;
+        } else {
+            EXPECT_EQ(node.fathomed_by, same.fathomed_by) << "fast node " << node.number;
+            EXPECT_EQ(node.is_leaf, same.is_leaf) << "fast node " << node.number;
+            EXPECT_EQ(node.chosen, same.chosen) << "fast node " << node.number;
+            EXPECT_EQ(node.candidates, same.candidates) << "fast node " << node.number;
+            EXPECT_EQ(node.score, same.score) << "fast node " << node.number;
+        }
+        ++t;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bundled examples, through the program itself.
+
+std::vector<fs::path> bundled_examples() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(ZOIP_EXAMPLES))
+        if (entry.path().filename() == "dados.txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The outcome column of the printed table, row by row.
+std::vector<std::string> printed_outcomes(const std::string& out) {
+    std::vector<std::string> outcomes;
+    // The header is the first line after "[Iteracoes]" that names the columns.
+    const std::size_t title = out.find(" resultado\n", out.find("[Iteracoes]"));
+    if (title == std::string::npos)
+        return outcomes;
+    std::size_t start = out.rfind('\n', title) + 1;
+    std::size_t end = out.find('\n', start);
+    const std::size_t column = out.substr(start, end - start).find("resultado");
+    for (start = end + 1; start < out.size(); start = end + 1) {
+        end = out.find('\n', start);
+        const std::string line = out.substr(start, end - start);
+        if (line.empty() || line.size() <= column || line.rfind(" ...", 0) == 0)
+            break;
+        outcomes.push_back(line.substr(column));
+    }
+    return outcomes;
+}
+
+TEST(ExplainExamples, TableNamesTheTraceBuildsMessagesNodeByNode) {
+    const std::vector<fs::path> examples = bundled_examples();
+    ASSERT_FALSE(examples.empty());
+    for (const fs::path& example : examples) {
+        SCOPED_TRACE(example.string());
+        const std::string dados = read_file(example.string());
+        const ProgramRun traced = run_with(&dados, traced_binary);
+        const ProgramRun explained = run_with(&dados, explain_binary, "--max-nodes 1000000");
+        ASSERT_EQ(explained.status, 0) << explained.out << explained.err;
+        const std::vector<std::string> outcomes = printed_outcomes(explained.out);
+        Explained counted;
+        explain_text(dados, Method::textbook, 1, counted);
+        EXPECT_EQ(static_cast<long long>(outcomes.size()), counted.recording.evaluated);
+        std::string messages;
+        for (const std::string& outcome : outcomes)
+            messages += message_of_outcome(outcome);
+        EXPECT_FALSE(trace_messages(traced.out).empty());
+        EXPECT_EQ(messages, trace_messages(traced.out));
+
+        // The echo and the result block are zoip's own, the table between them.
+        const ProgramRun plain = run_with(&dados, program_under_test());
+        const std::size_t result = plain.out.rfind("\n\n[Resultado]");
+        ASSERT_NE(result, std::string::npos);
+        EXPECT_EQ(explained.out.substr(0, result), plain.out.substr(0, result));
+        EXPECT_TRUE(explained.out.ends_with(plain.out.substr(result)));
+        EXPECT_NE(explained.out.find("[Iteracoes]"), std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A property table of small generated problems: every relation, both senses.
+
+struct GeneratedCase {
+    const char* name;
+    int sense;       // -1 min, +1 max
+    const char* rel; // every row's relation; nullptr: each row draws one
+    unsigned seed;
+};
+
+std::ostream& operator<<(std::ostream& out, const GeneratedCase& c) {
+    return out << c.name;
+}
+
+std::string generated_text(const GeneratedCase& c, std::mt19937& random, int max_n) {
+    const auto draw = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    static const char* const relations[] = {"<=", "<", "=", ">", ">="};
+    const int n = draw(1, max_n);
+    const int m = draw(1, 4);
+    std::string text = "n = " + std::to_string(n) + ";\nm = " + std::to_string(m) + ";\n";
+    text += c.sense < 0 ? "min z =" : "max z =";
+    for (int j = 0; j < n; ++j)
+        text += ' ' + std::to_string(draw(-6, 9));
+    text += "\n";
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < n; ++j)
+            text += std::to_string(draw(-4, 5)) + " ";
+        text += c.rel != nullptr ? c.rel : relations[draw(0, 4)];
+        text += ' ' + std::to_string(draw(-3, 8)) + '\n';
+    }
+    return text;
+}
+
+class ExplainGenerated : public ::testing::TestWithParam<GeneratedCase> {};
+
+TEST_P(ExplainGenerated, RecordsTheTraceBuildsNodesAsATreeOfAllAssignments) {
+    const GeneratedCase& c = GetParam();
+    std::mt19937 random(c.seed);
+    for (int problem = 0; problem < 12; ++problem) {
+        const std::string text = generated_text(c, random, 12);
+        SCOPED_TRACE(text);
+        Explained full;
+        explain_text(text, Method::textbook, 1000000, full);
+        ASSERT_EQ(full.recording.left_out.size(), 0U);
+        const ProgramRun traced = run_with(&text, traced_binary);
+        EXPECT_EQ(table_messages(full.recording), trace_messages(traced.out));
+        check_tree(full);
+        check_optimum_leaf(full);
+
+        // Capped, the boxes take the place of the nodes left out.
+        Explained capped;
+        explain_text(text, Method::textbook, 5, capped);
+        check_tree(capped);
+        check_optimum_leaf(capped);
+        EXPECT_EQ(capped.incumbent.z, full.incumbent.z);
+
+        Explained fast;
+        explain_text(text, Method::fast, 1000000, fast);
+        EXPECT_TRUE(fast.recording.is_fast);
+        check_tree(fast);
+        check_optimum_leaf(fast);
+        check_fast_within_textbook(fast.recording, full.recording);
+        EXPECT_EQ(fast.incumbent.z, full.incumbent.z);
+    }
+}
+
+const GeneratedCase generated_cases[] = {
+    {"min_less_equal", -1, "<=", 11},    {"max_less_equal", +1, "<=", 12},
+    {"min_less", -1, "<", 13},           {"max_less", +1, "<", 14},
+    {"min_equal", -1, "=", 15},          {"max_equal", +1, "=", 16},
+    {"min_greater", -1, ">", 17},        {"max_greater", +1, ">", 18},
+    {"min_greater_equal", -1, ">=", 19}, {"max_greater_equal", +1, ">=", 20},
+    {"min_mixed", -1, nullptr, 21},      {"max_mixed", +1, nullptr, 22},
+};
+
+INSTANTIATE_TEST_SUITE_P(Explain, ExplainGenerated, ::testing::ValuesIn(generated_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Twenty variables: the partition is counted over a million assignments' worth of leaves.
+TEST(ExplainTree, CoversAllAssignmentsOfTwentyVariables) {
+    std::string text = "n = 20;\nm = 2;\nmax z =";
+    for (int j = 1; j <= 20; ++j)
+        text += ' ' + std::to_string(10 + (j * 7) % 13);
+    text += "\n";
+    for (int j = 1; j <= 20; ++j)
+        text += std::to_string(3 + (j * 5) % 11) + " ";
+    text += "<= 40\n";
+    for (int j = 1; j <= 20; ++j)
+        text += std::to_string(1 + (j * 3) % 7) + " ";
+    text += ">= 12\n";
+    for (const long long limit : {1000000LL, 500LL, 1LL}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        Explained run;
+        explain_text(text, Method::textbook, limit, run);
+        EXPECT_GT(run.recording.evaluated, 500);
+        check_tree(run);
+        check_optimum_leaf(run);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program: its errors and its files.
+
+const std::string example = "n = 3;\nm = 1;\nmin z = 3 2 4\n1 1 1 >= 2\n";
+
+struct CommandCase {
+    const char* name;
+    const char* dados; // nullptr: no dados.txt
+    const char* arguments;
+    int status;
+    const char* out_has; // "" when standard output must be empty
+    const char* err_has; // "" when standard error must be empty
+};
+
+std::ostream& operator<<(std::ostream& out, const CommandCase& c) {
+    return out << c.name;
+}
+
+class ExplainCommand : public ::testing::TestWithParam<CommandCase> {};
+
+// Whatever the case, a failed run leaves the folder as it found it.
+TEST_P(ExplainCommand, StatusMessageAndNoFileLeftBehind) {
+    const CommandCase& c = GetParam();
+    const std::string dados = c.dados != nullptr ? c.dados : "";
+    std::vector<std::string> left;
+    const ProgramRun run = run_with(c.dados != nullptr ? &dados : nullptr, explain_binary,
+                                    c.arguments, [&](const fs::path& folder) {
+                                        for (const auto& entry : fs::directory_iterator(folder))
+                                            left.push_back(entry.path().filename().string());
+                                    });
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (*c.out_has == '\0')
+        EXPECT_EQ(run.out, "");
+    else
+        EXPECT_NE(run.out.find(c.out_has), std::string::npos) << run.out;
+    if (*c.err_has == '\0')
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_NE(run.err.find(c.err_has), std::string::npos) << run.err;
+    if (c.status != 0) {
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> before;
+        if (c.dados != nullptr)
+            before.push_back("dados.txt");
+        EXPECT_EQ(left, before);
+    }
+}
+
+const CommandCase command_cases[] = {
+    {"help", nullptr, "--help", 0, "Uso: zoip-explain [opcoes] [arquivo]", ""},
+    {"version", nullptr, "--version", 0, "zoip-explain ", ""},
+    {"missing_data_file", nullptr, "", 1,
+     "Nao foi possivel abrir o arquivo dados.txt na pasta atual!\n", ""},
+    {"missing_named_file", nullptr, "outro.txt", 1, "Nao foi possivel abrir o arquivo outro.txt!\n",
+     ""},
+    {"capped_table", example.c_str(), "--max-nodes 3", 0,
+     "\n ... 4 linhas deixadas de fora (nos 4 a 7); --max-nodes N mostra mais.\n", ""},
+    {"fast_run", example.c_str(), "--fast", 0,
+     "Busca rapida: 5 nos avaliados; a busca do livro avalia 7 nos (1,4 vezes mais).", ""},
+    {"unknown_option", example.c_str(), "--bogus", 2, "", "Opcao desconhecida: --bogus"},
+    {"option_without_value", example.c_str(), "--tree", 2, "", "A opcao --tree precisa"},
+    {"zero_nodes", example.c_str(), "--max-nodes 0", 2, "", "Valor invalido para --max-nodes: 0"},
+    {"word_for_nodes", example.c_str(), "--max-nodes dez", 2, "", "--max-nodes: dez"},
+    {"two_data_files", example.c_str(), "a.txt b.txt", 2, "", "Mais de um arquivo de dados: b.txt"},
+    {"html_in_missing_folder", example.c_str(), "--html nada/pagina.html", 1, "[Resultado]",
+     "Nao foi possivel gravar o arquivo nada/pagina.html!"},
+    {"tree_in_missing_folder", example.c_str(), "--tree nada/arvore.svg", 1, "[Resultado]",
+     "Nao foi possivel gravar o arquivo nada/arvore"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Explain, ExplainCommand, ::testing::ValuesIn(command_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page asked for over an existing folder: the rename fails after the whole page was
+// written to the temporary file, which must go again.
+TEST(ExplainCommandFiles, PageOverAFolderLeavesTheFolderAndNoTemporaryFile) {
+    Folder folder;
+    folder.write("dados.txt", example);
+    const fs::path page = fs::path(folder.path) / "pasta.html";
+    fs::create_directory(page);
+    RunOptions options;
+    options.program = explain_binary;
+    options.arguments = {"--html", "pasta.html"};
+    const ProgramRun run = run_in(folder.path, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Nao foi possivel gravar o arquivo pasta.html!"), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"dados.txt", "pasta.html"}));
+    EXPECT_TRUE(fs::is_directory(page));
+}
+
+// A missing or bad file gets zoip's own message and status.
+TEST(ExplainCommandFiles, MissingFileGetsZoipsMessage) {
+    const ProgramRun zoip = run_with(nullptr, program_under_test());
+    const ProgramRun explained = run_with(nullptr, explain_binary);
+    ASSERT_EQ(zoip.status, 1);
+    EXPECT_EQ(explained.status, 1);
+    EXPECT_EQ(explained.out, zoip.out);
+}
+
+TEST(ExplainCommandFiles, BadFileGetsZoipsMessage) {
+    for (const auto& entry : fs::directory_iterator(ZOIP_TEST_DATA "/bad")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        const std::string dados = read_file(entry.path().string());
+        const ProgramRun zoip = run_with(&dados, program_under_test());
+        const ProgramRun explained = run_with(&dados, explain_binary);
+        ASSERT_EQ(zoip.status, 1);
+        EXPECT_EQ(explained.status, 1);
+        EXPECT_EQ(explained.out, zoip.out);
+    }
+}
+
+TEST(ExplainCommandFiles, TreeAndPageHoldEveryNodeOfTheExample) {
+    if (!explain::has_dot())
+        GTEST_SKIP() << "dot is not on PATH";
+    std::string svg;
+    std::string html;
+    const ProgramRun run = run_with(&example, explain_binary, "--tree arvore.svg --html p.html",
+                                    [&](const fs::path& folder) {
+                                        svg = read_file((folder / "arvore.svg").string());
+                                        html = read_file((folder / "p.html").string());
+                                    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto count = [](const std::string& text, const std::string& what) {
+        long long found = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count(svg, "class=\"node tree\""), 7);
+    EXPECT_EQ(count(svg, "class=\"node legend\""), 1);
+    EXPECT_EQ(count(html, "class=\"node tree\""), 7);
+    EXPECT_EQ(count(html, "<tr"), 8);
+    EXPECT_NE(html.find("MIN Z = +3x1 +2x2 +4x3"), std::string::npos);
+    EXPECT_EQ(html.find("<?xml"), std::string::npos);
+}
+
+TEST(ExplainCommandFiles, WithoutDotTheTreeStaysInTheDotFile) {
+    std::string dot;
+    bool has_svg = true;
+    const ProgramRun run = run_with(&example, explain_binary, "--tree arvore.svg",
+                                    [&](const fs::path& folder) {
+                                        dot = read_file((folder / "arvore.dot").string());
+                                        has_svg = fs::exists(folder / "arvore.svg");
+                                    },
+                                    {"PATH=/nonexistent"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(has_svg);
+    EXPECT_TRUE(dot.starts_with("digraph busca {"));
+    EXPECT_NE(run.err.find("dot -Tsvg arvore.dot -o arvore.svg"), std::string::npos) << run.err;
+}
+
+} // namespace
+} // namespace zoip::testing
