@@ -339,11 +339,11 @@ def machine_text():
     return f"{platform.node()}: {model}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
 
 
-def versions():
+def versions(peers):
     out = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\\n",
-                          *sorted({PACKAGES[p] for p in PEERS})], stdout=subprocess.PIPE,
+                          *sorted({PACKAGES[p] for p in peers})], stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, text=True).stdout
-    return ", ".join(out.split("\n")[:-1])
+    return ", ".join(out.split("\n")[:-1]) or "none (ours only)"
 
 
 def git_revision():
@@ -362,7 +362,7 @@ def run_facts(args, command_line):
     count = " ".join([shown(args.count[0]), *args.count[1:]])
     return {"label": args.label, "command": command_line,
             "date": f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC",
-            "revision": git_revision(), "machine": machine_text(), "peers": versions(),
+            "revision": git_revision(), "machine": machine_text(), "peers": versions(args.peers),
             "ours": shown(args.zoip) if args.time_with == "program" else count, "count": count, "repeats": args.repeats, "timeout": f"{args.timeout:g}"}
 
 
