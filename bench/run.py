@@ -340,10 +340,12 @@ def machine_text():
 
 
 def versions(peers):
+    if not peers:
+        return "none (ours only)"
     out = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\\n",
                           *sorted({PACKAGES[p] for p in peers})], stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, text=True).stdout
-    return ", ".join(out.split("\n")[:-1]) or "none (ours only)"
+    return ", ".join(out.split("\n")[:-1])
 
 
 def git_revision():
