@@ -39,12 +39,8 @@ void check_message(const std::string& message) {
 bool solve_by_prover(zoip::Problem& problem, zoip::Solution& node, zoip::Solution& incumbent,
                      zoip::PipelineStats& stats, const zoip::PipelineLimits& limits) {
     using namespace zoip;
-    if (!convert_to_less_equal(problem))
+    if (!bring_to_normal_form(problem, node, incumbent))
         return false;
-    normalise_sense(problem);
-    reset_solution(problem, node);
-    reset_solution(problem, incumbent);
-    complement_negative_costs(problem, node, incumbent);
     if (!run_pipeline(problem, node, incumbent, stats, limits))
         return false;
     to_given_variables(problem, incumbent);

@@ -6,14 +6,20 @@
 
 namespace zoip {
 
-bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method method,
-                   SearchObserver* observer, PipelineStats* stats) {
+bool bring_to_normal_form(Problem& problem, Solution& node, Solution& incumbent) {
     if (!convert_to_less_equal(problem))
         return false;
     normalise_sense(problem);
     reset_solution(problem, node);
     reset_solution(problem, incumbent);
     complement_negative_costs(problem, node, incumbent);
+    return true;
+}
+
+bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method method,
+                   SearchObserver* observer, PipelineStats* stats) {
+    if (!bring_to_normal_form(problem, node, incumbent))
+        return false;
     if (method == Method::textbook && observer != nullptr) {
         search(problem, node, incumbent, *observer);
     } else if (method == Method::textbook) {

@@ -192,6 +192,11 @@ inline constexpr Method program_method = trace ? Method::textbook : Method::pipe
 
 struct PipelineStats;
 
+// The steps before any search: the "<=" conversion, the sense normalisation, the resets of both
+// records and the complement of the negative costs. Needs both records allocated. False when
+// memory runs out.
+bool bring_to_normal_form(Problem& problem, Solution& node, Solution& incumbent);
+
 // Everything between the echo and the report: the "<=" conversion, the normal form, the
 // resets, the search and the conversion of the incumbent back to the variables of the file.
 // Needs both records allocated. False when memory runs out. With an observer, the search

@@ -31,11 +31,7 @@ void prepare(const std::string& text, Prepared& p) {
     const ReadResult read = parse_problem(text, p.problem);
     ASSERT_TRUE(read.ok) << read.message;
     ASSERT_TRUE(allocate_solution(p.problem, p.node) && allocate_solution(p.problem, p.incumbent));
-    ASSERT_TRUE(convert_to_less_equal(p.problem));
-    normalise_sense(p.problem);
-    reset_solution(p.problem, p.node);
-    reset_solution(p.problem, p.incumbent);
-    complement_negative_costs(p.problem, p.node, p.incumbent);
+    ASSERT_TRUE(bring_to_normal_form(p.problem, p.node, p.incumbent));
     ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
     ASSERT_TRUE(allocate_heuristic(p.problem, p.heuristic));
     ASSERT_TRUE(allocate_prover(p.problem, p.prover));

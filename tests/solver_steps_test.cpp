@@ -70,11 +70,7 @@ Records prepare(const Model& model) {
     Records run{make_problem(model), {}, {}};
     EXPECT_TRUE(allocate_solution(run.problem, run.node));
     EXPECT_TRUE(allocate_solution(run.problem, run.incumbent));
-    EXPECT_TRUE(convert_to_less_equal(run.problem));
-    normalise_sense(run.problem);
-    reset_solution(run.problem, run.node);
-    reset_solution(run.problem, run.incumbent);
-    complement_negative_costs(run.problem, run.node, run.incumbent);
+    EXPECT_TRUE(bring_to_normal_form(run.problem, run.node, run.incumbent));
     return run;
 }
 

@@ -92,21 +92,13 @@ Printed solve_and_print(const std::string& text, Run run, int start) {
     } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause) {
         // The prover and the early stop decide every problem, not only the harder ones; with
         // a pause, the short search stops after three nodes and resumes after the prover.
-        EXPECT_TRUE(convert_to_less_equal(problem));
-        normalise_sense(problem);
-        reset_solution(problem, node);
-        reset_solution(problem, incumbent);
-        complement_negative_costs(problem, node, incumbent);
+        EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
         const PipelineLimits limits{.short_search_nodes = run == Run::pipeline_with_pause ? 3 : 0,
                                     .fast_search_only_n = 0};
         EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
         to_given_variables(problem, incumbent);
     } else {
-        EXPECT_TRUE(convert_to_less_equal(problem));
-        normalise_sense(problem);
-        reset_solution(problem, node);
-        reset_solution(problem, incumbent);
-        complement_negative_costs(problem, node, incumbent);
+        EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
         incumbent.z = start;
         if (run == Run::textbook_from) {
             search(problem, node, incumbent);
