@@ -4,7 +4,9 @@
 // followed, for the program's pipeline, by the figures of each phase: the heuristic's start
 // value, the prover's outcome, value and nodes (root and full budget together), the nodes of
 // the short search (included in nodes=), the search node that stored the reported assignment,
-// and whether the search stopped at the proven optimum or fell back to the full search.
+// whether the search stopped at the proven optimum or fell back to the full search, and the
+// search's emptiness tests by the prover: calls, subtrees proved empty, witnesses found and
+// the prover nodes they took.
 // --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone.
 #include "problem/problem.hpp"
 #include "solver/prove.hpp"
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
                     shown(stats.proven_value).c_str(), stats.prover_nodes, stats.short_search_nodes,
                     stats.last_incumbent_node, stats.stopped_early ? 1 : 0,
                     stats.fell_back ? 1 : 0);
+        std::printf(" oracle_calls=%lld oracle_fathoms=%lld oracle_witnesses=%lld "
+                    "oracle_nodes=%lld",
+                    stats.oracle_calls, stats.oracle_fathoms, stats.oracle_witnesses,
+                    stats.oracle_nodes);
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }

@@ -37,6 +37,8 @@ const char* fathom_colour(Fathom fathom) {
         return "#92c5de";
     case Fathom::surrogate:
         return "#80cdc1";
+    case Fathom::oracle:
+        return "#dfc27d";
     case Fathom::open:
         break;
     }

@@ -18,6 +18,8 @@
 
 namespace zoip {
 
+struct Oracle;
+
 // Build-time switch of the test builds: the fast search checks at every node that its
 // incrementally kept state equals the one computed from scratch, and aborts if not.
 inline constexpr bool check_state = ZOIP_CHECK_STATE != 0;
@@ -84,6 +86,8 @@ struct Workspace {
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
     DualSimplex lp;                            // the LP that guides the surrogate rows
     bool is_back = false; // a search cut short by its node limit resumes with a backtracked node
+    Oracle* oracle = nullptr; // the prover's emptiness test of 'oracle.hpp', when the caller
+                              // gives one; without it the search runs its own tests alone
 };
 
 // Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.
@@ -181,6 +185,14 @@ bool allocate_bounds(const Problem& problem, Workspace& work);
 // would leave without a new incumbent. Call after the textbook tests left the node open.
 Fathom no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
                               long long gap);
+
+// --- in 'oracle.cpp'
+
+// The emptiness test by the prover, after every other test left the node open: true when it
+// proved that no feasible completion has a value below the incumbent's. It runs only at nodes
+// where its share of the work allows and no known witness lies in the subtree.
+bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution& incumbent,
+                         Oracle& oracle);
 
 // --- in 'lp.cpp'
 

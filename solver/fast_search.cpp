@@ -122,8 +122,12 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
         if (problem.slack[i] - work.helping_sum[i] < 0)
             return fathom(node, Fathom::infeasible);
 
-    return fathom(node, no_completion_improves(problem, node, work,
-                                               static_cast<long long>(incumbent.z) - node.z));
+    const Fathom bound =
+        no_completion_improves(problem, node, work, static_cast<long long>(incumbent.z) - node.z);
+    if (bound == Fathom::open && work.oracle != nullptr &&
+        oracle_proves_empty(problem, node, incumbent, *work.oracle))
+        return fathom(node, Fathom::oracle);
+    return fathom(node, bound);
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,

@@ -13,6 +13,7 @@
 // not help; each turn lowers the search's incumbent value to the prover's best + 1, and a
 // proven optimum gives the search its stop.
 #include "solver/fast.hpp"
+#include "solver/oracle.hpp"
 #include "solver/prove.hpp"
 
 #include <algorithm>
@@ -49,6 +50,38 @@ long long short_search_nodes(const Problem& problem, const PipelineLimits& limit
                     limits.short_search_nodes);
 }
 
+// The search's emptiness test: a prover node's work against a search node's (measured: about
+// half of what the counts of the turns say), its share of the search's work and its first
+// allowance, in search nodes, and the witnesses it keeps.
+constexpr double oracle_cost_scale = 0.5;
+constexpr double oracle_share = 0.25;
+constexpr double oracle_allowance = 1000;
+constexpr int oracle_slots = 8;
+
+// Sets up the oracle for the search when the prover has an LP to prove with; the search then
+// holds a pointer to it. False when memory runs out.
+bool start_oracle(const Problem& problem, const SparseColumns& columns, const ProverLp& lp,
+                  const PipelineLimits& limits, Oracle& oracle, Workspace& work) {
+    if (limits.oracle_budget <= 0 || lp.rows == 0)
+        return true;
+    if (!allocate_oracle(problem, columns, oracle_slots, oracle))
+        return false;
+    oracle.budget = limits.oracle_budget;
+    oracle.every = limits.oracle_every;
+    oracle.node_cost = oracle_cost_scale * prover_node_work(lp) / search_node_work(problem);
+    oracle.share = oracle_share;
+    oracle.allowance = oracle_allowance;
+    work.oracle = &oracle;
+    return true;
+}
+
+void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
+    stats.oracle_calls = oracle.calls;
+    stats.oracle_fathoms = oracle.fathoms;
+    stats.oracle_witnesses = oracle.found;
+    stats.oracle_nodes = oracle.nodes;
+}
+
 // The prover's turn: problem.slack holds the search's slacks, which it keeps aside while the
 // prover's own (kept aside between turns) are in place. Adds to the statistics.
 ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
@@ -74,6 +107,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     Heuristic heuristic;
     Prover prover;
     Workspace work;
+    Oracle oracle;
     std::vector<int> search_slack;
     std::vector<int> prover_slack;
     if (problem.n <= limits.fast_search_only_n) {
@@ -91,6 +125,8 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
             prover_slack.resize(problem.slack.size());
         }))
         return false;
+    if (!start_oracle(problem, columns, prover.lp, limits, oracle, work))
+        return false;
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     stats.start_value = prover.best.z;
     // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
@@ -98,6 +134,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     ProofStatus proof =
         prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
     incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
+    add_witness(problem, prover.best.x, prover.best.z, oracle);
 
     // Turns: the search, then as much work for the prover, until one of them is done.
     const long long most_prover_nodes = std::max(prover_budget(prover.lp), 1LL);
@@ -121,8 +158,10 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
                               static_cast<long long>(work_done / prover_node_work(prover.lp))));
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
-        if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z)
+        if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
             incumbent.z = prover.best.z + 1;
+            add_witness(problem, prover.best.x, prover.best.z, oracle);
+        }
         turn_nodes *= 2;
     }
     // Without the short search the prover decides alone, with its whole budget.
@@ -134,10 +173,13 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     stats.proof = proof;
     stats.proven_value = prover.best.z;
     const int best = prover.best.z;
+    if (best != no_value && best + 1 < incumbent.z)
+        add_witness(problem, prover.best.x, best, oracle);
     prover = Prover{};
     if (proof == ProofStatus::infeasible) {
         clear_stack(node);
         incumbent.z = no_value;
+        add_oracle_stats(oracle, stats);
         return true;
     }
 
@@ -156,11 +198,13 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     // A leaf below a proven optimum would be a defect of the prover, and its stop unsound.
     const bool is_met = proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;
     stats.stopped_early = proof == ProofStatus::optimal && is_met;
+    add_oracle_stats(oracle, stats);
     if (is_met || best == no_value) {
         stats.last_incumbent_node = incumbent.stored_at;
         return true;
     }
-    // The search found no leaf up to the verified value: a defect, but not a wrong answer.
+    // The search found no leaf up to the verified value: a defect, but not a wrong answer. The
+    // full search runs without the oracle.
     stats.fell_back = true;
     free_workspace(work);
     if (!allocate_workspace(problem, work))

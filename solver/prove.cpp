@@ -319,4 +319,39 @@ ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuri
     return status_of(prover, explore_tree(problem, columns, &heuristic, prover));
 }
 
+// The prover's tree rooted at a node of another search: its fixings are the root's, not
+// decisions on the stack, so the tree never undoes them; it runs one node at a time so that it
+// stops at the first completion below the bound. On return the stack is empty again and
+// problem.slack is what it was.
+Completion find_completion_below(Problem& problem, const SparseColumns& columns, Prover& prover,
+                                 const Solution& root, int bound, long long budget) {
+    Solution& node = prover.node;
+    for (int j = 1; j <= problem.n; ++j) {
+        node.x[j] = root.x[j];
+        node.is_free[j] = root.is_free[j];
+    }
+    node.depth = 0;
+    prover.z = root.z;
+    prover.best.z = bound;
+    prover.nodes = 0;
+    bool is_done = false;
+    while (!is_done && prover.best.z == bound && prover.nodes < budget) {
+        prover.budget = prover.nodes + 1;
+        is_done = explore_tree(problem, columns, nullptr, prover);
+    }
+    while (node.depth > 0) {
+        const int top = node.depth - 1;
+        const int entry = node.path[top];
+        if (entry > 0)
+            unset_one(problem, columns, prover, entry);
+        else
+            node.is_free[-entry] = 1;
+        node.path[top] = 0;
+        --node.depth;
+    }
+    if (prover.best.z < bound)
+        return Completion::found;
+    return is_done ? Completion::none : Completion::unknown;
+}
+
 } // namespace zoip

@@ -97,6 +97,10 @@ struct PipelineStats {
     long long last_incumbent_node = 0; // the search node that stored the reported assignment
     bool stopped_early = false;        // the search ended at the proven optimum
     bool fell_back = false;            // the search was run again from 2147483647
+    long long oracle_calls = 0;        // the search's emptiness tests by the prover
+    long long oracle_fathoms = 0;      // of which proved the subtree empty
+    long long oracle_witnesses = 0;    // of which found a completion below the incumbent
+    long long oracle_nodes = 0;        // their prover nodes
 };
 
 // How long the pipeline's short search may run before the prover gets its full budget.
@@ -105,6 +109,9 @@ struct PipelineLimits {
                                           // (tests: a few, to pause and resume the search)
     int fast_search_only_n = 20;          // up to this n the fast search alone runs: it is done
                                           // before the heuristic and the prover would start
+    long long oracle_budget = 20000;      // prover nodes per emptiness test of the search; 0: none
+    long long oracle_every = 0;           // tests: an emptiness test at every k-th search node,
+                                          // whatever its share of the work (0: by its share)
 };
 
 // --- in 'heuristic.cpp'
@@ -165,5 +172,21 @@ ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuri
 // runs out.
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
                   const PipelineLimits& limits = {});
+
+// --- at the end of 'prove.cpp': the emptiness test of another search's subtree
+
+// What the prover's tree below a node holds.
+enum class Completion {
+    none,    // no feasible completion of a value below the bound: the subtree is empty
+    found,   // one, verified: prover.best holds it and its value
+    unknown, // the budget ran out first
+};
+
+// The prover's tree rooted at the node `root` (its x and is_free fixed, root.z its objective,
+// problem.slack its slacks), looking for a feasible completion of value below `bound` for at
+// most `budget` nodes, with its own stack and LP (a prover apart from the pipeline's, sized by
+// allocate_prover, with best.x sized to n + 1). Leaves problem.slack as it found it.
+Completion find_completion_below(Problem& problem, const SparseColumns& columns, Prover& prover,
+                                 const Solution& root, int bound, long long budget);
 
 } // namespace zoip

@@ -31,7 +31,8 @@ inline constexpr int no_search_stop = -2147483647 - 1;
 inline constexpr long long no_node_limit = 9223372036854775807LL;
 
 // The test that ended the branch at a node: the three textbook tests, then the fast search's
-// bounds; open when none did.
+// bounds and the prover's proof that the subtree holds no better completion; open when none
+// did.
 enum class Fathom : unsigned char {
     open,
     feasible,
@@ -39,7 +40,8 @@ enum class Fathom : unsigned char {
     infeasible,
     improving_rows,
     row_repair,
-    surrogate
+    surrogate,
+    oracle
 };
 
 // One record type for the search node and the incumbent; the incumbent uses z, x,

@@ -2,7 +2,8 @@
 // the textbook search's assignment, and so does the program's pipeline (heuristic, prover, the
 // search from z* + 1 stopped at its first leaf of value z*): the same printed result block on
 // every seeded random problem, for the textbook and the fast search alike, with H drawn from
-// z* + 1 up to 2147483647.
+// z* + 1 up to 2147483647. The pipeline runs once more with the prover's emptiness test inside
+// the search at every node, under budgets so small that it proves, finds a witness or gives up.
 #include "driver/report.hpp"
 #include "problem/problem.hpp"
 #include "solver/fast.hpp"
@@ -67,7 +68,8 @@ enum class Run {
     fast_from,
     pipeline,
     pipeline_without_short_search,
-    pipeline_with_pause
+    pipeline_with_pause,
+    pipeline_with_oracle
 };
 
 struct Printed {
@@ -76,7 +78,7 @@ struct Printed {
     PipelineStats stats;
 };
 
-Printed solve_and_print(const std::string& text, Run run, int start) {
+Printed solve_and_print(const std::string& text, Run run, int start, long long oracle_budget = 0) {
     Problem problem;
     Solution node;
     Solution incumbent;
@@ -89,12 +91,18 @@ Printed solve_and_print(const std::string& text, Run run, int start) {
     if (run == Run::pipeline) {
         EXPECT_TRUE(
             solve_problem(problem, node, incumbent, Method::pipeline, nullptr, &printed.stats));
-    } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause) {
+    } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause ||
+               run == Run::pipeline_with_oracle) {
         // The prover and the early stop decide every problem, not only the harder ones; with
-        // a pause, the short search stops after three nodes and resumes after the prover.
+        // a pause, the short search stops after three nodes and resumes after the prover; with
+        // the oracle, every node of the search is tested.
         EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
-        const PipelineLimits limits{.short_search_nodes = run == Run::pipeline_with_pause ? 3 : 0,
-                                    .fast_search_only_n = 0};
+        const bool is_oracle = run == Run::pipeline_with_oracle;
+        const PipelineLimits limits{.short_search_nodes =
+                                        run == Run::pipeline_without_short_search ? 0 : 3,
+                                    .fast_search_only_n = 0,
+                                    .oracle_budget = is_oracle ? oracle_budget : 0,
+                                    .oracle_every = is_oracle ? 1 : 0};
         EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
         to_given_variables(problem, incumbent);
     } else {
@@ -127,6 +135,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     int infeasible = 0;
     int stopped = 0;
     int resumed = 0;
+    long long oracle_outcomes[3] = {0, 0, 0}; // fathoms, witnesses, budgets run out
     for (int k = 0; k < family.count; ++k) {
         const std::string text = random_problem(family, random);
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
@@ -151,6 +160,16 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
         ASSERT_EQ(paused.block, textbook.block) << "pipeline with a paused search";
         ASSERT_FALSE(paused.stats.fell_back) << "the resumed search missed the verified value";
         resumed += paused.stats.short_search_nodes > 0 && paused.stats.prover_nodes > 1;
+        const long long oracle_budget = std::uniform_int_distribution(1, 4)(random);
+        const Printed tested = solve_and_print(text, Run::pipeline_with_oracle, 0, oracle_budget);
+        ASSERT_EQ(tested.block, textbook.block)
+            << "pipeline with the oracle, budget " << oracle_budget;
+        ASSERT_FALSE(tested.stats.fell_back)
+            << "the search with the oracle missed the verified value";
+        oracle_outcomes[0] += tested.stats.oracle_fathoms;
+        oracle_outcomes[1] += tested.stats.oracle_witnesses;
+        oracle_outcomes[2] +=
+            tested.stats.oracle_calls - tested.stats.oracle_fathoms - tested.stats.oracle_witnesses;
         if (textbook.z == no_value) {
             ++infeasible;
             ASSERT_NE(pipeline.stats.proof, ProofStatus::optimal);
@@ -169,6 +188,8 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     EXPECT_LT(infeasible, family.count - family.count / 50);
     EXPECT_GT(stopped, family.count / 4);
     EXPECT_GT(resumed, family.count / 20);
+    for (const long long outcome : oracle_outcomes)
+        EXPECT_GT(outcome, family.count / 50);
 }
 
 const Family families[] = {

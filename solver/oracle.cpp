@@ -1,0 +1,177 @@
+// The oracle's node step: whether to test the node, the test by the prover, and what its
+// outcome leaves behind. The test is exact, as every pruning decision of the prover is; a
+// witness is checked exactly by the prover before it counts.
+//
+// The test pays where the prover proves a subtree empty in less work than the search spends
+// there, which depends on the problem and on the depth. So the oracle measures, per depth, the
+// work of the subtrees the search enters (the search's nodes and the oracle's calls inside),
+// and the prover nodes and outcomes of its calls; it calls at a depth while a call's expected
+// saving exceeds its expected cost. A depth it calls at still leaves one visit in every power
+// of two to the search, and a depth it does not call at still gets a call at those visits, so
+// that both measurements stay current.
+#include "solver/oracle.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zoip {
+
+namespace {
+
+// The budget of the first calls at a depth, in search nodes' work; how fast a measurement
+// moves an average; the most a call may take, in subtrees' expected work.
+constexpr double first_work = 2000;
+constexpr double weight = 0.25;
+constexpr double budget_in_subtrees = 2;
+// Calls with a budget below this are not worth their set-up.
+constexpr long long least_budget = 4;
+constexpr unsigned char has_work = 1;
+constexpr unsigned char has_calls = 2;
+
+int* witness_of(Oracle& oracle, int slot, int n) {
+    return &oracle.witness[static_cast<std::size_t>(slot) * (n + 1)];
+}
+
+void average_in(double& average, double value, bool is_first) {
+    average = is_first ? value : average + (value - average) * weight;
+}
+
+// A known witness below the incumbent value is a completion of the node: every decision on
+// the node's path agrees with it.
+bool holds_witness(const Problem& problem, const Solution& node, int incumbent_z, Oracle& oracle) {
+    for (int slot = 0; slot < oracle.slots; ++slot) {
+        if (oracle.witness_z[slot] >= incumbent_z)
+            continue;
+        const int* w = witness_of(oracle, slot, problem.n);
+        bool agrees = true;
+        for (int top = 0; top < node.depth && agrees; ++top) {
+            const int entry = node.path[top];
+            agrees = entry > 0 ? w[entry] == 1 : w[-entry] == 0;
+        }
+        if (agrees)
+            return true;
+    }
+    return false;
+}
+
+// Every subtree whose root lies at this depth or deeper has ended: in the search's order the
+// nodes below a node of depth d have depths above d, and the next node of depth d or less lies
+// outside. Their work (the search's nodes and the oracle's inside) is averaged in.
+void close_measurements(const Solution& node, Oracle& oracle) {
+    for (int d = node.depth; d < oracle.tracked_end; ++d) {
+        if (oracle.is_tracked[d] == 0)
+            continue;
+        oracle.is_tracked[d] = 0;
+        const auto work = static_cast<double>(node.evaluated - oracle.entered_at[d]);
+        average_in(oracle.subtree_work[d], work, (oracle.is_measured[d] & has_work) == 0);
+        oracle.is_measured[d] |= has_work;
+    }
+    oracle.tracked_end = std::min(oracle.tracked_end, node.depth);
+}
+
+// The search enters the node's subtree: its work there is measured once it ends.
+void measure(const Solution& node, Oracle& oracle) {
+    const int d = node.depth;
+    oracle.is_tracked[d] = 1;
+    oracle.entered_at[d] = node.evaluated;
+    oracle.tracked_end = std::max(oracle.tracked_end, d + 1);
+}
+
+// The prover nodes a call at this node may take: 0 when it is not to be called.
+long long call_budget(const Solution& node, Oracle& oracle) {
+    if (oracle.every > 0)
+        return node.evaluated % oracle.every == 0 ? oracle.budget : 0;
+    const int d = node.depth;
+    const long long visit = ++oracle.visits[d];
+    if (static_cast<double>(oracle.nodes) * oracle.node_cost >
+        oracle.share * static_cast<double>(node.evaluated) + oracle.saved + oracle.allowance)
+        return 0;
+    const bool is_probe = visit > 1 && (visit & (visit - 1)) == 0;
+    const unsigned char known = oracle.is_measured[d];
+    double budget = first_work / oracle.node_cost;
+    if ((known & has_work) != 0) {
+        budget = budget_in_subtrees * oracle.subtree_work[d] / oracle.node_cost;
+        if ((known & has_calls) != 0) {
+            const bool pays = oracle.empty_rate[d] * oracle.subtree_work[d] >
+                              oracle.call_nodes[d] * oracle.node_cost;
+            if (pays == is_probe)
+                return 0;
+        }
+    }
+    if (budget < static_cast<double>(least_budget))
+        return 0;
+    return budget >= static_cast<double>(oracle.budget) ? oracle.budget
+                                                        : static_cast<long long>(budget);
+}
+
+void count_call(const Solution& node, Completion completion, Oracle& oracle) {
+    const int d = node.depth;
+    const bool is_first = (oracle.is_measured[d] & has_calls) == 0;
+    average_in(oracle.call_nodes[d], static_cast<double>(oracle.prover.nodes), is_first);
+    average_in(oracle.empty_rate[d], completion == Completion::none ? 1.0 : 0.0, is_first);
+    oracle.is_measured[d] |= has_calls;
+    ++oracle.calls;
+    oracle.nodes += oracle.prover.nodes;
+    oracle.fathoms += completion == Completion::none;
+    if (completion == Completion::none)
+        oracle.saved += (oracle.is_measured[d] & has_work) != 0
+                            ? oracle.subtree_work[d]
+                            : static_cast<double>(oracle.prover.nodes) * oracle.node_cost;
+    oracle.found += completion == Completion::found;
+}
+
+} // namespace
+
+bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int slots,
+                     Oracle& oracle) {
+    if (!allocate_prover(problem, oracle.prover))
+        return false;
+    oracle.columns = &columns;
+    oracle.slots = slots;
+    oracle.next_slot = 0;
+    const auto depths = static_cast<std::size_t>(problem.n) + 1;
+    return try_allocate([&] {
+        oracle.prover.best.x.reserve(static_cast<std::size_t>(problem.n) + 1);
+        oracle.witness.assign(static_cast<std::size_t>(slots) * (problem.n + 1), 0);
+        oracle.witness_z.assign(static_cast<std::size_t>(slots), no_value);
+        oracle.subtree_work.assign(depths, 0);
+        oracle.call_nodes.assign(depths, 0);
+        oracle.empty_rate.assign(depths, 0);
+        oracle.is_measured.assign(depths, 0);
+        oracle.visits.assign(depths, 0);
+        oracle.entered_at.assign(depths, 0);
+        oracle.is_tracked.assign(depths, 0);
+    });
+}
+
+void add_witness(const Problem& problem, const std::vector<int>& x, int z, Oracle& oracle) {
+    if (oracle.slots == 0 || z == no_value)
+        return;
+    int* w = witness_of(oracle, oracle.next_slot, problem.n);
+    for (int j = 1; j <= problem.n; ++j)
+        w[j] = x[j];
+    oracle.witness_z[oracle.next_slot] = z;
+    oracle.next_slot = (oracle.next_slot + 1) % oracle.slots;
+}
+
+bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution& incumbent,
+                         Oracle& oracle) {
+    close_measurements(node, oracle);
+    if (holds_witness(problem, node, incumbent.z, oracle))
+        return false;
+    const long long budget = call_budget(node, oracle);
+    if (budget == 0) {
+        measure(node, oracle);
+        return false;
+    }
+    const Completion completion =
+        find_completion_below(problem, *oracle.columns, oracle.prover, node, incumbent.z, budget);
+    count_call(node, completion, oracle);
+    if (completion == Completion::found)
+        add_witness(problem, oracle.prover.best.x, oracle.prover.best.z, oracle);
+    else if (completion == Completion::unknown)
+        measure(node, oracle);
+    return completion == Completion::none;
+}
+
+} // namespace zoip
