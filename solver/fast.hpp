@@ -188,8 +188,9 @@ Fathom no_completion_improves(const Problem& problem, const Solution& node, Work
 
 // --- in 'oracle.cpp'
 
-// The emptiness test by the prover, after every other test left the node open: true when it
-// proved that no feasible completion has a value below the incumbent's. It runs only at nodes
+// The emptiness test by the prover, after every other test left the node open and the choice
+// found a candidate: true when it proved that no feasible completion has a value below the
+// incumbent's. It runs only at nodes
 // where its share of the work allows and no known witness lies in the subtree.
 bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution& incumbent,
                          Oracle& oracle);

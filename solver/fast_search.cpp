@@ -10,6 +10,22 @@ namespace zoip {
 
 namespace {
 
+// Names the test that ended the branch (open when none did); true when one did.
+bool fathom(Solution& node, Fathom test) {
+    node.fathomed_by = test;
+    return test != Fathom::open;
+}
+
+// The node's outcome: a leaf when a test fathoms it or it has no candidate; an open node with a
+// candidate may still be fathomed by the prover's emptiness test, when the caller gave one.
+bool is_leaf_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work) {
+    if (fast_test_node(problem, node, incumbent, work) ||
+        !fast_choose_variable(problem, node, incumbent, work))
+        return true;
+    return work.oracle != nullptr && oracle_proves_empty(problem, node, incumbent, *work.oracle) &&
+           fathom(node, Fathom::oracle);
+}
+
 // The loop from a node already evaluated and open (node.chosen set, work.is_back false) or
 // paused (work.is_back as it stood), until the stack is empty, the incumbent reaches stop_at
 // or node.evaluated reaches node_limit (a pause: false, the state kept).
@@ -23,8 +39,7 @@ bool fast_enumerate_on(Problem& problem, Solution& node, Solution& incumbent, Wo
             observer.stepped_forward(node);
         }
         back = false;
-        const bool is_leaf = fast_test_node(problem, node, incumbent, work) ||
-                             !fast_choose_variable(problem, node, incumbent, work);
+        const bool is_leaf = is_leaf_node(problem, node, incumbent, work);
         observer.evaluated(problem, node, incumbent, is_leaf);
         if (is_leaf) {
             fast_backtrack(problem, node, work);
@@ -50,18 +65,11 @@ bool fast_enumerate(Problem& problem, Solution& node, Solution& incumbent, Works
                     Observer& observer, int stop_at, long long node_limit) {
     start_workspace(problem, node, work);
     work.is_back = false;
-    const bool is_root_leaf = fast_test_node(problem, node, incumbent, work) ||
-                              !fast_choose_variable(problem, node, incumbent, work);
+    const bool is_root_leaf = is_leaf_node(problem, node, incumbent, work);
     observer.evaluated(problem, node, incumbent, is_root_leaf);
     if (is_root_leaf)
         return true;
     return fast_enumerate_on(problem, node, incumbent, work, observer, stop_at, node_limit);
-}
-
-// Names the test that ended the branch (open when none did); true when one did.
-bool fathom(Solution& node, Fathom test) {
-    node.fathomed_by = test;
-    return test != Fathom::open;
 }
 
 } // namespace
@@ -122,12 +130,8 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
         if (problem.slack[i] - work.helping_sum[i] < 0)
             return fathom(node, Fathom::infeasible);
 
-    const Fathom bound =
-        no_completion_improves(problem, node, work, static_cast<long long>(incumbent.z) - node.z);
-    if (bound == Fathom::open && work.oracle != nullptr &&
-        oracle_proves_empty(problem, node, incumbent, *work.oracle))
-        return fathom(node, Fathom::oracle);
-    return fathom(node, bound);
+    return fathom(node, no_completion_improves(problem, node, work,
+                                               static_cast<long long>(incumbent.z) - node.z));
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,

@@ -4,11 +4,14 @@
 //
 // The test pays where the prover proves a subtree empty in less work than the search spends
 // there, which depends on the problem and on the depth. So the oracle measures, per depth, the
-// work of the subtrees the search enters (the search's nodes and the oracle's calls inside),
-// and the prover nodes and outcomes of its calls; it calls at a depth while a call's expected
-// saving exceeds its expected cost. A depth it calls at still leaves one visit in every power
-// of two to the search, and a depth it does not call at still gets a call at those visits, so
-// that both measurements stay current.
+// search's nodes in the subtrees it enters untested, and the prover nodes and outcomes of its
+// calls; it calls at a depth while a call's expected saving exceeds its expected cost by a
+// margin. A depth it calls at still leaves one visit in every power of two to the search, and
+// a depth it does not call at still gets a call at those visits, so that both measurements
+// stay current. A prover node's cost in search nodes comes from the clock once both have run
+// a little (the counts miss it by a factor that depends on the problem). Its whole work stays
+// within a share of the search's nodes plus part of what its fathoms saved. The clock and the
+// measurements only decide where to call, never what is fathomed.
 #include "solver/oracle.hpp"
 
 #include <algorithm>
@@ -18,13 +21,20 @@ namespace zoip {
 
 namespace {
 
-// The budget of the first calls at a depth, in search nodes' work; how fast a measurement
-// moves an average; the most a call may take, in subtrees' expected work.
-constexpr double first_work = 2000;
+// The budget of the first calls at a depth, in search nodes; the margin by which a call's
+// expected saving must exceed its expected cost; how fast a measurement moves an average; the
+// most a call may take, in subtrees' expected nodes.
+constexpr double first_work = 500;
+constexpr double pay_margin = 1.5;
 constexpr double weight = 0.25;
 constexpr double budget_in_subtrees = 2;
+// A fathom saves the search about the nodes measured at its depth; this share of them counts
+// towards the oracle's allowance (the measurement favours large subtrees, the tests small).
+constexpr double credit = 0.5;
 // Calls with a budget below this are not worth their set-up.
 constexpr long long least_budget = 4;
+// The prover nodes and search nodes after which the clock decides a prover node's cost.
+constexpr long long timed_nodes = 50;
 constexpr unsigned char has_work = 1;
 constexpr unsigned char has_calls = 2;
 
@@ -83,9 +93,11 @@ long long call_budget(const Solution& node, Oracle& oracle) {
         return node.evaluated % oracle.every == 0 ? oracle.budget : 0;
     const int d = node.depth;
     const long long visit = ++oracle.visits[d];
-    if (static_cast<double>(oracle.nodes) * oracle.node_cost >
-        oracle.share * static_cast<double>(node.evaluated) + oracle.saved + oracle.allowance)
-        return 0;
+    // What is left of the share, in prover nodes.
+    const double left =
+        (oracle.share * static_cast<double>(node.evaluated) + oracle.saved + oracle.allowance) /
+            oracle.node_cost -
+        static_cast<double>(oracle.nodes);
     const bool is_probe = visit > 1 && (visit & (visit - 1)) == 0;
     const unsigned char known = oracle.is_measured[d];
     double budget = first_work / oracle.node_cost;
@@ -93,11 +105,12 @@ long long call_budget(const Solution& node, Oracle& oracle) {
         budget = budget_in_subtrees * oracle.subtree_work[d] / oracle.node_cost;
         if ((known & has_calls) != 0) {
             const bool pays = oracle.empty_rate[d] * oracle.subtree_work[d] >
-                              oracle.call_nodes[d] * oracle.node_cost;
+                              pay_margin * oracle.call_nodes[d] * oracle.node_cost;
             if (pays == is_probe)
                 return 0;
         }
     }
+    budget = std::min(budget, left);
     if (budget < static_cast<double>(least_budget))
         return 0;
     return budget >= static_cast<double>(oracle.budget) ? oracle.budget
@@ -113,11 +126,19 @@ void count_call(const Solution& node, Completion completion, Oracle& oracle) {
     ++oracle.calls;
     oracle.nodes += oracle.prover.nodes;
     oracle.fathoms += completion == Completion::none;
-    if (completion == Completion::none)
-        oracle.saved += (oracle.is_measured[d] & has_work) != 0
-                            ? oracle.subtree_work[d]
-                            : static_cast<double>(oracle.prover.nodes) * oracle.node_cost;
+    if (completion == Completion::none && (oracle.is_measured[d] & has_work) != 0)
+        oracle.saved += credit * oracle.subtree_work[d];
     oracle.found += completion == Completion::found;
+}
+
+// Once both have run for a while, a prover node's cost in search nodes is what the clock says:
+// the counts of the turns miss it by a factor that depends on the problem. The clock guides
+// only where the oracle calls; what it fathoms is proven either way.
+void update_node_cost(const Solution& node, Oracle& oracle) {
+    if (oracle.nodes < timed_nodes || node.evaluated < timed_nodes || oracle.search_seconds <= 0)
+        return;
+    oracle.node_cost = (oracle.oracle_seconds / static_cast<double>(oracle.nodes)) /
+                       (oracle.search_seconds / static_cast<double>(node.evaluated));
 }
 
 } // namespace
@@ -132,6 +153,9 @@ bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int s
     const auto depths = static_cast<std::size_t>(problem.n) + 1;
     return try_allocate([&] {
         oracle.prover.best.x.reserve(static_cast<std::size_t>(problem.n) + 1);
+        oracle.root_lp = oracle.prover.lp;
+        oracle.best.z = no_value;
+        oracle.best.x.assign(static_cast<std::size_t>(problem.n) + 1, 0);
         oracle.witness.assign(static_cast<std::size_t>(slots) * (problem.n + 1), 0);
         oracle.witness_z.assign(static_cast<std::size_t>(slots), no_value);
         oracle.subtree_work.assign(depths, 0);
@@ -142,6 +166,10 @@ bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int s
         oracle.entered_at.assign(depths, 0);
         oracle.is_tracked.assign(depths, 0);
     });
+}
+
+void resume_oracle_clock(Oracle& oracle) {
+    oracle.last = std::chrono::steady_clock::now();
 }
 
 void add_witness(const Problem& problem, const std::vector<int>& x, int z, Oracle& oracle) {
@@ -164,13 +192,24 @@ bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution&
         measure(node, oracle);
         return false;
     }
-    const Completion completion =
-        find_completion_below(problem, *oracle.columns, oracle.prover, node, incumbent.z, budget);
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    const Completion completion = find_completion_below(problem, *oracle.columns, oracle.prover,
+                                                        oracle.root_lp, node, incumbent.z, budget);
+    const clock::time_point end = clock::now();
+    oracle.search_seconds += std::chrono::duration<double>(start - oracle.last).count();
+    oracle.oracle_seconds += std::chrono::duration<double>(end - start).count();
+    oracle.last = end;
     count_call(node, completion, oracle);
-    if (completion == Completion::found)
-        add_witness(problem, oracle.prover.best.x, oracle.prover.best.z, oracle);
-    else if (completion == Completion::unknown)
-        measure(node, oracle);
+    update_node_cost(node, oracle);
+    if (completion == Completion::found) {
+        const Feasible& found = oracle.prover.best;
+        add_witness(problem, found.x, found.z, oracle);
+        if (found.z < oracle.best.z) {
+            oracle.best.z = found.z;
+            std::copy(found.x.begin(), found.x.end(), oracle.best.x.begin());
+        }
+    }
     return completion == Completion::none;
 }
 

@@ -54,15 +54,18 @@ long long short_search_nodes(const Problem& problem, const PipelineLimits& limit
 // half of what the counts of the turns say), its share of the search's work and its first
 // allowance, in search nodes, and the witnesses it keeps.
 constexpr double oracle_cost_scale = 0.5;
-constexpr double oracle_share = 0.25;
-constexpr double oracle_allowance = 1000;
+constexpr double oracle_share = 0.1;
+constexpr double oracle_allowance = 0;
 constexpr int oracle_slots = 8;
+// Its two more copies of the prover's tableau stay small: past this many entries, no oracle.
+constexpr double oracle_entry_limit = 500000;
 
 // Sets up the oracle for the search when the prover has an LP to prove with; the search then
 // holds a pointer to it. False when memory runs out.
 bool start_oracle(const Problem& problem, const SparseColumns& columns, const ProverLp& lp,
                   const PipelineLimits& limits, Oracle& oracle, Workspace& work) {
-    if (limits.oracle_budget <= 0 || lp.rows == 0)
+    if (limits.oracle_budget <= 0 || lp.rows == 0 ||
+        (lp.rows + 1.0) * (lp.width + 1.0) > oracle_entry_limit)
         return true;
     if (!allocate_oracle(problem, columns, oracle_slots, oracle))
         return false;
@@ -73,6 +76,15 @@ bool start_oracle(const Problem& problem, const SparseColumns& columns, const Pr
     oracle.allowance = oracle_allowance;
     work.oracle = &oracle;
     return true;
+}
+
+// A witness of the search's oracle better than the prover's best becomes its best: a verified
+// assignment, so the prover prunes with it and the search's incumbent value may come down to it.
+void adopt_witness(const Oracle& oracle, Prover& prover) {
+    if (oracle.best.z >= prover.best.z)
+        return;
+    prover.best.z = oracle.best.z;
+    std::copy(oracle.best.x.begin(), oracle.best.x.end(), prover.best.x.begin());
 }
 
 void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
@@ -123,6 +135,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         !try_allocate([&] {
             search_slack.resize(problem.slack.size());
             prover_slack.resize(problem.slack.size());
+            prover.best.x.resize(problem.n + 1);
         }))
         return false;
     if (!start_oracle(problem, columns, prover.lp, limits, oracle, work))
@@ -143,15 +156,21 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     bool is_complete = false;
     while (proof == ProofStatus::unknown && limits.short_search_nodes > 0 && !is_complete) {
         const long long limit = node.evaluated + turn_nodes;
+        resume_oracle_clock(oracle);
         is_complete =
             is_started ? resume_fast_search(problem, node, incumbent, work, no_search_stop, limit)
                        : fast_search_until(problem, node, incumbent, work, no_search_stop, limit);
         if (!is_started)
             stats.short_search_nodes = node.evaluated;
         is_started = true;
+        adopt_witness(oracle, prover);
         if (is_complete || prover.budget >= most_prover_nodes)
             break;
-        const double work_done = prover_share * node.evaluated * search_node_work(problem);
+        // The oracle's prover nodes are the search's work too: what they save in search nodes
+        // would otherwise starve the prover of its share.
+        const double work_done =
+            prover_share * (node.evaluated * search_node_work(problem) +
+                            static_cast<double>(oracle.nodes) * prover_node_work(prover.lp));
         prover.budget =
             std::min(most_prover_nodes,
                      std::max(prover.budget + 1,
@@ -188,6 +207,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
     if (best != no_value && best + 1 < incumbent.z)
         incumbent.z = best + 1;
+    resume_oracle_clock(oracle);
     if (is_started && !is_complete && incumbent.z <= stop_at)
         clear_stack(node);
     else if (is_started && !is_complete)

@@ -321,10 +321,13 @@ ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuri
 
 // The prover's tree rooted at a node of another search: its fixings are the root's, not
 // decisions on the stack, so the tree never undoes them; it runs one node at a time so that it
-// stops at the first completion below the bound. On return the stack is empty again and
-// problem.slack is what it was.
+// stops at the first completion below the bound. Its LP starts from the basis of the last
+// call's root, kept apart: the search calls at nodes close to each other, and the last node of
+// a tree can lie far from them. On return the stack is empty again and problem.slack is what
+// it was.
 Completion find_completion_below(Problem& problem, const SparseColumns& columns, Prover& prover,
-                                 const Solution& root, int bound, long long budget) {
+                                 ProverLp& root_lp, const Solution& root, int bound,
+                                 long long budget) {
     Solution& node = prover.node;
     for (int j = 1; j <= problem.n; ++j) {
         node.x[j] = root.x[j];
@@ -334,10 +337,13 @@ Completion find_completion_below(Problem& problem, const SparseColumns& columns,
     prover.z = root.z;
     prover.best.z = bound;
     prover.nodes = 0;
+    prover.lp = root_lp;
     bool is_done = false;
     while (!is_done && prover.best.z == bound && prover.nodes < budget) {
         prover.budget = prover.nodes + 1;
         is_done = explore_tree(problem, columns, nullptr, prover);
+        if (prover.nodes == 1)
+            root_lp = prover.lp;
     }
     while (node.depth > 0) {
         const int top = node.depth - 1;

@@ -185,8 +185,10 @@ enum class Completion {
 // The prover's tree rooted at the node `root` (its x and is_free fixed, root.z its objective,
 // problem.slack its slacks), looking for a feasible completion of value below `bound` for at
 // most `budget` nodes, with its own stack and LP (a prover apart from the pipeline's, sized by
-// allocate_prover, with best.x sized to n + 1). Leaves problem.slack as it found it.
+// allocate_prover, with best.x sized to n + 1). Its LP starts from root_lp, a copy of a prover's
+// LP that then receives the LP as this root left it. Leaves problem.slack as it found it.
 Completion find_completion_below(Problem& problem, const SparseColumns& columns, Prover& prover,
-                                 const Solution& root, int bound, long long budget);
+                                 ProverLp& root_lp, const Solution& root, int bound,
+                                 long long budget);
 
 } // namespace zoip

@@ -120,8 +120,8 @@ TEST(FindCompletionBelow, ProvesEmptinessOnlyWithoutACompletionAndFindsOnlyTrueO
                                   : static_cast<int>(std::min<long long>(
                                         no_value, static_cast<long long>(least) + pick(-2, 2)));
             const long long budget = pick(0, 2) == 0 ? pick(1, 3) : 1000000;
-            const Completion got =
-                find_completion_below(problem, p.columns, p.oracle.prover, node, bound, budget);
+            const Completion got = find_completion_below(problem, p.columns, p.oracle.prover,
+                                                         p.oracle.root_lp, node, bound, budget);
             SCOPED_TRACE("trial " + std::to_string(trial) + ", bound " + std::to_string(bound));
             ASSERT_EQ(problem.slack, slack_before) << "the slacks were not put back";
             ASSERT_EQ(p.oracle.prover.node.depth, 0);
