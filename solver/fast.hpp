@@ -42,6 +42,7 @@ struct DualSimplex {
     int rows = 0;                        // m, or 0 when the LP is left out (m too large)
     int active = 0;                      // LP rows of the node being solved, at most rows
     std::vector<int> row;                // [r] LP row r -> row i of the problem
+    std::vector<int> position;           // [1..m] row i -> its LP row r, -1 when not in the LP
     std::vector<int> var;                // [q] LP column q -> variable j
     std::vector<long long> growth;       // [1..m] scratch: row i's positive coefficients summed
     std::vector<double> tableau;         // active x width, row-major

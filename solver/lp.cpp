@@ -51,20 +51,40 @@ void choose_rows(const Problem& problem, const Workspace& work, DualSimplex& lp,
         });
     }
     lp.active = 0;
-    for (int i = 1; i <= work.m; ++i)
-        if (problem.slack[i] < lp.growth[i])
+    for (int i = 1; i <= work.m; ++i) {
+        const bool binds = problem.slack[i] < lp.growth[i];
+        lp.position[i] = binds ? lp.active : -1;
+        if (binds)
             lp.row[lp.active++] = i;
+    }
 }
 
 // The tableau of the slack basis: every column at 0, every slack basic at its row's slack.
-void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, int width) {
+// A sparse matrix is scattered into the cleared tableau by its non-zeros; a dense one is read
+// row by row.
+void load_slack_basis(const Problem& problem, const Workspace& work, DualSimplex& lp,
+                      int structural, int width) {
+    double* tableau = lp.tableau.data();
+    if (work.is_sparse) {
+        std::fill(tableau, tableau + static_cast<std::size_t>(lp.active) * width, 0.0);
+        for (int q = 0; q < structural; ++q) {
+            for_each_entry(work, lp.var[q], [&](int i, int a) {
+                const int r = lp.position[i];
+                if (r >= 0)
+                    tableau[static_cast<std::size_t>(r) * width + q] = a;
+            });
+        }
+    } else {
+        for (int r = 0; r < lp.active; ++r) {
+            double* row = tableau + static_cast<std::size_t>(r) * width;
+            const auto& a = problem.a[lp.row[r]];
+            for (int q = 0; q < structural; ++q)
+                row[q] = a[lp.var[q]];
+            std::fill(row + structural, row + width, 0.0);
+        }
+    }
     for (int r = 0; r < lp.active; ++r) {
-        double* row = &lp.tableau[static_cast<std::size_t>(r) * width];
-        const auto& a = problem.a[lp.row[r]];
-        for (int q = 0; q < structural; ++q)
-            row[q] = a[lp.var[q]];
-        std::fill(row + structural, row + width, 0.0);
-        row[structural + r] = 1.0;
+        tableau[static_cast<std::size_t>(r) * width + structural + r] = 1.0;
         lp.value[r] = problem.slack[lp.row[r]];
         lp.basis[r] = structural + r;
     }
@@ -264,6 +284,7 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
     const bool keeps = n <= kept_limit;
     return try_allocate([&] {
         lp.row.resize(rows);
+        lp.position.resize(rows + 1);
         lp.var.resize(n);
         lp.growth.resize(rows + 1);
         lp.tableau.resize(rows * width);
@@ -308,7 +329,7 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     const int structural = choose_columns(problem, node, lp, work.n, gap);
     choose_rows(problem, work, lp, structural);
     const int width = structural + lp.active;
-    load_slack_basis(problem, lp, structural, width);
+    load_slack_basis(problem, work, lp, structural, width);
     const Outcome outcome = iterate(lp, structural, width);
     read_multipliers(lp, structural, width, outcome);
     lp.has_relaxed = outcome.optimal;
