@@ -142,13 +142,28 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
         return;
     for (int i = 1; i <= work.m; ++i)
         row.scaled[i] = std::llround(std::max(0.0, multiplier[i]) / largest * 16777216.0);
-    for (int j = 1; j <= work.n; ++j) {
-        long long w = 0;
-        for_each_entry(work, j, [&](int i, int a) { w += row.scaled[i] * a; });
-        row.weight[j] = w;
-        if (w < 0)
-            row.order[row.count++] = j;
+    if (work.is_sparse) {
+        // Row by row, over the rows with a multiplier: the LP's duals are mostly zero.
+        std::fill(row.weight.begin(), row.weight.end(), 0LL);
+        for (int i = 1; i <= work.m; ++i) {
+            if (row.scaled[i] == 0)
+                continue;
+            for (int k = work.row_begin[i]; k < work.row_begin[i + 1]; ++k) {
+                const int j = work.nonzero_column[k];
+                row.weight[j] += row.scaled[i] * column_of(work, j)[i];
+            }
+        }
+    } else {
+        for (int j = 1; j <= work.n; ++j) {
+            long long w = 0;
+            for (int i = 1; i <= work.m; ++i)
+                w += row.scaled[i] * column_of(work, j)[i];
+            row.weight[j] = w;
+        }
     }
+    for (int j = 1; j <= work.n; ++j)
+        if (row.weight[j] < 0)
+            row.order[row.count++] = j;
     const auto& c = problem.c;
     const auto& weight = row.weight;
     std::sort(row.order.begin(), row.order.begin() + row.count, [&](int p, int q) {

@@ -37,27 +37,33 @@ inline constexpr unsigned char lp_at_one = 1;
 inline constexpr unsigned char lp_basic = 2;
 
 // The dual simplex of 'lp.cpp' on a dense tableau, and its cache of LP solutions. The LP of a
-// node has one column q per improving unfixed variable, then one slack column per LP row.
+// node has one column q per improving unfixed variable, then one slack column per LP row. A
+// tableau row is written out only when a pivot first needs it: until then it is still the
+// problem's row with its slack's unit entry, read from the matrix.
 struct DualSimplex {
-    int rows = 0;                        // m, or 0 when the LP is left out (m too large)
-    int active = 0;                      // LP rows of the node being solved, at most rows
-    std::vector<int> row;                // [r] LP row r -> row i of the problem
-    std::vector<int> position;           // [1..m] row i -> its LP row r, -1 when not in the LP
-    std::vector<int> var;                // [q] LP column q -> variable j
-    std::vector<long long> growth;       // [1..m] scratch: row i's positive coefficients summed
-    std::vector<double> tableau;         // active x width, row-major
-    std::vector<double> value;           // [r] value of the variable basic in LP row r
-    std::vector<double> reduced;         // [q] reduced costs
-    std::vector<int> basis;              // [r] column basic in LP row r
-    std::vector<unsigned char> status;   // [q] lp_at_zero, lp_at_one or lp_basic
-    std::vector<double> ratio;           // [q] scratch of the ratio test
-    std::vector<int> candidate;          // columns of the ratio test, a heap by ratio
-    std::vector<double> multiplier;      // [1..m] row multipliers of the last LP solved
-    std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
-    bool has_relaxed = false;            // relaxed holds an optimal LP solution
-    std::vector<double> kept;            // per depth d, n + 1 values: a solution fitting depth d
-    std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
-    std::vector<double> row_use;         // [1..m] scratch: the rows' use by a kept solution
+    int rows = 0;                          // m, or 0 when the LP is left out (m too large)
+    int active = 0;                        // LP rows of the node being solved, at most rows
+    std::vector<int> row;                  // [r] LP row r -> row i of the problem
+    std::vector<int> position;             // [1..m] row i -> its LP row r, -1 when not in the LP
+    std::vector<int> column_position;      // [1..n] variable j -> its LP column q, -1 when none
+    std::vector<unsigned char> is_written; // [r] tableau row r holds the row, not the matrix
+    std::vector<int> written;              // the rows written, in the order they were
+    int written_count = 0;                 // entries of written
+    std::vector<int> var;                  // [q] LP column q -> variable j
+    std::vector<long long> growth;         // [1..m] scratch: row i's positive coefficients summed
+    std::vector<double> tableau;           // active x width, row-major
+    std::vector<double> value;             // [r] value of the variable basic in LP row r
+    std::vector<double> reduced;           // [q] reduced costs
+    std::vector<int> basis;                // [r] column basic in LP row r
+    std::vector<unsigned char> status;     // [q] lp_at_zero, lp_at_one or lp_basic
+    std::vector<double> ratio;             // [q] scratch of the ratio test
+    std::vector<int> candidate;            // columns of the ratio test, a heap by ratio
+    std::vector<double> multiplier;        // [1..m] row multipliers of the last LP solved
+    std::vector<double> relaxed;           // [1..n] the last LP's solution, 0 outside it
+    bool has_relaxed = false;              // relaxed holds an optimal LP solution
+    std::vector<double> kept;              // per depth d, n + 1 values: a solution fitting depth d
+    std::vector<unsigned char> has_kept;   // [0..n] the slot of depth d holds one
+    std::vector<double> row_use;           // [1..m] scratch: the rows' use by a kept solution
 };
 
 // The fast search's state: what the textbook steps recompute at every node, kept up to date
@@ -70,6 +76,10 @@ struct Workspace {
     bool is_sparse = false;              // at most a quarter of a is non-zero: loops skip zeros
     std::vector<int> nonzero_begin;      // [1..n+1] where column j starts in nonzero_row
     std::vector<int> nonzero_row;        // row i of each non-zero a[i][j], by column, ascending
+    std::vector<int> row_begin;          // [1..m+1] where row i starts in nonzero_column
+    std::vector<int> nonzero_column;     // column j of each non-zero a[i][j], by row, ascending
+    std::vector<unsigned> scored;        // [1..n] scratch of the branching scan: the scan that
+    unsigned scan = 0;                   // scored j last, and the number of this scan
     std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
     int violated = 0;                    // rows with slack[i] < 0
     int z = 0;                           // objective of the current node

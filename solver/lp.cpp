@@ -34,9 +34,12 @@ struct Outcome {
 int choose_columns(const Problem& problem, const Solution& node, DualSimplex& lp, int n,
                    long long gap) {
     int structural = 0;
-    for (int j = 1; j <= n; ++j)
-        if (is_unfixed(node, j) && problem.c[j] < gap)
+    for (int j = 1; j <= n; ++j) {
+        const bool improves = is_unfixed(node, j) && problem.c[j] < gap;
+        lp.column_position[j] = improves ? structural : -1;
+        if (improves)
             lp.var[structural++] = j;
+    }
     return structural;
 }
 
@@ -59,39 +62,79 @@ void choose_rows(const Problem& problem, const Workspace& work, DualSimplex& lp,
     }
 }
 
-// The tableau of the slack basis: every column at 0, every slack basic at its row's slack.
-// A sparse matrix is scattered into the cleared tableau by its non-zeros; a dense one is read
-// row by row.
-void load_slack_basis(const Problem& problem, const Workspace& work, DualSimplex& lp,
-                      int structural, int width) {
-    double* tableau = lp.tableau.data();
-    if (work.is_sparse) {
-        std::fill(tableau, tableau + static_cast<std::size_t>(lp.active) * width, 0.0);
-        for (int q = 0; q < structural; ++q) {
-            for_each_entry(work, lp.var[q], [&](int i, int a) {
-                const int r = lp.position[i];
-                if (r >= 0)
-                    tableau[static_cast<std::size_t>(r) * width + q] = a;
-            });
-        }
-    } else {
-        for (int r = 0; r < lp.active; ++r) {
-            double* row = tableau + static_cast<std::size_t>(r) * width;
-            const auto& a = problem.a[lp.row[r]];
-            for (int q = 0; q < structural; ++q)
-                row[q] = a[lp.var[q]];
-            std::fill(row + structural, row + width, 0.0);
-        }
-    }
+// The slack basis: every column at 0, every slack basic at its row's slack, and every tableau
+// row still the matrix's.
+void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, int width) {
     for (int r = 0; r < lp.active; ++r) {
-        tableau[static_cast<std::size_t>(r) * width + structural + r] = 1.0;
         lp.value[r] = problem.slack[lp.row[r]];
         lp.basis[r] = structural + r;
+        lp.is_written[r] = 0;
     }
+    lp.written_count = 0;
     for (int q = 0; q < width; ++q) {
         lp.reduced[q] = q < structural ? problem.c[lp.var[q]] : 0.0;
         lp.status[q] = q < structural ? lp_at_zero : lp_basic;
     }
+}
+
+// --- the tableau, written out row by row
+
+// The context of one LP: the matrix its unwritten rows are read from, and its sizes.
+struct Tableau {
+    const Problem& problem;
+    const Workspace& work;
+    DualSimplex& lp;
+    int structural;
+    int width;
+
+    double* row(int r) const { return &lp.tableau[static_cast<std::size_t>(r) * width]; }
+};
+
+// Writes out tableau row r, untouched since the slack basis: its row of the matrix over the
+// LP's columns (by its non-zeros when the matrix is sparse), then its slack's unit entry.
+void write_row(const Tableau& t, int r) {
+    double* row = t.row(r);
+    const int i = t.lp.row[r];
+    if (t.work.is_sparse) {
+        std::fill(row, row + t.width, 0.0);
+        const int* column = t.work.nonzero_column.data();
+        for (int k = t.work.row_begin[i]; k < t.work.row_begin[i + 1]; ++k) {
+            const int q = t.lp.column_position[column[k]];
+            if (q >= 0)
+                row[q] = column_of(t.work, column[k])[i];
+        }
+    } else {
+        const auto& a = t.problem.a[i];
+        for (int q = 0; q < t.structural; ++q)
+            row[q] = a[t.lp.var[q]];
+        std::fill(row + t.structural, row + t.width, 0.0);
+    }
+    row[t.structural + r] = 1.0;
+    t.lp.is_written[r] = 1;
+    t.lp.written[t.lp.written_count++] = r;
+}
+
+// Calls step(r, entry) for every unwritten tableau row r whose entry in column q is non-zero:
+// the matrix's a[i][j], or the 1 of a slack.
+template <typename Step> void for_each_unwritten_entry(const Tableau& t, int q, Step step) {
+    const DualSimplex& lp = t.lp;
+    if (q >= t.structural) {
+        if (lp.is_written[q - t.structural] == 0)
+            step(q - t.structural, 1.0);
+        return;
+    }
+    if (t.work.is_sparse) {
+        for_each_entry(t.work, lp.var[q], [&](int i, int a) {
+            const int r = lp.position[i];
+            if (r >= 0 && lp.is_written[r] == 0)
+                step(r, static_cast<double>(a));
+        });
+        return;
+    }
+    const int* column = column_of(t.work, lp.var[q]);
+    for (int r = 0; r < lp.active; ++r)
+        if (lp.is_written[r] == 0 && column[lp.row[r]] != 0)
+            step(r, static_cast<double>(column[lp.row[r]]));
 }
 
 // --- one iteration of the dual simplex
@@ -112,10 +155,14 @@ int leaving_row(const DualSimplex& lp, int structural) {
 }
 
 // Moves nonbasic column q to its other bound; the basic values follow.
-void flip_bound(DualSimplex& lp, int width, int q) {
+void flip_bound(const Tableau& t, int q) {
+    DualSimplex& lp = t.lp;
     const double delta = lp.status[q] == lp_at_zero ? 1.0 : -1.0;
-    for (int k = 0; k < lp.active; ++k)
-        lp.value[k] -= lp.tableau[static_cast<std::size_t>(k) * width + q] * delta;
+    for (int w = 0; w < lp.written_count; ++w) {
+        const int k = lp.written[w];
+        lp.value[k] -= t.row(k)[q] * delta;
+    }
+    for_each_unwritten_entry(t, q, [&](int k, double entry) { lp.value[k] -= entry * delta; });
     lp.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
 }
 
@@ -123,8 +170,13 @@ void flip_bound(DualSimplex& lp, int width, int q) {
 // taken by ascending ratio; one whose flip to its other bound still leaves the row outside is
 // flipped, and the first that would carry it past enters. Many variables reach 1 in one
 // iteration instead of one pivot each.
-int entering_column(DualSimplex& lp, int structural, int width, int r, bool to_zero) {
-    const double* row = &lp.tableau[static_cast<std::size_t>(r) * width];
+int entering_column(const Tableau& tab, int r, bool to_zero) {
+    DualSimplex& lp = tab.lp;
+    const int structural = tab.structural;
+    const int width = tab.width;
+    if (lp.is_written[r] == 0)
+        write_row(tab, r);
+    const double* row = tab.row(r);
     int count = 0;
     for (int q = 0; q < width; ++q) {
         if (lp.status[q] == lp_basic)
@@ -148,7 +200,7 @@ int entering_column(DualSimplex& lp, int structural, int width, int r, bool to_z
         const int q = heap[left - 1];
         const double t = std::fabs(row[q]);
         if (q < structural && outside - t > tolerance) {
-            flip_bound(lp, width, q);
+            flip_bound(tab, q);
             outside -= t;
             continue;
         }
@@ -157,22 +209,35 @@ int entering_column(DualSimplex& lp, int structural, int width, int r, bool to_z
     return -1;
 }
 
-void pivot(DualSimplex& lp, int width, int r, int q, double target) {
-    double* pivot_row = &lp.tableau[static_cast<std::size_t>(r) * width];
+// Tableau row k less factor / t times the pivot row, factor being its entry in the entering
+// column; its basic value follows.
+void eliminate(const Tableau& tab, int k, int q, const double* pivot_row, double t, double step) {
+    double* row = tab.row(k);
+    const double factor = row[q];
+    if (factor == 0)
+        return;
+    tab.lp.value[k] -= factor * step;
+    for (int p = 0; p < tab.width; ++p)
+        row[p] -= factor / t * pivot_row[p];
+}
+
+// Column q enters in row r, whose basic variable leaves at `target`. Only the written rows and
+// the rows with a non-zero in column q change, and the latter are written out first.
+void pivot(const Tableau& tab, int r, int q, double target) {
+    DualSimplex& lp = tab.lp;
+    const int width = tab.width;
+    double* pivot_row = tab.row(r);
     const double t = pivot_row[q];
     const double step = (lp.value[r] - target) / t;
     const double entering_value = (lp.status[q] == lp_at_one ? 1.0 : 0.0) + step;
-    for (int k = 0; k < lp.active; ++k) {
-        if (k == r)
-            continue;
-        double* row = &lp.tableau[static_cast<std::size_t>(k) * width];
-        const double factor = row[q];
-        if (factor == 0)
-            continue;
-        lp.value[k] -= factor * step;
-        for (int p = 0; p < width; ++p)
-            row[p] -= factor / t * pivot_row[p];
-    }
+    const int written = lp.written_count;
+    for (int w = 0; w < written; ++w)
+        if (lp.written[w] != r)
+            eliminate(tab, lp.written[w], q, pivot_row, t, step);
+    for_each_unwritten_entry(tab, q, [&](int k, double) {
+        write_row(tab, k);
+        eliminate(tab, k, q, pivot_row, t, step);
+    });
     const double cost_factor = lp.reduced[q] / t;
     for (int p = 0; p < width; ++p)
         lp.reduced[p] -= cost_factor * pivot_row[p];
@@ -186,9 +251,11 @@ void pivot(DualSimplex& lp, int width, int r, int q, double target) {
 }
 
 // Dual simplex iterations from the loaded basis, at most 2 width + 10.
-Outcome iterate(DualSimplex& lp, int structural, int width) {
+Outcome iterate(const Tableau& t) {
+    DualSimplex& lp = t.lp;
+    const int structural = t.structural;
     Outcome outcome;
-    const int iteration_limit = 2 * width + 10;
+    const int iteration_limit = 2 * t.width + 10;
     for (int iteration = 0; iteration < iteration_limit; ++iteration) {
         const int r = leaving_row(lp, structural);
         if (r < 0) {
@@ -196,13 +263,13 @@ Outcome iterate(DualSimplex& lp, int structural, int width) {
             return outcome;
         }
         const bool to_zero = lp.value[r] < 0;
-        const int q = entering_column(lp, structural, width, r, to_zero);
+        const int q = entering_column(t, r, to_zero);
         if (q < 0) {
             outcome.infeasible_row = r;
             outcome.to_zero = to_zero;
             return outcome;
         }
-        pivot(lp, width, r, q, to_zero ? 0.0 : 1.0);
+        pivot(t, r, q, to_zero ? 0.0 : 1.0);
     }
     return outcome;
 }
@@ -211,11 +278,14 @@ Outcome iterate(DualSimplex& lp, int structural, int width) {
 
 // The multipliers of an LP that ended: with no column able to repair the infeasible row, that
 // row of the basis inverse, signed towards the violated bound, is a certificate for the exact
-// bound; otherwise the reduced costs of the slacks are the current dual solution.
-void read_multipliers(DualSimplex& lp, int structural, int width, const Outcome& outcome) {
+// bound (the ratio test wrote that row out); otherwise the reduced costs of the slacks are the
+// current dual solution.
+void read_multipliers(const Tableau& t, const Outcome& outcome) {
+    DualSimplex& lp = t.lp;
+    const int structural = t.structural;
     std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
     if (outcome.infeasible_row >= 0) {
-        const double* row = &lp.tableau[static_cast<std::size_t>(outcome.infeasible_row) * width];
+        const double* row = t.row(outcome.infeasible_row);
         const double sign = outcome.to_zero ? 1.0 : -1.0;
         for (int k = 0; k < lp.active; ++k)
             lp.multiplier[lp.row[k]] = std::max(0.0, sign * row[structural + k]);
@@ -285,6 +355,9 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
     return try_allocate([&] {
         lp.row.resize(rows);
         lp.position.resize(rows + 1);
+        lp.column_position.resize(n + 1);
+        lp.is_written.resize(rows);
+        lp.written.resize(rows);
         lp.var.resize(n);
         lp.growth.resize(rows + 1);
         lp.tableau.resize(rows * width);
@@ -329,9 +402,10 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     const int structural = choose_columns(problem, node, lp, work.n, gap);
     choose_rows(problem, work, lp, structural);
     const int width = structural + lp.active;
-    load_slack_basis(problem, work, lp, structural, width);
-    const Outcome outcome = iterate(lp, structural, width);
-    read_multipliers(lp, structural, width, outcome);
+    load_slack_basis(problem, lp, structural, width);
+    const Tableau tableau{problem, work, lp, structural, width};
+    const Outcome outcome = iterate(tableau);
+    read_multipliers(tableau, outcome);
     lp.has_relaxed = outcome.optimal;
     if (outcome.optimal) {
         read_solution(lp, structural);
