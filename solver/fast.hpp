@@ -78,8 +78,8 @@ struct Workspace {
     std::vector<int> nonzero_row;        // row i of each non-zero a[i][j], by column, ascending
     std::vector<int> row_begin;          // [1..m+1] where row i starts in nonzero_column
     std::vector<int> nonzero_column;     // column j of each non-zero a[i][j], by row, ascending
-    std::vector<unsigned> scored;        // [1..n] scratch of the branching scan: the scan that
-    unsigned scan = 0;                   // scored j last, and the number of this scan
+    std::vector<unsigned> scored;        // [1..n] the branching scan that scored j last
+    unsigned scan = 0;                   // the number of the current branching scan
     std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
     int violated = 0;                    // rows with slack[i] < 0
     int z = 0;                           // objective of the current node
