@@ -154,10 +154,12 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
             }
         }
     } else {
+        const long long* scaled = row.scaled.data();
         for (int j = 1; j <= work.n; ++j) {
+            const int* column = column_of(work, j);
             long long w = 0;
             for (int i = 1; i <= work.m; ++i)
-                w += row.scaled[i] * column_of(work, j)[i];
+                w += scaled[i] * column[i];
             row.weight[j] = w;
         }
     }

@@ -58,6 +58,7 @@ struct DualSimplex {
     std::vector<unsigned char> status;     // [q] lp_at_zero, lp_at_one or lp_basic
     std::vector<double> ratio;             // [q] scratch of the ratio test
     std::vector<int> candidate;            // columns of the ratio test, a heap by ratio
+    std::vector<int> pivot_nonzero;        // [width] scratch: the pivot row's non-zero columns
     std::vector<double> multiplier;        // [1..m] row multipliers of the last LP solved
     std::vector<double> relaxed;           // [1..n] the last LP's solution, 0 outside it
     bool has_relaxed = false;              // relaxed holds an optimal LP solution

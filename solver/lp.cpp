@@ -118,6 +118,8 @@ void write_row(const Tableau& t, int r) {
 // the matrix's a[i][j], or the 1 of a slack.
 template <typename Step> void for_each_unwritten_entry(const Tableau& t, int q, Step step) {
     const DualSimplex& lp = t.lp;
+    if (lp.written_count == lp.active)
+        return;
     if (q >= t.structural) {
         if (lp.is_written[q - t.structural] == 0)
             step(q - t.structural, 1.0);
@@ -158,8 +160,9 @@ int leaving_row(const DualSimplex& lp, int structural) {
 void flip_bound(const Tableau& t, int q) {
     DualSimplex& lp = t.lp;
     const double delta = lp.status[q] == lp_at_zero ? 1.0 : -1.0;
+    const bool all_written = lp.written_count == lp.active;
     for (int w = 0; w < lp.written_count; ++w) {
-        const int k = lp.written[w];
+        const int k = all_written ? w : lp.written[w];
         lp.value[k] -= t.row(k)[q] * delta;
     }
     for_each_unwritten_entry(t, q, [&](int k, double entry) { lp.value[k] -= entry * delta; });
@@ -210,15 +213,25 @@ int entering_column(const Tableau& tab, int r, bool to_zero) {
 }
 
 // Tableau row k less factor / t times the pivot row, factor being its entry in the entering
-// column; its basic value follows.
-void eliminate(const Tableau& tab, int k, int q, const double* pivot_row, double t, double step) {
+// column; its basic value follows. The pivot row's non-zeros are listed when they are few
+// (count < width): a zero of it changes no entry.
+void eliminate(const Tableau& tab, int k, int q, const double* pivot_row, double t, double step,
+               int count) {
     double* row = tab.row(k);
     const double factor = row[q];
     if (factor == 0)
         return;
     tab.lp.value[k] -= factor * step;
-    for (int p = 0; p < tab.width; ++p)
-        row[p] -= factor / t * pivot_row[p];
+    const double scale = factor / t;
+    const int width = tab.width;
+    if (count < width) {
+        const int* nonzero = tab.lp.pivot_nonzero.data();
+        for (int e = 0; e < count; ++e)
+            row[nonzero[e]] -= scale * pivot_row[nonzero[e]];
+        return;
+    }
+    for (int p = 0; p < width; ++p)
+        row[p] -= scale * pivot_row[p];
 }
 
 // Column q enters in row r, whose basic variable leaves at `target`. Only the written rows and
@@ -230,13 +243,25 @@ void pivot(const Tableau& tab, int r, int q, double target) {
     const double t = pivot_row[q];
     const double step = (lp.value[r] - target) / t;
     const double entering_value = (lp.status[q] == lp_at_one ? 1.0 : 0.0) + step;
+    int count = width;
+    if (tab.work.is_sparse) {
+        count = 0;
+        for (int p = 0; p < width; ++p)
+            if (pivot_row[p] != 0)
+                lp.pivot_nonzero[count++] = p;
+        if (count * 2 > width)
+            count = width; // dense enough for the plain loop
+    }
     const int written = lp.written_count;
-    for (int w = 0; w < written; ++w)
-        if (lp.written[w] != r)
-            eliminate(tab, lp.written[w], q, pivot_row, t, step);
+    const bool all_written = written == lp.active;
+    for (int w = 0; w < written; ++w) {
+        const int k = all_written ? w : lp.written[w];
+        if (k != r)
+            eliminate(tab, k, q, pivot_row, t, step, count);
+    }
     for_each_unwritten_entry(tab, q, [&](int k, double) {
         write_row(tab, k);
-        eliminate(tab, k, q, pivot_row, t, step);
+        eliminate(tab, k, q, pivot_row, t, step, count);
     });
     const double cost_factor = lp.reduced[q] / t;
     for (int p = 0; p < width; ++p)
@@ -367,6 +392,7 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
         lp.status.resize(width);
         lp.ratio.resize(width);
         lp.candidate.resize(width);
+        lp.pivot_nonzero.resize(width);
         lp.multiplier.resize(rows + 1);
         lp.relaxed.resize(n + 1);
         lp.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
@@ -404,6 +430,10 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     const int width = structural + lp.active;
     load_slack_basis(problem, lp, structural, width);
     const Tableau tableau{problem, work, lp, structural, width};
+    // A dense matrix would have most rows written out by the first pivots anyway.
+    if (!work.is_sparse)
+        for (int r = 0; r < lp.active; ++r)
+            write_row(tableau, r);
     const Outcome outcome = iterate(tableau);
     read_multipliers(tableau, outcome);
     lp.has_relaxed = outcome.optimal;
