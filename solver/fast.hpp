@@ -61,8 +61,10 @@ struct DualSimplex {
     std::vector<int> pivot_nonzero;        // [width] scratch: the pivot row's non-zero columns
     std::vector<double> multiplier;        // [1..m] row multipliers of the last LP solved
     std::vector<double> relaxed;           // [1..n] the last LP's solution, 0 outside it
+    std::vector<int> support;              // [0] count, then the j with relaxed[j] > 0, ascending
     bool has_relaxed = false;              // relaxed holds an optimal LP solution
     std::vector<double> kept;              // per depth d, n + 1 values: a solution fitting depth d
+    std::vector<int> kept_support;         // per depth d, n + 1 entries: its support, as support
     std::vector<unsigned char> has_kept;   // [0..n] the slot of depth d holds one
     std::vector<double> row_use;           // [1..m] scratch: the rows' use by a kept solution
 };

@@ -329,29 +329,36 @@ void read_solution(DualSimplex& lp, int structural) {
     for (int r = 0; r < lp.active; ++r)
         if (lp.basis[r] < structural)
             lp.relaxed[lp.var[lp.basis[r]]] = lp.value[r];
+    int count = 0;
+    for (int q = 0; q < structural; ++q)
+        if (lp.relaxed[lp.var[q]] > tolerance)
+            lp.support[++count] = lp.var[q];
+    lp.support[0] = count;
 }
 
 // --- the cache of LP solutions
 
 // Keeps an LP solution that fits a node at `depth`, for the nodes below it: the one reached
 // by a backtrack often fits its parent's solution, not the last one solved deeper down.
-void keep_solution(DualSimplex& lp, int n, int depth, const double* relaxed) {
+void keep_solution(DualSimplex& lp, int n, int depth, const double* relaxed, const int* support) {
     if (lp.has_kept.empty())
         return;
     const auto slot = static_cast<std::size_t>(depth) * (n + 1);
     std::copy(relaxed, relaxed + n + 1, lp.kept.begin() + slot);
+    std::copy(support, support + support[0] + 1, lp.kept_support.begin() + slot);
     lp.has_kept[depth] = 1;
 }
 
 // True when the LP solution y, restricted to this node's completions, still fits its rows at a
 // cost below gap - 1.
 bool solution_fits(const Problem& problem, const Solution& node, Workspace& work, long long gap,
-                   const double* relaxed) {
+                   const double* relaxed, const int* support) {
     constexpr double fit_tolerance = 1e-7;
     auto& row_use = work.lp.row_use;
     double cost = 0;
     std::fill(row_use.begin(), row_use.end(), 0.0);
-    for (int j = 1; j <= work.n; ++j) {
+    for (int k = 1; k <= support[0]; ++k) {
+        const int j = support[k];
         const double y = relaxed[j];
         if (y <= tolerance || !is_unfixed(node, j) || problem.c[j] >= gap)
             continue;
@@ -396,6 +403,8 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
         lp.multiplier.resize(rows + 1);
         lp.relaxed.resize(n + 1);
         lp.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        lp.kept_support.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        lp.support.resize(n + 1);
         lp.has_kept.assign(keeps ? n + 1 : 0, 0);
         lp.row_use.resize(rows + 1);
     });
@@ -405,18 +414,22 @@ bool known_solution_fits(const Problem& problem, const Solution& node, Workspace
                          long long gap) {
     DualSimplex& lp = work.lp;
     const int depth = node.depth;
-    if (lp.has_relaxed && solution_fits(problem, node, work, gap, lp.relaxed.data())) {
-        keep_solution(lp, work.n, depth, lp.relaxed.data());
+    if (lp.has_relaxed &&
+        solution_fits(problem, node, work, gap, lp.relaxed.data(), lp.support.data())) {
+        keep_solution(lp, work.n, depth, lp.relaxed.data(), lp.support.data());
         return true;
     }
     if (depth == 0 || lp.has_kept.empty() || lp.has_kept[depth - 1] == 0)
         return false;
-    const double* parent = &lp.kept[static_cast<std::size_t>(depth - 1) * (work.n + 1)];
-    if (!solution_fits(problem, node, work, gap, parent))
+    const auto slot = static_cast<std::size_t>(depth - 1) * (work.n + 1);
+    const double* parent = &lp.kept[slot];
+    const int* parent_support = &lp.kept_support[slot];
+    if (!solution_fits(problem, node, work, gap, parent, parent_support))
         return false;
     std::copy(parent, parent + work.n + 1, lp.relaxed.begin());
+    std::copy(parent_support, parent_support + parent_support[0] + 1, lp.support.begin());
     lp.has_relaxed = true;
-    keep_solution(lp, work.n, depth, parent);
+    keep_solution(lp, work.n, depth, parent, parent_support);
     return true;
 }
 
@@ -439,7 +452,7 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     lp.has_relaxed = outcome.optimal;
     if (outcome.optimal) {
         read_solution(lp, structural);
-        keep_solution(lp, work.n, node.depth, lp.relaxed.data());
+        keep_solution(lp, work.n, node.depth, lp.relaxed.data(), lp.support.data());
     }
     return true;
 }
