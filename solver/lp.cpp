@@ -215,8 +215,8 @@ int entering_column(const Tableau& tab, int r, bool to_zero) {
 // Tableau row k less factor / t times the pivot row, factor being its entry in the entering
 // column; its basic value follows. The pivot row's non-zeros are listed when they are few
 // (count < width): a zero of it changes no entry.
-void eliminate(const Tableau& tab, int k, int q, const double* pivot_row, double t, double step,
-               int count) {
+inline void eliminate(const Tableau& tab, int k, int q, const double* pivot_row, double t,
+                      double step, int count) {
     double* row = tab.row(k);
     const double factor = row[q];
     if (factor == 0)
