@@ -181,10 +181,13 @@ int entering_column(const Tableau& tab, int r, bool to_zero) {
         write_row(tab, r);
     const double* row = tab.row(r);
     int count = 0;
+    // On a sparse matrix most entries are zero, and a column that moves the row has
+    // |t| > tolerance: that test goes first there.
+    const bool zeros_first = tab.work.is_sparse;
     for (int q = 0; q < width; ++q) {
-        if (lp.status[q] == lp_basic)
-            continue;
         const double t = row[q];
+        if ((zeros_first && std::fabs(t) <= tolerance) || lp.status[q] == lp_basic)
+            continue;
         const bool moves = (lp.status[q] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
         if (!moves)
             continue;
@@ -264,10 +267,18 @@ void pivot(const Tableau& tab, int r, int q, double target) {
         eliminate(tab, k, q, pivot_row, t, step, count);
     });
     const double cost_factor = lp.reduced[q] / t;
-    for (int p = 0; p < width; ++p)
-        lp.reduced[p] -= cost_factor * pivot_row[p];
-    for (int p = 0; p < width; ++p)
-        pivot_row[p] /= t;
+    if (count < width) {
+        for (int e = 0; e < count; ++e) {
+            const int p = lp.pivot_nonzero[e];
+            lp.reduced[p] -= cost_factor * pivot_row[p];
+            pivot_row[p] /= t;
+        }
+    } else {
+        for (int p = 0; p < width; ++p)
+            lp.reduced[p] -= cost_factor * pivot_row[p];
+        for (int p = 0; p < width; ++p)
+            pivot_row[p] /= t;
+    }
     const int leaving = lp.basis[r];
     lp.status[leaving] = target == 1.0 ? lp_at_one : lp_at_zero;
     lp.status[q] = lp_basic;
