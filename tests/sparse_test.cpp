@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iostream>
 #include <ostream>
@@ -23,6 +24,18 @@
 
 namespace zoip {
 namespace {
+
+// The LP's arithmetic is reproducible to the bit only where every double operation rounds to a
+// double (SSE2 and its like). With x87 extended precision (the -m32 build) the same sums round
+// differently in the two loops, so there the LPs agree to a tolerance and only the printed
+// results must match; the exact bounds keep those right on any platform.
+constexpr bool rounds_to_double = FLT_EVAL_METHOD == 0;
+
+void expect_close(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_NEAR(got[k], want[k], 1e-7 * (1 + std::abs(want[k]))) << "entry " << k;
+}
 
 struct SparseFamily {
     const char* name;
@@ -163,7 +176,9 @@ TEST_P(SparseProblems, SparseReadingChangesNoStep) {
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
         const FastRun by_nonzeros = fast_run(text, false);
         const FastRun by_rows = fast_run(text, true);
-        ASSERT_EQ(by_nonzeros.steps, by_rows.steps);
+        if (rounds_to_double) {
+            ASSERT_EQ(by_nonzeros.steps, by_rows.steps);
+        }
         ASSERT_EQ(by_nonzeros.printed, by_rows.printed);
         if (family.compare_textbook) {
             ASSERT_EQ(by_nonzeros.printed, textbook_printed(text));
@@ -234,8 +249,13 @@ TEST_P(SparseProblems, LpAnswersAsOnTheDenseTableau) {
             ASSERT_TRUE(estimate_multipliers(problem, node, sparse, gap));
             ASSERT_TRUE(estimate_multipliers(problem, node, dense, gap));
             ASSERT_EQ(sparse.lp.has_relaxed, dense.lp.has_relaxed);
-            ASSERT_EQ(sparse.lp.multiplier, dense.lp.multiplier);
-            ASSERT_EQ(sparse.lp.relaxed, dense.lp.relaxed);
+            if (rounds_to_double) {
+                ASSERT_EQ(sparse.lp.multiplier, dense.lp.multiplier);
+                ASSERT_EQ(sparse.lp.relaxed, dense.lp.relaxed);
+            } else {
+                expect_close(sparse.lp.multiplier, dense.lp.multiplier);
+                expect_close(sparse.lp.relaxed, dense.lp.relaxed);
+            }
             if (sparse.lp.has_relaxed)
                 expect_optimal(problem, node, sparse.lp);
             ++solved;
