@@ -25,6 +25,8 @@ inline constexpr bool check_state = ZOIP_CHECK_STATE != 0;
 // A surrogate row: the rows combined with non-negative integer multipliers into one.
 struct SurrogateRow {
     std::vector<long long> scaled; // [1..m] the multipliers, the largest 2^24
+    std::vector<int> used;         // the rows i with scaled[i] > 0, ascending
+    int used_count = 0;            // entries of used
     std::vector<long long> weight; // [1..n] the combined coefficients
     std::vector<int> order;        // the j with weight[j] < 0, by c[j] / -weight[j]
     int count = 0;                 // entries of order
