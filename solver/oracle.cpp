@@ -24,7 +24,7 @@ namespace {
 // The budget of the first calls at a depth, in search nodes; the margin by which a call's
 // expected saving must exceed its expected cost; how fast a measurement moves an average; the
 // most a call may take, in subtrees' expected nodes.
-constexpr double first_work = 500;
+constexpr double first_work = 200;
 constexpr double pay_margin = 1.5;
 constexpr double weight = 0.25;
 constexpr double budget_in_subtrees = 2;
@@ -91,6 +91,8 @@ void measure(const Solution& node, Oracle& oracle) {
 long long call_budget(const Solution& node, Oracle& oracle) {
     if (oracle.every > 0)
         return node.evaluated % oracle.every == 0 ? oracle.budget : 0;
+    if (node.evaluated < oracle.start_after)
+        return 0;
     const int d = node.depth;
     const long long visit = ++oracle.visits[d];
     // What is left of the share, in prover nodes.

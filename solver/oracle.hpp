@@ -36,6 +36,7 @@ struct Oracle {
     double allowance = 0;                         //   plus the nodes it saved, plus this
     double saved = 0;                             // search nodes its fathoms saved, as measured
     long long every = 0;                          // tests: a call at every k-th open node (0: off)
+    long long start_after = 0;                    // no call before the search has this many nodes
     // What the oracle measured per depth d of the search, as moving averages:
     std::vector<double> subtree_work;       // [d] the search's nodes in a subtree it entered
     std::vector<double> call_nodes;         // [d] the prover nodes of a call

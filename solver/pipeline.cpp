@@ -57,6 +57,8 @@ constexpr double oracle_cost_scale = 0.5;
 constexpr double oracle_share = 0.1;
 constexpr double oracle_allowance = 0;
 constexpr int oracle_slots = 8;
+// The oracle joins a search once it has run this long: a shorter one does not repay its calls.
+constexpr long long oracle_start = 20000;
 // Its two more copies of the prover's tableau stay small: past this many entries, no oracle.
 constexpr double oracle_entry_limit = 500000;
 
@@ -71,6 +73,7 @@ bool start_oracle(const Problem& problem, const SparseColumns& columns, const Pr
         return false;
     oracle.budget = limits.oracle_budget;
     oracle.every = limits.oracle_every;
+    oracle.start_after = oracle_start;
     oracle.node_cost = oracle_cost_scale * prover_node_work(lp) / search_node_work(problem);
     oracle.share = oracle_share;
     oracle.allowance = oracle_allowance;
@@ -148,6 +151,9 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
     incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
     add_witness(problem, prover.best.x, prover.best.z, oracle);
+    // The oracle's first call starts from the root's basis rather than the slack basis.
+    if (work.oracle != nullptr)
+        oracle.root_lp = prover.lp;
 
     // Turns: the search, then as much work for the prover, until one of them is done.
     const long long most_prover_nodes = std::max(prover_budget(prover.lp), 1LL);
