@@ -9,7 +9,8 @@
 // the prover nodes they took.
 // --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone;
 // --max-nodes N (with --fast) pauses the fast search once it has evaluated N nodes, so that a
-// profile of a long search costs a fixed number of nodes.
+// profile of a long search costs a fixed number of nodes; --oracle runs the pipeline with the
+// search's emptiness test by the prover, which the program leaves out.
 #include "problem/problem.hpp"
 #include "solver/fast.hpp"
 #include "solver/prove.hpp"
@@ -33,9 +34,12 @@ int main(int argc, char** argv) {
     const Method method = option == "--textbook" ? Method::textbook
                           : option == "--fast"   ? Method::fast
                                                  : Method::pipeline;
-    if ((argc != 2 && !(argc == 3 && (option == "--textbook" || option == "--fast"))) ||
+    const bool is_oracle = option == "--oracle";
+    if ((argc != 2 &&
+         !(argc == 3 && (option == "--textbook" || option == "--fast" || is_oracle))) ||
         max_nodes <= 0) {
-        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N]] dados.txt\n", stderr);
+        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --oracle] dados.txt\n",
+                   stderr);
         return 2;
     }
     std::ifstream file(argv[argc - 1], std::ios::binary);
@@ -58,6 +62,12 @@ int main(int argc, char** argv) {
         if (!bring_to_normal_form(problem, node, incumbent) || !allocate_workspace(problem, work))
             return 1;
         fast_search_until(problem, node, incumbent, work, no_search_stop, max_nodes);
+        to_given_variables(problem, incumbent);
+    } else if (is_oracle) {
+        // The pipeline with the search's emptiness test by the prover, which it leaves out.
+        if (!bring_to_normal_form(problem, node, incumbent) ||
+            !run_pipeline(problem, node, incumbent, stats, {.oracle_budget = 20000}))
+            return 1;
         to_given_variables(problem, incumbent);
     } else if (!solve_problem(problem, node, incumbent, method, nullptr, &stats)) {
         return 1;
