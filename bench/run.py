@@ -388,8 +388,8 @@ def versions(peers):
     return ", ".join(out.split("\n")[:-1])
 
 
-def git_revision():
-    out = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+def git_revision(folder=ROOT):
+    out = subprocess.run(["git", "-C", folder, "describe", "--always", "--dirty"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
     return out.strip() or "unknown"
 
@@ -409,7 +409,11 @@ def run_facts(args, command_line, reused_meta):
              "revision": git_revision(), "machine": machine_text(), "peers": versions(args.peers),
              "ours": shown(args.zoip) if args.time_with == "program" else count, "count": count,
              "repeats": args.repeats, "timeout": f"{args.timeout:g}",
-             "timer": "bench/timer.c"}
+             "timer": "bench/timer.c",
+             # the checkout the measured program was built in (another worktree, say)
+             "ours_revision": git_revision(os.path.dirname(args.zoip if args.time_with == "program"
+                                                           else shutil.which(args.count[0])
+                                                           or args.count[0]))}
     if reused_meta is not None:
         facts["peers"] = reused_meta.get("peers", "unknown")
         facts["peers_from"] = shown(os.path.abspath(args.reuse_peers))
@@ -424,7 +428,9 @@ def write_markdown(path, meta, peers, rows, faults):
     timeout = float(meta["timeout"])
     lines = [f"# Benchmark: {meta['label']}", "",
              f"- Command: `{meta['command']}`",
-             f"- Date: {meta['date']}; revision {meta['revision']}",
+             f"- Date: {meta['date']}; revision {meta['revision']}"
+             + (f" (ours from the checkout at {meta['ours_revision']})"
+                if meta.get("ours_revision", meta["revision"]) != meta["revision"] else ""),
              f"- Machine: {meta['machine']}",
              f"- Peers: {meta['peers']}"
              + (f"; their measurements taken from `{meta['peers_from']}` "
