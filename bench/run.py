@@ -232,7 +232,10 @@ def compared(peers):
 def measure(command, parse, folder, args):
     """Result record of one solver on one instance: status ok/timeout/error, median, value."""
     times, values, inner = [], set(), []
-    for _ in range(args.repeats):
+    # a short run is repeated until its runs add up to --min-seconds, so that one burst of other
+    # work on the machine does not make the median
+    while len(times) < args.repeats or (sum(times) < args.min_seconds
+                                        and len(times) < args.max_runs):
         took, out, _ = timed(command, folder, args.timeout)
         if took is None:
             return {"status": "timeout", "runs": len(times) + 1}
@@ -409,6 +412,7 @@ def run_facts(args, command_line, reused_meta):
              "revision": git_revision(), "machine": machine_text(), "peers": versions(args.peers),
              "ours": shown(args.zoip) if args.time_with == "program" else count, "count": count,
              "repeats": args.repeats, "timeout": f"{args.timeout:g}",
+             "min_seconds": f"{args.min_seconds:g}", "max_runs": args.max_runs,
              "timer": "bench/timer.c",
              # the checkout the measured program was built in (another worktree, say)
              "ours_revision": git_revision(os.path.dirname(args.zoip if args.time_with == "program"
@@ -439,7 +443,10 @@ def write_markdown(path, meta, peers, rows, faults):
                    if meta.get("peers_measured", "0") != "0" else "")
                 if meta.get("peers_from") else ""),
              f"- Ours: `{meta['ours']}` (whole process, wall time); nodes from `{meta['count']}`",
-             f"- Median of {meta['repeats']} runs, timeout {meta['timeout']} s per run; times are "
+             f"- Median of {meta['repeats']} runs"
+             + (f" or more (a solver is run until its runs add up to {meta['min_seconds']} s, at "
+                f"most {meta['max_runs']} runs)" if "min_seconds" in meta else "")
+             + f", timeout {meta['timeout']} s per run; times are "
              "wall times of the whole process (reading the file included), "
              + ("measured by `bench/timer.c` (the child process alone, from vfork to wait4)"
                 if meta.get("timer") else "measured around Python's subprocess.run")
@@ -646,6 +653,10 @@ def main():
                         help="time the program (default) or the node counter command")
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds per run")
+    parser.add_argument("--min-seconds", type=float, default=0.25,
+                        help="repeat a short run past --repeats until its runs add up to this")
+    parser.add_argument("--max-runs", type=int, default=100,
+                        help="most runs of a solver on an instance under --min-seconds")
     parser.add_argument("--peers", help="comma-separated peers (default: every one, or with "
                         "--reuse-peers those of its file)")
     parser.add_argument("--reuse-peers", metavar="FILE.tsv",
