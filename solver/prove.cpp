@@ -9,6 +9,10 @@
 // that bound exceeds K (gap - 1), gap being the best value minus the node's: costs are integers,
 // so no completion beats the best. With K = 0 a positive bound proves that no completion is
 // feasible at all. The same sums prove variables fixed (reduced-cost fixing).
+//
+// The tree works on the pool's rows: the normal form's, then the cuts made at the first root
+// (cuts.cpp), each valid at every feasible point, so a multiplier on a cut keeps the bound
+// exact. Assignments are offered to the best only after the exact check on the normal form.
 #include "solver/prove.hpp"
 #include "solver/wide.hpp"
 
@@ -25,6 +29,10 @@ namespace {
 constexpr long long rounding_period = 32;
 // Rounds of reduced-cost fixing at one node before it branches anyway.
 constexpr int fixing_rounds = 4;
+// Rounds of cuts at the root: separate at the LP's solution, add, solve again.
+constexpr int cut_rounds = 10;
+// Cuts the LP is sized for, past the problem's rows, at most.
+constexpr int most_cuts = 300;
 // The largest integer multiplier, and of the cost scale K: every product fits in 64 bits and
 // every sum in the 128 of wide.hpp.
 constexpr double multiplier_scale = 16777216.0;
@@ -86,7 +94,8 @@ bool is_feasible_node(const Problem& problem) {
     return true;
 }
 
-// A feasible node: nothing below it is cheaper. Offered to the best after the exact check.
+// A feasible node: nothing below it is cheaper. Offered to the best after the exact check on
+// the normal form's own rows.
 void offer_node(const Problem& problem, Prover& p) {
     if (p.z >= p.best.z || !is_feasible_assignment(problem, p.node.x))
         return;
@@ -227,14 +236,21 @@ int branching_variable(const Problem& problem, const SparseColumns& columns, con
     return 0;
 }
 
+// The normal form and the heuristic that the tree offers its assignments to.
+struct Origin {
+    const Problem& problem;
+    const SparseColumns& columns;
+    Heuristic* heuristic; // null: no rounding
+};
+
 // Evaluates the current node: true when it is done (fathomed, or proven without better
 // completions); otherwise sets `branch` and `first` (the value tried first). With a heuristic,
 // some nodes' LP solutions are rounded into assignments.
-bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prover& p, int& branch,
-              int& first) {
+bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& origin, Prover& p,
+              int& branch, int& first) {
     for (int round = 0;; ++round) {
         if (is_feasible_node(problem)) {
-            offer_node(problem, p);
+            offer_node(origin.problem, p);
             return true;
         }
         const long long gap = static_cast<long long>(p.best.z) - p.z;
@@ -246,9 +262,10 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prov
             const Bound bound = exact_bound(problem, columns, p, gap);
             if (bound.is_cut)
                 return true;
-            if (h != nullptr && has_solution && (p.nodes == 1 || p.nodes % rounding_period == 0)) {
+            if (origin.heuristic != nullptr && has_solution &&
+                (p.nodes == 1 || p.nodes % rounding_period == 0)) {
                 const int before = p.best.z;
-                round_node_solution(problem, columns, *h, p);
+                round_node_solution(origin.problem, origin.columns, *origin.heuristic, p);
                 if (p.best.z < before && round < fixing_rounds)
                     continue;
             }
@@ -265,18 +282,61 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prov
 
 // The branch and bound from the prover's current node until the tree is done (true, the
 // stack empty) or prover.budget nodes in all have been evaluated (false: the stack, the node
-// and problem.slack hold where it paused).
-bool explore_tree(Problem& problem, const SparseColumns& columns, Heuristic* heuristic, Prover& p) {
+// and the pool's slacks hold where it paused).
+bool explore_tree(const Origin& origin, Prover& p) {
+    Problem& problem = p.pool.rows;
+    const SparseColumns& columns = p.pool.columns;
     while (p.nodes < p.budget) {
         ++p.nodes;
         int branch = 0;
         int first = 0;
-        if (!evaluate(problem, columns, heuristic, p, branch, first))
+        if (!evaluate(problem, columns, origin, p, branch, first))
             push_decision(problem, columns, p, branch, first, false);
         else if (!next_branch(problem, columns, p))
             return true;
     }
     return false;
+}
+
+// The tree's root: nothing fixed, the pool's slacks at its right-hand sides. A subtree is
+// rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
+void start_at_root(Prover& p) {
+    Problem& rows = p.pool.rows;
+    reset_solution(rows, p.node);
+    for (int i = 1; i <= rows.m; ++i)
+        rows.slack[i] = rows.b[i];
+    p.z = rows.c[rows.n + 1];
+    p.nodes = 0;
+}
+
+// Rounds of cuts at the root: the LP's solution separated, the violated cuts added, the LP
+// solved again with them, until none is found; its solutions guide the heuristic on the way.
+// The cuts slack at the last solution are dropped. The tableau is then built for the rows kept.
+void make_root_cuts(const Origin& origin, Prover& p) {
+    CutPool& pool = p.pool;
+    Problem& rows = pool.rows;
+    pool.is_made = true;
+    if (pool.most_cuts == 0 || p.lp.rows == 0)
+        return;
+    start_at_root(p);
+    bool is_solved = false;
+    for (int round = 0; round <= cut_rounds; ++round) {
+        const long long gap = static_cast<long long>(p.best.z) - p.z;
+        if (gap <= 0)
+            break;
+        reshape_prover_lp(rows, p.lp);
+        is_solved = solve_prover_lp(rows, p.lp, p.node, gap) == LpResult::optimal;
+        if (!is_solved)
+            break;
+        if (origin.heuristic != nullptr)
+            improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
+                         p.best);
+        if (round == cut_rounds || separate_cuts(pool, p.lp.solution) == 0)
+            break;
+        is_solved = false;
+    }
+    settle_cuts(pool, is_solved ? &p.lp.solution : nullptr);
+    reshape_prover_lp(rows, p.lp);
 }
 
 ProofStatus status_of(const Prover& prover, bool is_done) {
@@ -288,11 +348,15 @@ ProofStatus status_of(const Prover& prover, bool is_done) {
 } // namespace
 
 bool allocate_prover(const Problem& problem, Prover& prover) {
-    if (!allocate_prover_lp(problem, prover.lp) || !allocate_solution(problem, prover.node))
+    if (!allocate_prover_lp(problem, prover.lp, most_cuts) ||
+        !allocate_cut_pool(problem, prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
+                           prover.pool) ||
+        !allocate_solution(problem, prover.node))
         return false;
     try {
         prover.is_last.assign(problem.n + 1, 0);
-        prover.scaled.assign(problem.m + 1, 0);
+        prover.scaled.assign(static_cast<std::size_t>(std::max(problem.m, prover.lp.most_rows)) + 1,
+                             0);
         prover.reduced.assign(problem.n + 1, Wide{});
         prover.implied.assign(problem.n + 1, 0);
     } catch (const std::bad_alloc&) {
@@ -306,17 +370,17 @@ bool allocate_prover(const Problem& problem, Prover& prover) {
 
 ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                           Prover& prover) {
-    reset_solution(problem, prover.node);
-    for (int i = 1; i <= problem.m; ++i)
-        problem.slack[i] = problem.b[i];
-    prover.z = problem.c[problem.n + 1];
-    prover.nodes = 0;
-    return status_of(prover, explore_tree(problem, columns, &heuristic, prover));
+    const Origin origin{problem, columns, &heuristic};
+    if (!prover.pool.is_made)
+        make_root_cuts(origin, prover);
+    start_at_root(prover);
+    return status_of(prover, explore_tree(origin, prover));
 }
 
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover) {
-    return status_of(prover, explore_tree(problem, columns, &heuristic, prover));
+    const Origin origin{problem, columns, &heuristic};
+    return status_of(prover, explore_tree(origin, prover));
 }
 
 } // namespace zoip
