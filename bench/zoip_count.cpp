@@ -12,12 +12,12 @@
 #include "problem/problem.hpp"
 #include "solver/prove.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <algorithm>
 #include <string>
 
 namespace {

@@ -1,9 +1,9 @@
 // The prover's cuts. A row a x <= b of 0-1 variables is a knapsack in literals: with
 // x[j] = 1 - x'[j] where a[j] < 0, it reads sum |a[j]| l[j] <= b + sum over a[j] < 0 of |a[j]|,
-// the row's capacity. A set S of the row's literals of which any k + 1 weigh more than the
-// capacity has at most k literals at 1 at every point of the row: a cover (k = |C| - 1), here
-// extended by every literal at least as heavy as the cover's heaviest. Two literals that weigh
-// more than a row's capacity together conflict; literals in pairwise conflict form a clique,
+// the row's capacity. A set C of the row's literals that weighs more than the capacity has at
+// most k = |C| - 1 literals at 1 at every point of the row: a cover, here lifted, each other
+// literal of the row taking the largest coefficient that keeps the cut valid. Two literals that
+// weigh more than a row's capacity together conflict; literals in pairwise conflict form a clique,
 // of which at most one is 1. The point y guides which cuts are made (only violated ones); every
 // cut is proven on the rows in 64-bit integers before it is added, so floating point never
 // decides what holds.
@@ -18,6 +18,8 @@ namespace zoip {
 
 namespace {
 
+// A weight no set of literals reaches: above the sum of n coefficients of 31 bits.
+constexpr long long no_weight = 0x3fffffffffffffffLL;
 // A cut must be violated by this much to be worth a row of the LP.
 constexpr double least_violation = 0.02;
 // A cut slack by more than this at the root's last LP solution is dropped.
@@ -46,19 +48,30 @@ long long row_capacity(const Problem& rows, int i) {
     return capacity;
 }
 
-// The exact proof of "at most k of the literals member[0..count) are 1" from row i: its k + 1
-// lightest literals there weigh more than the row's capacity. Uses pool.weight.
+// The exact proof of "the coefficients of the literals member[0..count) sum to at most k at
+// every point of row i": the lightest set of them whose coefficients reach k + 1 weighs more
+// than the row's capacity. A 0-1 knapsack by dynamic programming over the coefficients' sum
+// (capped at k + 1), in 64-bit integers; uses pool.least_weight.
 bool proves_at_most(CutPool& pool, int i, int count, int k) {
-    if (k < 0 || k >= count)
+    if (k < 0 || k + 2 > static_cast<int>(pool.least_weight.size()))
         return false;
     const Problem& rows = pool.rows;
-    for (int t = 0; t < count; ++t)
-        pool.weight[t] = literal_weight(rows, i, pool.member[t]);
-    std::nth_element(pool.weight.begin(), pool.weight.begin() + k, pool.weight.begin() + count);
-    long long lightest = 0;
-    for (int t = 0; t <= k; ++t)
-        lightest += pool.weight[t];
-    return lightest > row_capacity(rows, i);
+    auto& least = pool.least_weight;
+    const long long capacity = row_capacity(rows, i);
+    std::fill(least.begin(), least.begin() + k + 2, no_weight);
+    least[0] = 0;
+    for (int t = 0; t < count; ++t) {
+        const long long w = literal_weight(rows, i, pool.member[t]);
+        const int alpha = pool.coefficient[t];
+        if (alpha <= 0)
+            return false;
+        for (int v = k; v >= 0; --v)
+            if (least[v] != no_weight) {
+                const int u = std::min(k + 1, v + alpha);
+                least[u] = std::min(least[u], least[v] + w);
+            }
+    }
+    return least[k + 1] > capacity;
 }
 
 bool conflicts(const CutPool& pool, int p, int q) {
@@ -102,8 +115,8 @@ void build_conflict_graph(CutPool& pool) {
     pool.has_conflicts = true;
 }
 
-// Writes "at most k of member[0..count)" as the row m + 1 of the pool, in the variables:
-// a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
+// Writes "the coefficients of member[0..count) sum to at most k" as the row m + 1 of the pool, in
+// the variables: a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
 void add_cut(CutPool& pool, int count, int k) {
     Problem& rows = pool.rows;
     const int i = ++rows.m;
@@ -112,11 +125,12 @@ void add_cut(CutPool& pool, int count, int k) {
     for (int t = 0; t < count; ++t) {
         const int l = pool.member[t];
         const int j = literal_variable(rows.n, l);
+        const int alpha = pool.coefficient[t];
         if (is_negated_literal(rows.n, l)) {
-            rows.a[i][j] = -1;
-            --rhs;
+            rows.a[i][j] = -alpha;
+            rhs -= alpha;
         } else {
-            rows.a[i][j] = 1;
+            rows.a[i][j] = alpha;
         }
     }
     rows.b[i] = rhs;
@@ -131,12 +145,23 @@ bool is_full(const CutPool& pool) {
 bool is_violated(const CutPool& pool, int count, int k) {
     double sum = 0;
     for (int t = 0; t < count; ++t)
-        sum += pool.value[pool.member[t]];
+        sum += pool.coefficient[t] * pool.value[pool.member[t]];
     return sum > k + least_violation;
 }
 
+// The lifting of literal l of weight w into the cut whose members' least weights are in
+// pool.least_weight[0..k]: the largest coefficient that keeps the cut valid with l at 1.
+int lifted_coefficient(const CutPool& pool, long long room, int k) {
+    int reached = -1;
+    for (int v = 0; v <= k; ++v)
+        if (pool.least_weight[v] <= room)
+            reached = v;
+    return reached < 0 ? k : k - reached;
+}
+
 // A minimal cover of row i among its literals of positive value, the cheapest to be 1 at the
-// point first, extended; added when violated and proven. Returns whether it added one.
+// point first, lifted up sequentially over the row's other literals (those of the largest
+// value first); added when violated and proven. Returns whether it added one.
 bool separate_cover(CutPool& pool, int i) {
     const Problem& rows = pool.rows;
     const int n = rows.n;
@@ -169,7 +194,6 @@ bool separate_cover(CutPool& pool, int i) {
     };
     std::sort(pool.order.begin(), pool.order.begin() + size, smaller_value);
     int kept = 0;
-    long long heaviest = 0;
     for (int t = 0; t < size; ++t) {
         const int l = pool.order[t];
         const long long w = literal_weight(rows, i, l);
@@ -177,27 +201,59 @@ bool separate_cover(CutPool& pool, int i) {
             total -= w;
             continue;
         }
-        pool.member[kept++] = l;
-        heaviest = std::max(heaviest, w);
+        pool.member[kept] = l;
+        pool.coefficient[kept++] = 1;
     }
     const int k = kept - 1;
-    if (!is_violated(pool, kept, k))
+    if (k < 0 || !is_violated(pool, kept, k))
         return false;
-    // Extended: every other literal of the row at least as heavy as the heaviest member.
-    for (int t = 0; t < kept; ++t)
+    // The least weights of the cover's subsets by their count, capped at k.
+    auto& least = pool.least_weight;
+    std::fill(least.begin(), least.begin() + k + 1, no_weight);
+    least[0] = 0;
+    for (int t = 0; t < kept; ++t) {
         pool.is_member[pool.member[t]] = 1;
-    int extended = kept;
+        const long long w = literal_weight(rows, i, pool.member[t]);
+        for (int v = k - 1; v >= 0; --v)
+            if (least[v] != no_weight)
+                least[v + 1] = std::min(least[v + 1], least[v] + w);
+    }
+    // The other literals of the row, by value, then weight, the largest first.
+    int others = 0;
     for (int j = 1; j <= n; ++j) {
         const int a = rows.a[i][j];
         const int l = a > 0 ? j - 1 : n + j - 1;
-        if (a != 0 && pool.is_member[l] == 0 && literal_weight(rows, i, l) >= heaviest)
-            pool.member[extended++] = l;
+        if (a != 0 && pool.is_member[l] == 0)
+            pool.order[others++] = l;
+    }
+    const auto first_lifted = [&](int p, int q) {
+        if (pool.value[p] != pool.value[q])
+            return pool.value[p] > pool.value[q];
+        const long long wp = literal_weight(rows, i, p);
+        const long long wq = literal_weight(rows, i, q);
+        return wp != wq ? wp > wq : p < q;
+    };
+    std::sort(pool.order.begin(), pool.order.begin() + others, first_lifted);
+    int members = kept;
+    for (int t = 0; t < others; ++t) {
+        const int l = pool.order[t];
+        const long long w = literal_weight(rows, i, l);
+        const int alpha = lifted_coefficient(pool, capacity - w, k);
+        if (alpha <= 0)
+            continue;
+        pool.member[members] = l;
+        pool.coefficient[members++] = alpha;
+        for (int v = k; v >= 0; --v)
+            if (least[v] != no_weight) {
+                const int u = std::min(k, v + alpha);
+                least[u] = std::min(least[u], least[v] + w);
+            }
     }
     for (int t = 0; t < kept; ++t)
         pool.is_member[pool.member[t]] = 0;
-    if (!proves_at_most(pool, i, extended, k))
+    if (!proves_at_most(pool, i, members, k))
         return false;
-    add_cut(pool, extended, k);
+    add_cut(pool, members, k);
     ++pool.covers;
     return true;
 }
@@ -250,6 +306,7 @@ int separate_cliques(CutPool& pool) {
             continue;
         pool.member[0] = start;
         int size = 1;
+        std::fill(pool.coefficient.begin(), pool.coefficient.end(), 1);
         for (int t = 0; t < count; ++t)
             if (joins(pool, size, pool.order[t]))
                 pool.member[size++] = pool.order[t];
@@ -269,6 +326,44 @@ int separate_cliques(CutPool& pool) {
         ++added;
     }
     return added;
+}
+
+// Coefficient tightening of row i: a literal l whose row is slack by delta > 0 whenever l is 0
+// (the other weights sum to capacity - delta) loses delta from its weight and from the
+// capacity. With l at 1 the row says the same as before, with l at 0 nothing either row
+// could violate; the LP's row gets tighter. Repeated until no literal qualifies. Returns
+// whether the row changed.
+bool tighten_row(Problem& rows, int i) {
+    long long capacity = row_capacity(rows, i);
+    long long total = 0;
+    for (int j = 1; j <= rows.n; ++j)
+        total += rows.a[i][j] < 0 ? -static_cast<long long>(rows.a[i][j]) : rows.a[i][j];
+    if (total <= capacity)
+        return false;
+    bool is_changed = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (int j = 1; j <= rows.n; ++j) {
+            const int a = rows.a[i][j];
+            const long long w = a < 0 ? -static_cast<long long>(a) : a;
+            const long long delta = capacity - (total - w);
+            if (w == 0 || delta <= 0)
+                continue;
+            // delta < w: the others weigh more than the capacity, so total > capacity.
+            const long long reduced = w - delta;
+            rows.a[i][j] = static_cast<int>(a < 0 ? -reduced : reduced);
+            capacity -= delta;
+            total -= delta;
+            is_changed = true;
+            again = true;
+        }
+    }
+    long long b = capacity;
+    for (int j = 1; j <= rows.n; ++j)
+        if (rows.a[i][j] < 0)
+            b += rows.a[i][j];
+    rows.b[i] = static_cast<int>(b);
+    return is_changed;
 }
 
 } // namespace
@@ -298,6 +393,8 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
         pool.order.assign(2 * static_cast<std::size_t>(n), 0);
         pool.member.assign(2 * static_cast<std::size_t>(n), 0);
         pool.is_member.assign(2 * static_cast<std::size_t>(n), 0);
+        pool.coefficient.assign(2 * static_cast<std::size_t>(n), 1);
+        pool.least_weight.assign(static_cast<std::size_t>(n) + 2, 0);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -311,6 +408,9 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
         rows.rel[i] = 0;
         rows.slack[i] = problem.b[i];
     }
+    pool.tightened = 0;
+    for (int i = 1; i <= problem.m && pool.most_cuts > 0; ++i)
+        pool.tightened += tighten_row(rows, i) ? 1 : 0;
     pool.covers = 0;
     pool.cliques = 0;
     pool.is_made = false;
@@ -336,14 +436,14 @@ int separate_cuts(CutPool& pool, const std::vector<double>& y) {
     return added;
 }
 
-void settle_cuts(CutPool& pool, const std::vector<double>* y) {
+void drop_slack_cuts(CutPool& pool, const std::vector<double>& y) {
     Problem& rows = pool.rows;
     int kept = pool.problem_rows;
     for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
         double lhs = 0;
-        for (int j = 1; j <= rows.n && y != nullptr; ++j)
-            lhs += rows.a[i][j] * (*y)[j];
-        if (y != nullptr && rows.b[i] - lhs > largest_kept_slack)
+        for (int j = 1; j <= rows.n; ++j)
+            lhs += rows.a[i][j] * y[j];
+        if (rows.b[i] - lhs > largest_kept_slack)
             continue;
         ++kept;
         if (kept != i) {
@@ -352,6 +452,10 @@ void settle_cuts(CutPool& pool, const std::vector<double>* y) {
         }
     }
     rows.m = kept;
+}
+
+void settle_cuts(CutPool& pool) {
+    Problem& rows = pool.rows;
     for (int i = 1; i <= rows.m; ++i)
         rows.slack[i] = rows.b[i];
     build_sparse_columns(rows, pool.columns);

@@ -30,7 +30,9 @@ constexpr long long rounding_period = 32;
 // Rounds of reduced-cost fixing at one node before it branches anyway.
 constexpr int fixing_rounds = 4;
 // Rounds of cuts at the root: separate at the LP's solution, add, solve again.
-constexpr int cut_rounds = 10;
+constexpr int cut_rounds = 50;
+// Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop.
+constexpr int stall_rounds = 3;
 // Cuts the LP is sized for, past the problem's rows, at most.
 constexpr int most_cuts = 300;
 // The largest integer multiplier, and of the cost scale K: every product fits in 64 bits and
@@ -319,23 +321,33 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     if (pool.most_cuts == 0 || p.lp.rows == 0)
         return;
     start_at_root(p);
-    bool is_solved = false;
+    double last_bound = -1e300;
+    int stalled = 0;
     for (int round = 0; round <= cut_rounds; ++round) {
         const long long gap = static_cast<long long>(p.best.z) - p.z;
         if (gap <= 0)
             break;
         reshape_prover_lp(rows, p.lp);
-        is_solved = solve_prover_lp(rows, p.lp, p.node, gap) == LpResult::optimal;
-        if (!is_solved)
+        if (solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
             break;
+        double bound = 0;
+        for (int j = 1; j <= rows.n; ++j)
+            bound += rows.c[j] * p.lp.solution[j];
         if (origin.heuristic != nullptr)
             improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
                          p.best);
-        if (round == cut_rounds || separate_cuts(pool, p.lp.solution) == 0)
+        // Rounds that lift the bound by almost nothing end the loop.
+        const double gap_left = p.best.z == no_value ? std::fabs(bound) : p.best.z - p.z - bound;
+        stalled = bound > last_bound + 1e-3 * (1.0 + std::fabs(gap_left)) ? 0 : stalled + 1;
+        last_bound = bound;
+        drop_slack_cuts(pool, p.lp.solution);
+        if (round == cut_rounds || stalled >= stall_rounds)
             break;
-        is_solved = false;
+        const int added = separate_cuts(pool, p.lp.solution);
+        if (added == 0)
+            break;
     }
-    settle_cuts(pool, is_solved ? &p.lp.solution : nullptr);
+    settle_cuts(pool);
     reshape_prover_lp(rows, p.lp);
 }
 

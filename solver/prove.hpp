@@ -66,25 +66,29 @@ struct ProverLp {
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows
 // alone, so that they stay valid whatever bound or fixings a later run starts from. Each is
 // proven in exact integers when it is made. In literals (x[j], or 1 - x[j] where a row's
-// coefficient is negative), every cut reads "at most k of these literals are 1": a cover of a
-// row (any k + 1 of its literals weigh more than the row holds) or a clique of literals that
-// cannot be 1 two at a time. The prover's tree works on `rows`: the normal form's rows, then
+// coefficient is negative), every cut reads "sum of alpha[l] l <= k" with integers
+// alpha >= 1: a lifted cover of a row (proven by a knapsack over that row: no set of its
+// literals that fits the row reaches k + 1) or a clique of literals that cannot be 1 two at a
+// time (alpha = 1, k = 1). The prover's tree works on `rows`: the normal form's rows, then
 // the cuts, so that its LP and its exact bound take them as they take any row.
 struct CutPool {
-    Problem rows;                  // n and c of the normal form; its rows, then the cuts
-    SparseColumns columns;         // the columns of rows, sized for every cut
-    int problem_rows = 0;          // the normal form's m
-    int most_cuts = 0;             // rows sized for problem_rows + most_cuts
-    int covers = 0;                // cuts made, by kind
+    Problem rows;          // n and c of the normal form; its rows, then the cuts
+    SparseColumns columns; // the columns of rows, sized for every cut
+    int problem_rows = 0;  // the normal form's m
+    int most_cuts = 0;     // rows sized for problem_rows + most_cuts
+    int tightened = 0;     // the normal form's rows whose coefficients were tightened
+    int covers = 0;        // cuts made, by kind
     int cliques = 0;
-    bool is_made = false;          // the root's rounds have run: a later run keeps the cuts
-    bool has_conflicts = false;    // the conflict graph of the literals is built
-    int words = 0;                 // 64-bit words of one literal's row of the conflict graph
-    std::vector<std::uint64_t> conflict; // [2n * words] bit b of literal a: a and b never both 1
-    std::vector<double> value;     // [2n] literal values at the point separated
-    std::vector<long long> weight; // [2n] scratch: weights of a row's literals
-    std::vector<int> order;        // [2n] scratch: literals in the order a pass takes them
-    std::vector<int> member;       // [2n] scratch: literals of the cut being built
+    bool is_made = false;                 // the root's rounds have run: a later run keeps the cuts
+    bool has_conflicts = false;           // the conflict graph of the literals is built
+    int words = 0;                        // 64-bit words of one literal's row of the conflict graph
+    std::vector<std::uint64_t> conflict;  // [2n * words] bit b of literal a: a and b never both 1
+    std::vector<double> value;            // [2n] literal values at the point separated
+    std::vector<long long> weight;        // [2n] scratch: weights of a row's literals
+    std::vector<int> order;               // [2n] scratch: literals in the order a pass takes them
+    std::vector<int> member;              // [2n] scratch: literals of the cut being built
+    std::vector<int> coefficient;         // [2n] scratch: their coefficients, each >= 1
+    std::vector<long long> least_weight;  // [n + 2] scratch: the cut's knapsack by its sum
     std::vector<unsigned char> is_member; // [2n]
 };
 
@@ -189,9 +193,11 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool);
 // the conflict graph. Returns how many it added (none once the pool is full).
 int separate_cuts(CutPool& pool, const std::vector<double>& y);
 
-// Removes the cuts that are slack at y by more than a little (y null: keeps them all), then
-// fills pool.columns and puts every slack at its right-hand side.
-void settle_cuts(CutPool& pool, const std::vector<double>* y);
+// Removes the cuts that are slack at y by more than a little.
+void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
+
+// Fills pool.columns for the rows made and puts every slack at its right-hand side.
+void settle_cuts(CutPool& pool);
 
 // --- in 'prove.cpp'
 
