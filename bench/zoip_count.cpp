@@ -7,8 +7,8 @@
 // and whether the search stopped at the proven optimum or fell back to the full search.
 // --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone.
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
-// value it proved (as the file states it), the prover's nodes and seconds, the cuts it made by
-// kind and those it kept as rows.
+// value it proved (as the file states it), the prover's nodes and the children its strong
+// branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
 #include "problem/problem.hpp"
 #include "solver/prove.hpp"
 
@@ -59,10 +59,11 @@ int prove_only(const char* path) {
     }
     static const char* const proofs[] = {"optimal", "infeasible", "unknown"};
     const CutPool& pool = prover.pool;
-    std::printf("proof=%s value=%s prover_nodes=%lld seconds=%.6f covers=%d cliques=%d "
-                "cuts_kept=%d\n",
-                proofs[static_cast<int>(proof)], value.c_str(), prover.nodes, took.count(),
-                pool.covers, pool.cliques, pool.rows.m - pool.problem_rows);
+    std::printf("proof=%s value=%s prover_nodes=%lld probe_nodes=%lld seconds=%.6f "
+                "tightened=%d covers=%d cliques=%d cuts_kept=%d\n",
+                proofs[static_cast<int>(proof)], value.c_str(), prover.nodes, prover.probe_nodes,
+                took.count(), pool.tightened, pool.covers, pool.cliques,
+                pool.rows.m - pool.problem_rows);
     return 0;
 }
 

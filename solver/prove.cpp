@@ -29,6 +29,10 @@ namespace {
 constexpr long long rounding_period = 32;
 // Rounds of reduced-cost fixing at one node before it branches anyway.
 constexpr int fixing_rounds = 4;
+// Strong branching: variables solved both ways at one node at most, and the solves of each
+// side after which a variable's pseudo-cost is taken as reliable.
+constexpr int strong_candidates = 8;
+constexpr int reliability = 1;
 // Rounds of cuts at the root: separate at the LP's solution, add, solve again.
 constexpr int cut_rounds = 50;
 // Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop.
@@ -65,6 +69,20 @@ void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, in
         set_to_one(problem, columns, p, j);
     else
         node.is_free[j] = 0;
+}
+
+// Undoes the decision on top of the stack.
+void pop_decision(Problem& problem, const SparseColumns& columns, Prover& p) {
+    Solution& node = p.node;
+    const int top = node.depth - 1;
+    const int entry = node.path[top];
+    const int j = entry < 0 ? -entry : entry;
+    if (entry > 0)
+        unset_one(problem, columns, p, j);
+    else
+        node.is_free[j] = 1;
+    node.path[top] = 0;
+    --node.depth;
 }
 
 // Undoes decisions from the top until one has its other branch left, and takes that branch.
@@ -245,6 +263,139 @@ struct Origin {
     Heuristic* heuristic; // null: no rounding
 };
 
+// The LP's objective at its last solution, fixed ones included (the constant term left out).
+double lp_objective(const Problem& problem, const Prover& p) {
+    double value = 0;
+    for (int j = 1; j <= problem.n; ++j)
+        value += problem.c[j] * p.lp.solution[j];
+    return value;
+}
+
+// How much a child's LP bound rises over its parent's; `infeasible_rise` when the child's LP
+// has no solution, none (negative) when its solve stopped short.
+constexpr double infeasible_rise = 1e12;
+
+// What strong branching found out about one side of a variable.
+struct Side {
+    bool is_empty = false; // the exact bound proves that the child holds nothing better
+    double rise = -1;      // its LP bound over the parent's; negative: unknown
+};
+
+// The child x[j] = value solved and bounded exactly, then undone.
+Side probe_child(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
+                 double parent_bound) {
+    push_decision(problem, columns, p, j, value, true);
+    Side side;
+    const long long gap = static_cast<long long>(p.best.z) - p.z;
+    if (gap <= 0 || has_unreachable_row(problem, columns, p, gap)) {
+        side.is_empty = true;
+    } else {
+        const LpResult result = solve_prover_lp(problem, p.lp, p.node, gap);
+        side.is_empty = exact_bound(problem, columns, p, gap).is_cut;
+        if (result == LpResult::optimal)
+            side.rise = std::max(0.0, lp_objective(problem, p) - parent_bound);
+        else if (result == LpResult::infeasible)
+            side.rise = infeasible_rise;
+    }
+    pop_decision(problem, columns, p);
+    return side;
+}
+
+// A side's rise per unit of the change of x[j] adds to the variable's pseudo-cost.
+void record_rise(std::vector<double>& sum, std::vector<int>& count, int j, double rise,
+                 double change) {
+    if (rise < 0 || rise >= infeasible_rise || change < 1e-6)
+        return;
+    sum[j] += rise / change;
+    ++count[j];
+}
+
+double product_score(double down, double up) {
+    return std::max(down, 1e-6) * std::max(up, 1e-6);
+}
+
+// The pseudo-cost of a side: its average rise per unit, or the average over every variable
+// that has one when this one has none yet.
+double pseudo_rise(const std::vector<double>& sum, const std::vector<int>& count, int j,
+                   double fallback) {
+    return count[j] > 0 ? sum[j] / count[j] : fallback;
+}
+
+// Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
+// ways first (strong branching, a few of the most fractional at a node). A side that the exact
+// bound proves empty fixes the variable the other way at once: returns -1 then (the node is
+// to be evaluated again). Otherwise the variable to branch on, 0 when none is fractional.
+int strong_branching_variable(Problem& problem, const SparseColumns& columns, Prover& p,
+                              long long gap) {
+    const int n = problem.n;
+    std::copy(p.lp.solution.begin(), p.lp.solution.end(), p.parent_solution.begin());
+    const double parent_bound = lp_objective(problem, p);
+    int count = 0;
+    double down_total = 0;
+    double up_total = 0;
+    int down_known = 0;
+    int up_known = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (p.down_count[j] > 0) {
+            down_total += p.down_sum[j] / p.down_count[j];
+            ++down_known;
+        }
+        if (p.up_count[j] > 0) {
+            up_total += p.up_sum[j] / p.up_count[j];
+            ++up_known;
+        }
+        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
+            continue;
+        const double y = p.parent_solution[j];
+        if (std::min(y, 1.0 - y) > 1e-6)
+            p.fractional[count++] = j;
+    }
+    if (count == 0)
+        return 0;
+    const double down_fallback = down_known > 0 ? down_total / down_known : 1.0;
+    const double up_fallback = up_known > 0 ? up_total / up_known : 1.0;
+    const auto more_fractional = [&](int a, int b) {
+        const double fa = std::min(p.parent_solution[a], 1.0 - p.parent_solution[a]);
+        const double fb = std::min(p.parent_solution[b], 1.0 - p.parent_solution[b]);
+        return fa != fb ? fa > fb : a < b;
+    };
+    std::sort(p.fractional.begin(), p.fractional.begin() + count, more_fractional);
+    int best = 0;
+    double best_score = -1;
+    int probed = 0;
+    for (int t = 0; t < count; ++t) {
+        const int j = p.fractional[t];
+        const double y = p.parent_solution[j];
+        double score = 0;
+        const bool is_reliable = p.down_count[j] >= reliability && p.up_count[j] >= reliability;
+        if (!is_reliable && probed < strong_candidates) {
+            ++probed;
+            p.probe_nodes += 2;
+            const Side down = probe_child(problem, columns, p, j, 0, parent_bound);
+            if (down.is_empty) {
+                push_decision(problem, columns, p, j, 1, true);
+                return -1;
+            }
+            const Side up = probe_child(problem, columns, p, j, 1, parent_bound);
+            if (up.is_empty) {
+                push_decision(problem, columns, p, j, 0, true);
+                return -1;
+            }
+            record_rise(p.down_sum, p.down_count, j, down.rise, y);
+            record_rise(p.up_sum, p.up_count, j, up.rise, 1.0 - y);
+            score = product_score(down.rise, up.rise);
+        } else {
+            score = product_score(pseudo_rise(p.down_sum, p.down_count, j, down_fallback) * y,
+                                  pseudo_rise(p.up_sum, p.up_count, j, up_fallback) * (1.0 - y));
+        }
+        if (score > best_score) {
+            best_score = score;
+            best = j;
+        }
+    }
+    return best;
+}
+
 // Evaluates the current node: true when it is done (fathomed, or proven without better
 // completions); otherwise sets `branch` and `first` (the value tried first). With a heuristic,
 // some nodes' LP solutions are rounded into assignments.
@@ -274,21 +425,29 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
             if (round < fixing_rounds && fix_by_reduced_costs(problem, columns, p, bound, gap) > 0)
                 continue;
         }
-        branch = branching_variable(problem, columns, p, gap, has_solution);
+        branch = 0;
+        if (has_solution) {
+            branch = strong_branching_variable(problem, columns, p, gap);
+            if (branch < 0)
+                continue;
+        }
+        if (branch == 0)
+            branch = branching_variable(problem, columns, p, gap, has_solution);
         if (branch == 0)
             return true;
-        first = has_solution && p.lp.solution[branch] >= 0.5 ? 1 : 0;
+        first = has_solution && p.parent_solution[branch] >= 0.5 ? 1 : 0;
         return false;
     }
 }
 
 // The branch and bound from the prover's current node until the tree is done (true, the
-// stack empty) or prover.budget nodes in all have been evaluated (false: the stack, the node
-// and the pool's slacks hold where it paused).
+// stack empty) or prover.budget nodes in all have been evaluated, the children solved by
+// strong branching included (false: the stack, the node and the pool's slacks hold where it
+// paused).
 bool explore_tree(const Origin& origin, Prover& p) {
     Problem& problem = p.pool.rows;
     const SparseColumns& columns = p.pool.columns;
-    while (p.nodes < p.budget) {
+    while (p.nodes + p.probe_nodes < p.budget) {
         ++p.nodes;
         int branch = 0;
         int first = 0;
@@ -309,6 +468,7 @@ void start_at_root(Prover& p) {
         rows.slack[i] = rows.b[i];
     p.z = rows.c[rows.n + 1];
     p.nodes = 0;
+    p.probe_nodes = 0;
 }
 
 // Rounds of cuts at the root: the LP's solution separated, the violated cuts added, the LP
@@ -371,6 +531,12 @@ bool allocate_prover(const Problem& problem, Prover& prover) {
                              0);
         prover.reduced.assign(problem.n + 1, Wide{});
         prover.implied.assign(problem.n + 1, 0);
+        prover.parent_solution.assign(problem.n + 1, 0.0);
+        prover.fractional.assign(problem.n + 1, 0);
+        prover.down_sum.assign(problem.n + 1, 0.0);
+        prover.up_sum.assign(problem.n + 1, 0.0);
+        prover.down_count.assign(problem.n + 1, 0);
+        prover.up_count.assign(problem.n + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {

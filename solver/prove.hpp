@@ -114,17 +114,25 @@ enum class ProofStatus {
 // The prover's record: its own search stack over fixings, its LP and the best assignment
 // found. Sized once by allocate_prover.
 struct Prover {
-    CutPool pool;                       // the rows the tree works on, cuts included
-    ProverLp lp;                        // the LP, warm-started from node to node
-    Solution node;                      // x, is_free and path of the prover's current node
-    std::vector<unsigned char> is_last; // [depth] 1 when that entry has no other branch left
-    std::vector<long long> scaled;      // [1..rows] integer multipliers of the exact bound
-    std::vector<Wide> reduced;          // [1..n] their exact reduced costs, 0 for fixed j
-    std::vector<int> implied;           // [n] scratch: variables fixed by reduced costs
-    long long z = 0;                    // objective of the current node
-    long long nodes = 0;                // nodes evaluated since its root
-    long long budget = 0;               // the nodes it may have evaluated before it pauses
-    Feasible best;                      // the best verified assignment
+    CutPool pool;                        // the rows the tree works on, cuts included
+    ProverLp lp;                         // the LP, warm-started from node to node
+    Solution node;                       // x, is_free and path of the prover's current node
+    std::vector<unsigned char> is_last;  // [depth] 1 when that entry has no other branch left
+    std::vector<long long> scaled;       // [1..rows] integer multipliers of the exact bound
+    std::vector<Wide> reduced;           // [1..n] their exact reduced costs, 0 for fixed j
+    std::vector<int> implied;            // [n] scratch: variables fixed by reduced costs
+    std::vector<double> parent_solution; // [1..n] scratch: the node's LP solution
+    std::vector<int> fractional;         // [n] scratch: the branching candidates
+    std::vector<double> down_sum;        // [1..n] pseudo-costs: LP bound rise per unit of
+    std::vector<double> up_sum;          //   x[j] moved down (to 0) or up (to 1), summed,
+    std::vector<int> down_count;         //   and how many rises were summed
+    std::vector<int> up_count;
+    long long probe_nodes = 0; // children solved by strong branching since its root
+    long long z = 0;           // objective of the current node
+    long long nodes = 0;       // nodes evaluated since its root
+    long long budget = 0;      // the nodes (probe_nodes included) it may have
+                               // evaluated before it pauses
+    Feasible best;             // the best verified assignment
 };
 
 // Statistics of one run of the whole pipeline, for the benchmark's node counter.
