@@ -322,11 +322,12 @@ double pseudo_rise(const std::vector<double>& sum, const std::vector<int>& count
 }
 
 // Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
-// ways first (strong branching, a few of the most fractional at a node). A side that the exact
-// bound proves empty fixes the variable the other way at once: returns -1 then (the node is
-// to be evaluated again). Otherwise the variable to branch on, 0 when none is fractional.
+// ways first (strong branching, a few of the most fractional at a node). Returns the variable
+// to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
+// empty, returns it at once with `forced` the value of the other side, its only branch.
 int strong_branching_variable(Problem& problem, const SparseColumns& columns, Prover& p,
-                              long long gap) {
+                              long long gap, int& forced) {
+    forced = -1;
     const int n = problem.n;
     std::copy(p.lp.solution.begin(), p.lp.solution.end(), p.parent_solution.begin());
     const double parent_bound = lp_objective(problem, p);
@@ -373,13 +374,13 @@ int strong_branching_variable(Problem& problem, const SparseColumns& columns, Pr
             p.probe_nodes += 2;
             const Side down = probe_child(problem, columns, p, j, 0, parent_bound);
             if (down.is_empty) {
-                push_decision(problem, columns, p, j, 1, true);
-                return -1;
+                forced = 1;
+                return j;
             }
             const Side up = probe_child(problem, columns, p, j, 1, parent_bound);
             if (up.is_empty) {
-                push_decision(problem, columns, p, j, 0, true);
-                return -1;
+                forced = 0;
+                return j;
             }
             record_rise(p.down_sum, p.down_count, j, down.rise, y);
             record_rise(p.up_sum, p.up_count, j, up.rise, 1.0 - y);
@@ -397,10 +398,12 @@ int strong_branching_variable(Problem& problem, const SparseColumns& columns, Pr
 }
 
 // Evaluates the current node: true when it is done (fathomed, or proven without better
-// completions); otherwise sets `branch` and `first` (the value tried first). With a heuristic,
-// some nodes' LP solutions are rounded into assignments.
+// completions); otherwise sets `branch` and `first` (the value tried first), and `is_forced`
+// when the other value is proven to hold nothing better. With a heuristic, some nodes' LP
+// solutions are rounded into assignments.
 bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& origin, Prover& p,
-              int& branch, int& first) {
+              int& branch, int& first, bool& is_forced) {
+    is_forced = false;
     for (int round = 0;; ++round) {
         if (is_feasible_node(problem)) {
             offer_node(origin.problem, p);
@@ -427,9 +430,13 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
         }
         branch = 0;
         if (has_solution) {
-            branch = strong_branching_variable(problem, columns, p, gap);
-            if (branch < 0)
-                continue;
+            int forced = -1;
+            branch = strong_branching_variable(problem, columns, p, gap, forced);
+            if (forced >= 0) {
+                first = forced;
+                is_forced = true;
+                return false;
+            }
         }
         if (branch == 0)
             branch = branching_variable(problem, columns, p, gap, has_solution);
@@ -441,18 +448,19 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
 }
 
 // The branch and bound from the prover's current node until the tree is done (true, the
-// stack empty) or prover.budget nodes in all have been evaluated, the children solved by
-// strong branching included (false: the stack, the node and the pool's slacks hold where it
-// paused).
+// stack empty) or prover.budget nodes in all have been evaluated (false: the stack, the node
+// and the pool's slacks hold where it paused). The children that strong branching solves are
+// counted apart, in probe_nodes.
 bool explore_tree(const Origin& origin, Prover& p) {
     Problem& problem = p.pool.rows;
     const SparseColumns& columns = p.pool.columns;
-    while (p.nodes + p.probe_nodes < p.budget) {
+    while (p.nodes < p.budget) {
         ++p.nodes;
         int branch = 0;
         int first = 0;
-        if (!evaluate(problem, columns, origin, p, branch, first))
-            push_decision(problem, columns, p, branch, first, false);
+        bool is_forced = false;
+        if (!evaluate(problem, columns, origin, p, branch, first, is_forced))
+            push_decision(problem, columns, p, branch, first, is_forced);
         else if (!next_branch(problem, columns, p))
             return true;
     }
@@ -467,8 +475,6 @@ void start_at_root(Prover& p) {
     for (int i = 1; i <= rows.m; ++i)
         rows.slack[i] = rows.b[i];
     p.z = rows.c[rows.n + 1];
-    p.nodes = 0;
-    p.probe_nodes = 0;
 }
 
 // Rounds of cuts at the root: the LP's solution separated, the violated cuts added, the LP
@@ -549,7 +555,10 @@ bool allocate_prover(const Problem& problem, Prover& prover) {
 ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                           Prover& prover) {
     const Origin origin{problem, columns, &heuristic};
-    if (!prover.pool.is_made)
+    prover.nodes = 0;
+    prover.probe_nodes = 0;
+    // A budget of one node is the root's quick look; the cuts wait for a longer run.
+    if (!prover.pool.is_made && prover.budget > 1)
         make_root_cuts(origin, prover);
     start_at_root(prover);
     return status_of(prover, explore_tree(origin, prover));
@@ -558,6 +567,11 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover) {
     const Origin origin{problem, columns, &heuristic};
+    if (!prover.pool.is_made && prover.budget > prover.nodes + 1) {
+        // The cuts change the tree's rows: it starts again from its root, with them.
+        make_root_cuts(origin, prover);
+        start_at_root(prover);
+    }
     return status_of(prover, explore_tree(origin, prover));
 }
 

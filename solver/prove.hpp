@@ -214,13 +214,15 @@ bool allocate_prover(const Problem& problem, Prover& prover);
 
 // The branch and bound from its root: starting from `prover.best` (a verified assignment or
 // none), it proves the optimum value or that no assignment is feasible, or pauses (unknown)
-// once prover.nodes reaches prover.budget. On its first run it makes the cuts, in rounds of
-// the root's LP; later runs of the same prover keep them. Its node lives in prover.pool.rows
-// (slacks included): problem itself is only read.
+// once prover.nodes reaches prover.budget. The first run with a budget above one node makes
+// the cuts, in rounds of the root's LP (a budget of one is the root's quick look, without
+// them); later runs of the same prover keep them. Its node lives in prover.pool.rows (slacks
+// included): problem itself is only read.
 ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                           Prover& prover);
 
-// Goes on with a paused prover, up to its budget raised meanwhile.
+// Goes on with a paused prover, up to its budget raised meanwhile. When it has no cuts yet and
+// the budget allows more than one node, it makes them and starts again from its root.
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover);
 
