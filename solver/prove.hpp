@@ -58,6 +58,7 @@ struct ProverLp {
     std::vector<unsigned char> high;     //   no upper bound, kept as 2)
     std::vector<double> ratio;           // [width] scratch of the ratio test
     std::vector<int> candidate;          // [width] scratch: columns of the ratio test
+    std::vector<int> nonzero;            // [width + 1] scratch: non-zero columns of a row
     std::vector<double> multiplier;      // [1..most_rows] row multipliers of the last solve
     std::vector<double> solution;        // [1..n] its y, when optimal
     long long pivots = 0;                // pivots since the tableau was last built afresh

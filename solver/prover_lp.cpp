@@ -72,12 +72,15 @@ void place_nonbasic(ProverLp& lp) {
         else
             lp.at[q] = lp.reduced[q] < 0 && lp.high[q] == 1 ? 1 : 0;
     }
+    int count = 0;
+    for (int q = 0; q < lp.width; ++q)
+        if (lp.is_basic[q] == 0 && lp.at[q] == 1)
+            lp.nonzero[count++] = q;
     for (int r = 0; r < lp.rows; ++r) {
         const double* row = row_of(lp, r);
         double v = row[lp.width];
-        for (int q = 0; q < lp.width; ++q)
-            if (lp.is_basic[q] == 0 && lp.at[q] == 1)
-                v -= row[q];
+        for (int t = 0; t < count; ++t)
+            v -= row[lp.nonzero[t]];
         lp.value[r] = v;
     }
 }
@@ -238,6 +241,7 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
         lp.high.assign(width, 0);
         lp.ratio.assign(width, 0.0);
         lp.candidate.assign(width, 0);
+        lp.nonzero.assign(width + 1, 0);
         lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
         lp.solution.assign(n + 1, 0.0);
     } catch (const std::bad_alloc&) {
