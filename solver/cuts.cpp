@@ -149,20 +149,11 @@ bool is_violated(const CutPool& pool, int count, int k) {
     return sum > k + least_violation;
 }
 
-// The lifting of literal l of weight w into the cut whose members' least weights are in
-// pool.least_weight[0..k]: the largest coefficient that keeps the cut valid with l at 1.
-int lifted_coefficient(const CutPool& pool, long long room, int k) {
-    int reached = -1;
-    for (int v = 0; v <= k; ++v)
-        if (pool.least_weight[v] <= room)
-            reached = v;
-    return reached < 0 ? k : k - reached;
-}
-
 // A minimal cover of row i among its literals of positive value, the cheapest to be 1 at the
-// point first, lifted up sequentially over the row's other literals (those of the largest
-// value first); added when violated and proven. Returns whether it added one.
-bool separate_cover(CutPool& pool, int i) {
+// point first, lifted sequentially over the row's other literals, and with `lifts_down` its
+// members at 1 lifted down (none: no cut); added when violated and proven. Returns whether it
+// added one.
+bool separate_cover(CutPool& pool, int i, bool lifts_down) {
     const Problem& rows = pool.rows;
     const int n = rows.n;
     const long long capacity = row_capacity(rows, i);
@@ -204,21 +195,56 @@ bool separate_cover(CutPool& pool, int i) {
         pool.member[kept] = l;
         pool.coefficient[kept++] = 1;
     }
-    const int k = kept - 1;
-    if (k < 0 || !is_violated(pool, kept, k))
+    if (kept == 0 || !is_violated(pool, kept, kept - 1))
         return false;
-    // The least weights of the cover's subsets by their count, capped at k.
-    auto& least = pool.least_weight;
-    std::fill(least.begin(), least.begin() + k + 1, no_weight);
-    least[0] = 0;
-    for (int t = 0; t < kept; ++t) {
+    // Lifting down, the cover's members at 1 at the point (C2) stay fixed at 1 while the
+    // others (C1) make the cut for the room they leave: the literals of positive value are
+    // lifted up first, then C2 lifted down one by one, then the literals at 0 lifted up.
+    // Otherwise every member is in C1.
+    for (int t = 0; t < kept; ++t)
         pool.is_member[pool.member[t]] = 1;
-        const long long w = literal_weight(rows, i, pool.member[t]);
-        for (int v = k - 1; v >= 0; --v)
-            if (least[v] != no_weight)
-                least[v + 1] = std::min(least[v + 1], least[v] + w);
+    long long room = capacity;
+    int members = 0;
+    int fixed = 0;
+    for (int t = 0; t < kept; ++t) {
+        const int l = pool.member[t];
+        if (lifts_down && pool.value[l] >= 1 - 1e-9) {
+            pool.fixed[fixed++] = l;
+            room -= literal_weight(rows, i, l);
+        } else {
+            pool.member[members] = l;
+            pool.coefficient[members++] = 1;
+        }
     }
-    // The other literals of the row, by value, then weight, the largest first.
+    int k = members - 1;
+    if (k < 0 || (lifts_down && fixed == 0)) {
+        for (int t = 0; t < fixed; ++t)
+            pool.is_member[pool.fixed[t]] = 0;
+        return false;
+    }
+    // least[v]: the least weight of the members whose coefficients sum to v or more.
+    auto& least = pool.least_weight;
+    const int top = static_cast<int>(least.size()) - 1;
+    std::fill(least.begin(), least.end(), no_weight);
+    least[0] = 0;
+    const auto add_to_knapsack = [&](long long w, int alpha) {
+        for (int v = top; v >= 0; --v)
+            if (least[v] != no_weight) {
+                const int u = std::min(top, v + alpha);
+                least[u] = std::min(least[u], least[v] + w);
+            }
+    };
+    // The largest sum of coefficients that fits in `space`, -1 when none does; `top` when the
+    // knapsack is too short to tell.
+    const auto best_sum = [&](long long space) {
+        int reached = -1;
+        for (int v = 0; v <= top; ++v)
+            if (least[v] <= space)
+                reached = v;
+        return reached;
+    };
+    for (int t = 0; t < members; ++t)
+        add_to_knapsack(literal_weight(rows, i, pool.member[t]), 1);
     int others = 0;
     for (int j = 1; j <= n; ++j) {
         const int a = rows.a[i][j];
@@ -226,6 +252,11 @@ bool separate_cover(CutPool& pool, int i) {
         if (a != 0 && pool.is_member[l] == 0)
             pool.order[others++] = l;
     }
+    for (int t = 0; t < fixed; ++t)
+        pool.is_member[pool.fixed[t]] = 0;
+    for (int t = 0; t < members; ++t)
+        pool.is_member[pool.member[t]] = 0;
+    // The other literals of the row, by value, then weight, the largest first.
     const auto first_lifted = [&](int p, int q) {
         if (pool.value[p] != pool.value[q])
             return pool.value[p] > pool.value[q];
@@ -234,24 +265,39 @@ bool separate_cover(CutPool& pool, int i) {
         return wp != wq ? wp > wq : p < q;
     };
     std::sort(pool.order.begin(), pool.order.begin() + others, first_lifted);
-    int members = kept;
-    for (int t = 0; t < others; ++t) {
-        const int l = pool.order[t];
+    bool is_short = false;
+    const auto lift_up = [&](int l) {
         const long long w = literal_weight(rows, i, l);
-        const int alpha = lifted_coefficient(pool, capacity - w, k);
+        const int reached = best_sum(room - w);
+        is_short = is_short || reached >= top;
+        const int alpha = reached < 0 ? k : k - reached;
         if (alpha <= 0)
-            continue;
+            return;
         pool.member[members] = l;
         pool.coefficient[members++] = alpha;
-        for (int v = k; v >= 0; --v)
-            if (least[v] != no_weight) {
-                const int u = std::min(k, v + alpha);
-                least[u] = std::min(least[u], least[v] + w);
-            }
+        add_to_knapsack(w, alpha);
+    };
+    int t = 0;
+    for (; t < others && pool.value[pool.order[t]] > 1e-9; ++t)
+        lift_up(pool.order[t]);
+    for (int f = 0; f < fixed; ++f) {
+        const int l = pool.fixed[f];
+        const long long w = literal_weight(rows, i, l);
+        room += w;
+        const int reached = best_sum(room);
+        is_short = is_short || reached >= top;
+        const int alpha = reached - k;
+        if (alpha <= 0)
+            continue;
+        k += alpha;
+        pool.member[members] = l;
+        pool.coefficient[members++] = alpha;
+        add_to_knapsack(w, alpha);
     }
-    for (int t = 0; t < kept; ++t)
-        pool.is_member[pool.member[t]] = 0;
-    if (!proves_at_most(pool, i, members, k))
+    for (; t < others; ++t)
+        lift_up(pool.order[t]);
+    if (is_short || k + 2 > top || !is_violated(pool, members, k) ||
+        !proves_at_most(pool, i, members, k))
         return false;
     add_cut(pool, members, k);
     ++pool.covers;
@@ -394,7 +440,8 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
         pool.member.assign(2 * static_cast<std::size_t>(n), 0);
         pool.is_member.assign(2 * static_cast<std::size_t>(n), 0);
         pool.coefficient.assign(2 * static_cast<std::size_t>(n), 1);
-        pool.least_weight.assign(static_cast<std::size_t>(n) + 2, 0);
+        pool.least_weight.assign(2 * static_cast<std::size_t>(n) + 4, 0);
+        pool.fixed.assign(static_cast<std::size_t>(n) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -427,7 +474,9 @@ int separate_cuts(CutPool& pool, const std::vector<double>& y) {
     }
     int added = 0;
     for (int i = 1; i <= pool.problem_rows && !is_full(pool); ++i)
-        added += separate_cover(pool, i) ? 1 : 0;
+        added += separate_cover(pool, i, false) ? 1 : 0;
+    for (int i = 1; i <= pool.problem_rows && !is_full(pool); ++i)
+        added += separate_cover(pool, i, true) ? 1 : 0;
     if (pool.words > 0 && !is_full(pool)) {
         if (!pool.has_conflicts)
             build_conflict_graph(pool);

@@ -89,7 +89,8 @@ struct CutPool {
     std::vector<int> order;               // [2n] scratch: literals in the order a pass takes them
     std::vector<int> member;              // [2n] scratch: literals of the cut being built
     std::vector<int> coefficient;         // [2n] scratch: their coefficients, each >= 1
-    std::vector<long long> least_weight;  // [n + 2] scratch: the cut's knapsack by its sum
+    std::vector<long long> least_weight;  // [2n + 4] scratch: the cut's knapsack by its sum
+    std::vector<int> fixed;               // [n + 1] scratch: cover members at 1, lifted down
     std::vector<unsigned char> is_member; // [2n]
 };
 
