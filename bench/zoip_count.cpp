@@ -5,16 +5,20 @@
 // value, the prover's outcome, value and nodes (root and full budget together), the nodes of
 // the short search (included in nodes=), the search node that stored the reported assignment,
 // and whether the search stopped at the proven optimum or fell back to the full search.
-// --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone.
+// --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone;
+// --max-nodes N (with --fast) pauses the fast search once it has evaluated N nodes, so that a
+// profile of a long search costs a fixed number of nodes.
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
 #include "problem/problem.hpp"
+#include "solver/fast.hpp"
 #include "solver/prove.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -71,14 +75,22 @@ int prove_only(const char* path) {
 
 int main(int argc, char** argv) {
     using namespace zoip;
+    long long max_nodes = no_node_limit;
+    if (argc == 5 && std::string(argv[1]) == "--fast" && std::string(argv[2]) == "--max-nodes") {
+        max_nodes = std::atoll(argv[3]);
+        argv[2] = argv[4];
+        argc = 3;
+    }
     const std::string option = argc == 3 ? argv[1] : "";
     if (option == "--prove")
         return prove_only(argv[2]);
     const Method method = option == "--textbook" ? Method::textbook
                           : option == "--fast"   ? Method::fast
                                                  : Method::pipeline;
-    if (argc != 2 && !(argc == 3 && (option == "--textbook" || option == "--fast"))) {
-        std::fputs("usage: zoip_count [--textbook | --fast | --prove] dados.txt\n", stderr);
+    if ((argc != 2 && !(argc == 3 && (option == "--textbook" || option == "--fast"))) ||
+        max_nodes <= 0) {
+        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove] dados.txt\n",
+                   stderr);
         return 2;
     }
     std::ifstream file(argv[argc - 1], std::ios::binary);
@@ -95,8 +107,16 @@ int main(int argc, char** argv) {
         return 1;
     PipelineStats stats;
     const auto start = std::chrono::steady_clock::now();
-    if (!solve_problem(problem, node, incumbent, method, nullptr, &stats))
+    if (max_nodes != no_node_limit) {
+        // The fast search alone, paused at the node limit: the value is the best found so far.
+        Workspace work;
+        if (!bring_to_normal_form(problem, node, incumbent) || !allocate_workspace(problem, work))
+            return 1;
+        fast_search_until(problem, node, incumbent, work, no_search_stop, max_nodes);
+        to_given_variables(problem, incumbent);
+    } else if (!solve_problem(problem, node, incumbent, method, nullptr, &stats)) {
         return 1;
+    }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const std::string value =
         incumbent.z == no_value ? "none" : std::to_string(reported_value(problem, incumbent));

@@ -141,14 +141,34 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
     if (!row.is_built)
         return;
     for (int i = 1; i <= work.m; ++i)
-        row.scaled[i] = std::llround(std::max(0.0, multiplier[i]) / largest * 16777216.0);
-    for (int j = 1; j <= work.n; ++j) {
-        long long w = 0;
-        for_each_entry(work, j, [&](int i, int a) { w += row.scaled[i] * a; });
-        row.weight[j] = w;
-        if (w < 0)
-            row.order[row.count++] = j;
+        row.scaled[i] = multiplier[i] > 0 ? std::llround(multiplier[i] / largest * 16777216.0) : 0;
+    row.used_count = 0;
+    for (int i = 1; i <= work.m; ++i)
+        if (row.scaled[i] != 0)
+            row.used[row.used_count++] = i;
+    if (work.is_sparse) {
+        // Row by row, over the rows with a multiplier: the LP's duals are mostly zero.
+        std::fill(row.weight.begin(), row.weight.end(), 0LL);
+        for (int u = 0; u < row.used_count; ++u) {
+            const int i = row.used[u];
+            for (int k = work.row_begin[i]; k < work.row_begin[i + 1]; ++k) {
+                const int j = work.nonzero_column[k];
+                row.weight[j] += row.scaled[i] * column_of(work, j)[i];
+            }
+        }
+    } else {
+        const long long* scaled = row.scaled.data();
+        for (int j = 1; j <= work.n; ++j) {
+            const int* column = column_of(work, j);
+            long long w = 0;
+            for (int i = 1; i <= work.m; ++i)
+                w += scaled[i] * column[i];
+            row.weight[j] = w;
+        }
     }
+    for (int j = 1; j <= work.n; ++j)
+        if (row.weight[j] < 0)
+            row.order[row.count++] = j;
     const auto& c = problem.c;
     const auto& weight = row.weight;
     std::sort(row.order.begin(), row.order.begin() + row.count, [&](int p, int q) {
@@ -166,8 +186,8 @@ bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Work
     if (!row.is_built)
         return false;
     long long rhs = 0;
-    for (int i = 1; i <= work.m; ++i)
-        rhs += row.scaled[i] * problem.slack[i];
+    for (int u = 0; u < row.used_count; ++u)
+        rhs += row.scaled[row.used[u]] * problem.slack[row.used[u]];
     if (rhs >= 0)
         return false;
     const auto& weight = row.weight;
@@ -262,6 +282,7 @@ bool allocate_bounds(const Problem& problem, Workspace& work) {
         work.surrogate.resize(work.lp.rows == 0 ? 0 : per_depth ? n + 1 : 1);
         for (auto& row : work.surrogate) {
             row.scaled.resize(m + 1);
+            row.used.resize(m);
             row.weight.resize(n + 1);
             row.order.resize(n);
         }

@@ -25,6 +25,8 @@ inline constexpr bool check_state = ZOIP_CHECK_STATE != 0;
 // A surrogate row: the rows combined with non-negative integer multipliers into one.
 struct SurrogateRow {
     std::vector<long long> scaled; // [1..m] the multipliers, the largest 2^24
+    std::vector<int> used;         // the rows i with scaled[i] > 0, ascending
+    int used_count = 0;            // entries of used
     std::vector<long long> weight; // [1..n] the combined coefficients
     std::vector<int> order;        // the j with weight[j] < 0, by c[j] / -weight[j]
     int count = 0;                 // entries of order
@@ -37,26 +39,37 @@ inline constexpr unsigned char lp_at_one = 1;
 inline constexpr unsigned char lp_basic = 2;
 
 // The dual simplex of 'lp.cpp' on a dense tableau, and its cache of LP solutions. The LP of a
-// node has one column q per improving unfixed variable, then one slack column per LP row.
+// node has one column q per improving unfixed variable, then one slack column per LP row. On a
+// sparse matrix a tableau row is written out only when a pivot first needs it: until then it
+// is still the problem's row with its slack's unit entry, read from the matrix by its
+// non-zeros. On a dense one every row is written at the start.
 struct DualSimplex {
-    int rows = 0;                        // m, or 0 when the LP is left out (m too large)
-    int active = 0;                      // LP rows of the node being solved, at most rows
-    std::vector<int> row;                // [r] LP row r -> row i of the problem
-    std::vector<int> var;                // [q] LP column q -> variable j
-    std::vector<long long> growth;       // [1..m] scratch: row i's positive coefficients summed
-    std::vector<double> tableau;         // active x width, row-major
-    std::vector<double> value;           // [r] value of the variable basic in LP row r
-    std::vector<double> reduced;         // [q] reduced costs
-    std::vector<int> basis;              // [r] column basic in LP row r
-    std::vector<unsigned char> status;   // [q] lp_at_zero, lp_at_one or lp_basic
-    std::vector<double> ratio;           // [q] scratch of the ratio test
-    std::vector<int> candidate;          // columns of the ratio test, a heap by ratio
-    std::vector<double> multiplier;      // [1..m] row multipliers of the last LP solved
-    std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
-    bool has_relaxed = false;            // relaxed holds an optimal LP solution
-    std::vector<double> kept;            // per depth d, n + 1 values: a solution fitting depth d
-    std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
-    std::vector<double> row_use;         // [1..m] scratch: the rows' use by a kept solution
+    int rows = 0;                          // m, or 0 when the LP is left out (m too large)
+    int active = 0;                        // LP rows of the node being solved, at most rows
+    std::vector<int> row;                  // [r] LP row r -> row i of the problem
+    std::vector<int> position;             // [1..m] row i -> its LP row r, -1 when not in the LP
+    std::vector<int> column_position;      // [1..n] variable j -> its LP column q, -1 when none
+    std::vector<unsigned char> is_written; // [r] tableau row r holds the row, not the matrix
+    std::vector<int> written;              // the rows written, in the order they were
+    int written_count = 0;                 // entries of written
+    std::vector<int> var;                  // [q] LP column q -> variable j
+    std::vector<long long> growth;         // [1..m] scratch: row i's positive coefficients summed
+    std::vector<double> tableau;           // active x width, row-major
+    std::vector<double> value;             // [r] value of the variable basic in LP row r
+    std::vector<double> reduced;           // [q] reduced costs
+    std::vector<int> basis;                // [r] column basic in LP row r
+    std::vector<unsigned char> status;     // [q] lp_at_zero, lp_at_one or lp_basic
+    std::vector<double> ratio;             // [q] scratch of the ratio test
+    std::vector<int> candidate;            // columns of the ratio test, a heap by ratio
+    std::vector<int> pivot_nonzero;        // [width] scratch: the pivot row's non-zero columns
+    std::vector<double> multiplier;        // [1..m] row multipliers of the last LP solved
+    std::vector<double> relaxed;           // [1..n] the last LP's solution, 0 outside it
+    std::vector<int> support;              // [0] count, then the j with relaxed[j] > 0, ascending
+    bool has_relaxed = false;              // relaxed holds an optimal LP solution
+    std::vector<double> kept;              // per depth d, n + 1 values: a solution fitting depth d
+    std::vector<int> kept_support;         // per depth d, n + 1 entries: its support, as support
+    std::vector<unsigned char> has_kept;   // [0..n] the slot of depth d holds one
+    std::vector<double> row_use;           // [1..m] scratch: the rows' use by a kept solution
 };
 
 // The fast search's state: what the textbook steps recompute at every node, kept up to date
@@ -69,6 +82,10 @@ struct Workspace {
     bool is_sparse = false;              // at most a quarter of a is non-zero: loops skip zeros
     std::vector<int> nonzero_begin;      // [1..n+1] where column j starts in nonzero_row
     std::vector<int> nonzero_row;        // row i of each non-zero a[i][j], by column, ascending
+    std::vector<int> row_begin;          // [1..m+1] where row i starts in nonzero_column
+    std::vector<int> nonzero_column;     // column j of each non-zero a[i][j], by row, ascending
+    std::vector<unsigned> scored;        // [1..n] the branching scan that scored j last
+    unsigned scan = 0;                   // the number of the current branching scan
     std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
     int violated = 0;                    // rows with slack[i] < 0
     int z = 0;                           // objective of the current node

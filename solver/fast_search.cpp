@@ -58,6 +58,52 @@ bool fast_enumerate(Problem& problem, Solution& node, Solution& incumbent, Works
     return fast_enumerate_on(problem, node, incumbent, work, observer, stop_at, node_limit);
 }
 
+// The branching choice on a sparse matrix. The candidates are the variables that help a
+// violated row, so they are found from the violated rows' negative entries (the rows' repair
+// lists) rather than by a scan of every column. A zero a[i][j] adds min(0, slack[i]) to the
+// score, the same for every j: that part is summed once, and each candidate is scored by its
+// non-zeros alone. Visited out of index order, candidates of equal score go to the lowest
+// index, as in the scan by columns.
+bool choose_sparse(const Problem& problem, Solution& node, const Solution& incumbent,
+                   Workspace& work) {
+    const int* slack = problem.slack.data();
+    if (++work.scan == 0) {
+        std::fill(work.scored.begin(), work.scored.end(), 0U);
+        work.scan = 1;
+    }
+    int base = 0;
+    for (int i = 1; i <= work.m; ++i)
+        base += std::min(0, slack[i]);
+    int best = -2147483647;
+    int chosen = 0;
+    for (int i = 1; i <= work.m; ++i) {
+        if (slack[i] >= 0)
+            continue;
+        const int end = work.repair_begin[i + 1];
+        for (int k = work.repair_begin[i]; k < end; ++k) {
+            const int j = work.repair_order[k];
+            if (work.scored[j] == work.scan || !is_unfixed(node, j) ||
+                problem.c[j] + node.z >= incumbent.z)
+                continue;
+            work.scored[j] = work.scan;
+            const int* column = column_of(work, j);
+            int score = base;
+            for (int e = work.nonzero_begin[j]; e < work.nonzero_begin[j + 1]; ++e) {
+                const int row = work.nonzero_row[e];
+                score += std::min(0, slack[row] - column[row]) - std::min(0, slack[row]);
+            }
+            if (score > best || (score == best && chosen != 0 && j < chosen)) {
+                best = score;
+                chosen = j;
+            }
+        }
+    }
+    if (chosen == 0)
+        return false;
+    node.chosen = chosen;
+    return true;
+}
+
 // Names the test that ended the branch (open when none did); true when one did.
 bool fathom(Solution& node, Fathom test) {
     node.fathomed_by = test;
@@ -128,33 +174,22 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
                           Workspace& work) {
+    if (work.is_sparse)
+        return choose_sparse(problem, node, incumbent, work);
     const int m = work.m;
     const int* slack = problem.slack.data();
     int best = -2147483647;
     bool found = false;
-    // A zero a[i][j] adds min(0, slack[i]) to the score: the same for every j, summed once.
-    int base = 0;
-    if (work.is_sparse)
-        for (int i = 1; i <= m; ++i)
-            base += std::min(0, slack[i]);
     for (int j = 1; j <= work.n; ++j) {
         if (!is_unfixed(node, j) || problem.c[j] + node.z >= incumbent.z)
             continue;
         const int* column = column_of(work, j);
         // Both negative exactly when their bitwise and is: j helps a violated row.
         int helps = 0;
-        int score = base;
-        if (work.is_sparse) {
-            for (int k = work.nonzero_begin[j]; k < work.nonzero_begin[j + 1]; ++k) {
-                const int i = work.nonzero_row[k];
-                helps |= slack[i] & column[i];
-                score += std::min(0, slack[i] - column[i]) - std::min(0, slack[i]);
-            }
-        } else {
-            for (int i = 1; i <= m; ++i) {
-                helps |= slack[i] & column[i];
-                score += std::min(0, slack[i] - column[i]);
-            }
+        int score = 0;
+        for (int i = 1; i <= m; ++i) {
+            helps |= slack[i] & column[i];
+            score += std::min(0, slack[i] - column[i]);
         }
         if (helps < 0 && score > best) {
             best = score;

@@ -28,6 +28,9 @@ bool allocate_state(const Problem& problem, Workspace& work) {
         work.column.assign(static_cast<std::size_t>(n + 1) * (m + 1), 0);
         work.nonzero_begin.assign(n + 2, 0);
         work.nonzero_row.resize(work.is_sparse ? nonzeros : 0);
+        work.row_begin.assign(m + 2, 0);
+        work.nonzero_column.resize(work.is_sparse ? nonzeros : 0);
+        work.scored.assign(work.is_sparse ? n + 1 : 0, 0);
         work.helping_sum.resize(m + 1);
         work.by_cost.resize(n);
         work.repair_begin.resize(m + 2);
@@ -48,6 +51,16 @@ void fill_columns(const Problem& problem, Workspace& work) {
         }
     }
     work.nonzero_begin[work.n + 1] = at;
+    if (!work.is_sparse)
+        return;
+    at = 0;
+    for (int i = 1; i <= work.m; ++i) {
+        work.row_begin[i] = at;
+        for (int j = 1; j <= work.n; ++j)
+            if (problem.a[i][j] != 0)
+                work.nonzero_column[at++] = j;
+    }
+    work.row_begin[work.m + 1] = at;
 }
 
 void sort_orders(const Problem& problem, Workspace& work) {

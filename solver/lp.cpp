@@ -34,9 +34,12 @@ struct Outcome {
 int choose_columns(const Problem& problem, const Solution& node, DualSimplex& lp, int n,
                    long long gap) {
     int structural = 0;
-    for (int j = 1; j <= n; ++j)
-        if (is_unfixed(node, j) && problem.c[j] < gap)
+    for (int j = 1; j <= n; ++j) {
+        const bool improves = is_unfixed(node, j) && problem.c[j] < gap;
+        lp.column_position[j] = improves ? structural : -1;
+        if (improves)
             lp.var[structural++] = j;
+    }
     return structural;
 }
 
@@ -51,27 +54,89 @@ void choose_rows(const Problem& problem, const Workspace& work, DualSimplex& lp,
         });
     }
     lp.active = 0;
-    for (int i = 1; i <= work.m; ++i)
-        if (problem.slack[i] < lp.growth[i])
+    for (int i = 1; i <= work.m; ++i) {
+        const bool binds = problem.slack[i] < lp.growth[i];
+        lp.position[i] = binds ? lp.active : -1;
+        if (binds)
             lp.row[lp.active++] = i;
+    }
 }
 
-// The tableau of the slack basis: every column at 0, every slack basic at its row's slack.
+// The slack basis: every column at 0, every slack basic at its row's slack, and every tableau
+// row still the matrix's.
 void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, int width) {
     for (int r = 0; r < lp.active; ++r) {
-        double* row = &lp.tableau[static_cast<std::size_t>(r) * width];
-        const auto& a = problem.a[lp.row[r]];
-        for (int q = 0; q < structural; ++q)
-            row[q] = a[lp.var[q]];
-        std::fill(row + structural, row + width, 0.0);
-        row[structural + r] = 1.0;
         lp.value[r] = problem.slack[lp.row[r]];
         lp.basis[r] = structural + r;
+        lp.is_written[r] = 0;
     }
+    lp.written_count = 0;
     for (int q = 0; q < width; ++q) {
         lp.reduced[q] = q < structural ? problem.c[lp.var[q]] : 0.0;
         lp.status[q] = q < structural ? lp_at_zero : lp_basic;
     }
+}
+
+// --- the tableau, written out row by row
+
+// The context of one LP: the matrix its unwritten rows are read from, and its sizes.
+struct Tableau {
+    const Problem& problem;
+    const Workspace& work;
+    DualSimplex& lp;
+    int structural;
+    int width;
+
+    double* row(int r) const { return &lp.tableau[static_cast<std::size_t>(r) * width]; }
+};
+
+// Writes out tableau row r, untouched since the slack basis: its row of the matrix over the
+// LP's columns (by its non-zeros when the matrix is sparse), then its slack's unit entry.
+void write_row(const Tableau& t, int r) {
+    double* row = t.row(r);
+    const int i = t.lp.row[r];
+    if (t.work.is_sparse) {
+        std::fill(row, row + t.width, 0.0);
+        const int* column = t.work.nonzero_column.data();
+        for (int k = t.work.row_begin[i]; k < t.work.row_begin[i + 1]; ++k) {
+            const int q = t.lp.column_position[column[k]];
+            if (q >= 0)
+                row[q] = column_of(t.work, column[k])[i];
+        }
+    } else {
+        const auto& a = t.problem.a[i];
+        for (int q = 0; q < t.structural; ++q)
+            row[q] = a[t.lp.var[q]];
+        std::fill(row + t.structural, row + t.width, 0.0);
+    }
+    row[t.structural + r] = 1.0;
+    t.lp.is_written[r] = 1;
+    t.lp.written[t.lp.written_count++] = r;
+}
+
+// Calls step(r, entry) for every unwritten tableau row r whose entry in column q is non-zero:
+// the matrix's a[i][j], or the 1 of a slack.
+template <typename Step> void for_each_unwritten_entry(const Tableau& t, int q, Step step) {
+    const DualSimplex& lp = t.lp;
+    if (lp.written_count == lp.active)
+        return;
+    if (q >= t.structural) {
+        if (lp.is_written[q - t.structural] == 0)
+            step(q - t.structural, 1.0);
+        return;
+    }
+    if (t.work.is_sparse) {
+        for_each_entry(t.work, lp.var[q], [&](int i, int a) {
+            const int r = lp.position[i];
+            if (r >= 0 && lp.is_written[r] == 0)
+                step(r, static_cast<double>(a));
+        });
+        return;
+    }
+    const int* column = column_of(t.work, lp.var[q]);
+    for (int r = 0; r < lp.active; ++r)
+        if (lp.is_written[r] == 0 && column[lp.row[r]] != 0)
+            step(r, static_cast<double>(column[lp.row[r]]));
 }
 
 // --- one iteration of the dual simplex
@@ -92,10 +157,15 @@ int leaving_row(const DualSimplex& lp, int structural) {
 }
 
 // Moves nonbasic column q to its other bound; the basic values follow.
-void flip_bound(DualSimplex& lp, int width, int q) {
+void flip_bound(const Tableau& t, int q) {
+    DualSimplex& lp = t.lp;
     const double delta = lp.status[q] == lp_at_zero ? 1.0 : -1.0;
-    for (int k = 0; k < lp.active; ++k)
-        lp.value[k] -= lp.tableau[static_cast<std::size_t>(k) * width + q] * delta;
+    const bool all_written = lp.written_count == lp.active;
+    for (int w = 0; w < lp.written_count; ++w) {
+        const int k = all_written ? w : lp.written[w];
+        lp.value[k] -= t.row(k)[q] * delta;
+    }
+    for_each_unwritten_entry(t, q, [&](int k, double entry) { lp.value[k] -= entry * delta; });
     lp.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
 }
 
@@ -103,13 +173,21 @@ void flip_bound(DualSimplex& lp, int width, int q) {
 // taken by ascending ratio; one whose flip to its other bound still leaves the row outside is
 // flipped, and the first that would carry it past enters. Many variables reach 1 in one
 // iteration instead of one pivot each.
-int entering_column(DualSimplex& lp, int structural, int width, int r, bool to_zero) {
-    const double* row = &lp.tableau[static_cast<std::size_t>(r) * width];
+int entering_column(const Tableau& tab, int r, bool to_zero) {
+    DualSimplex& lp = tab.lp;
+    const int structural = tab.structural;
+    const int width = tab.width;
+    if (lp.is_written[r] == 0)
+        write_row(tab, r);
+    const double* row = tab.row(r);
     int count = 0;
+    // On a sparse matrix most entries are zero, and a column that moves the row has
+    // |t| > tolerance: that test goes first there.
+    const bool zeros_first = tab.work.is_sparse;
     for (int q = 0; q < width; ++q) {
-        if (lp.status[q] == lp_basic)
-            continue;
         const double t = row[q];
+        if ((zeros_first && std::fabs(t) <= tolerance) || lp.status[q] == lp_basic)
+            continue;
         const bool moves = (lp.status[q] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
         if (!moves)
             continue;
@@ -128,7 +206,7 @@ int entering_column(DualSimplex& lp, int structural, int width, int r, bool to_z
         const int q = heap[left - 1];
         const double t = std::fabs(row[q]);
         if (q < structural && outside - t > tolerance) {
-            flip_bound(lp, width, q);
+            flip_bound(tab, q);
             outside -= t;
             continue;
         }
@@ -137,27 +215,70 @@ int entering_column(DualSimplex& lp, int structural, int width, int r, bool to_z
     return -1;
 }
 
-void pivot(DualSimplex& lp, int width, int r, int q, double target) {
-    double* pivot_row = &lp.tableau[static_cast<std::size_t>(r) * width];
+// Tableau row k less factor / t times the pivot row, factor being its entry in the entering
+// column; its basic value follows. The pivot row's non-zeros are listed when they are few
+// (count < width): a zero of it changes no entry.
+inline void eliminate(const Tableau& tab, int k, int q, const double* pivot_row, double t,
+                      double step, int count) {
+    double* row = tab.row(k);
+    const double factor = row[q];
+    if (factor == 0)
+        return;
+    tab.lp.value[k] -= factor * step;
+    const double scale = factor / t;
+    const int width = tab.width;
+    if (count < width) {
+        const int* nonzero = tab.lp.pivot_nonzero.data();
+        for (int e = 0; e < count; ++e)
+            row[nonzero[e]] -= scale * pivot_row[nonzero[e]];
+        return;
+    }
+    for (int p = 0; p < width; ++p)
+        row[p] -= scale * pivot_row[p];
+}
+
+// Column q enters in row r, whose basic variable leaves at `target`. Only the written rows and
+// the rows with a non-zero in column q change, and the latter are written out first.
+void pivot(const Tableau& tab, int r, int q, double target) {
+    DualSimplex& lp = tab.lp;
+    const int width = tab.width;
+    double* pivot_row = tab.row(r);
     const double t = pivot_row[q];
     const double step = (lp.value[r] - target) / t;
     const double entering_value = (lp.status[q] == lp_at_one ? 1.0 : 0.0) + step;
-    for (int k = 0; k < lp.active; ++k) {
-        if (k == r)
-            continue;
-        double* row = &lp.tableau[static_cast<std::size_t>(k) * width];
-        const double factor = row[q];
-        if (factor == 0)
-            continue;
-        lp.value[k] -= factor * step;
+    int count = width;
+    if (tab.work.is_sparse) {
+        count = 0;
         for (int p = 0; p < width; ++p)
-            row[p] -= factor / t * pivot_row[p];
+            if (pivot_row[p] != 0)
+                lp.pivot_nonzero[count++] = p;
+        if (count * 2 > width)
+            count = width; // dense enough for the plain loop
     }
+    const int written = lp.written_count;
+    const bool all_written = written == lp.active;
+    for (int w = 0; w < written; ++w) {
+        const int k = all_written ? w : lp.written[w];
+        if (k != r)
+            eliminate(tab, k, q, pivot_row, t, step, count);
+    }
+    for_each_unwritten_entry(tab, q, [&](int k, double) {
+        write_row(tab, k);
+        eliminate(tab, k, q, pivot_row, t, step, count);
+    });
     const double cost_factor = lp.reduced[q] / t;
-    for (int p = 0; p < width; ++p)
-        lp.reduced[p] -= cost_factor * pivot_row[p];
-    for (int p = 0; p < width; ++p)
-        pivot_row[p] /= t;
+    if (count < width) {
+        for (int e = 0; e < count; ++e) {
+            const int p = lp.pivot_nonzero[e];
+            lp.reduced[p] -= cost_factor * pivot_row[p];
+            pivot_row[p] /= t;
+        }
+    } else {
+        for (int p = 0; p < width; ++p)
+            lp.reduced[p] -= cost_factor * pivot_row[p];
+        for (int p = 0; p < width; ++p)
+            pivot_row[p] /= t;
+    }
     const int leaving = lp.basis[r];
     lp.status[leaving] = target == 1.0 ? lp_at_one : lp_at_zero;
     lp.status[q] = lp_basic;
@@ -166,9 +287,11 @@ void pivot(DualSimplex& lp, int width, int r, int q, double target) {
 }
 
 // Dual simplex iterations from the loaded basis, at most 2 width + 10.
-Outcome iterate(DualSimplex& lp, int structural, int width) {
+Outcome iterate(const Tableau& t) {
+    DualSimplex& lp = t.lp;
+    const int structural = t.structural;
     Outcome outcome;
-    const int iteration_limit = 2 * width + 10;
+    const int iteration_limit = 2 * t.width + 10;
     for (int iteration = 0; iteration < iteration_limit; ++iteration) {
         const int r = leaving_row(lp, structural);
         if (r < 0) {
@@ -176,13 +299,13 @@ Outcome iterate(DualSimplex& lp, int structural, int width) {
             return outcome;
         }
         const bool to_zero = lp.value[r] < 0;
-        const int q = entering_column(lp, structural, width, r, to_zero);
+        const int q = entering_column(t, r, to_zero);
         if (q < 0) {
             outcome.infeasible_row = r;
             outcome.to_zero = to_zero;
             return outcome;
         }
-        pivot(lp, width, r, q, to_zero ? 0.0 : 1.0);
+        pivot(t, r, q, to_zero ? 0.0 : 1.0);
     }
     return outcome;
 }
@@ -191,11 +314,14 @@ Outcome iterate(DualSimplex& lp, int structural, int width) {
 
 // The multipliers of an LP that ended: with no column able to repair the infeasible row, that
 // row of the basis inverse, signed towards the violated bound, is a certificate for the exact
-// bound; otherwise the reduced costs of the slacks are the current dual solution.
-void read_multipliers(DualSimplex& lp, int structural, int width, const Outcome& outcome) {
+// bound (the ratio test wrote that row out); otherwise the reduced costs of the slacks are the
+// current dual solution.
+void read_multipliers(const Tableau& t, const Outcome& outcome) {
+    DualSimplex& lp = t.lp;
+    const int structural = t.structural;
     std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
     if (outcome.infeasible_row >= 0) {
-        const double* row = &lp.tableau[static_cast<std::size_t>(outcome.infeasible_row) * width];
+        const double* row = t.row(outcome.infeasible_row);
         const double sign = outcome.to_zero ? 1.0 : -1.0;
         for (int k = 0; k < lp.active; ++k)
             lp.multiplier[lp.row[k]] = std::max(0.0, sign * row[structural + k]);
@@ -214,29 +340,36 @@ void read_solution(DualSimplex& lp, int structural) {
     for (int r = 0; r < lp.active; ++r)
         if (lp.basis[r] < structural)
             lp.relaxed[lp.var[lp.basis[r]]] = lp.value[r];
+    int count = 0;
+    for (int q = 0; q < structural; ++q)
+        if (lp.relaxed[lp.var[q]] > tolerance)
+            lp.support[++count] = lp.var[q];
+    lp.support[0] = count;
 }
 
 // --- the cache of LP solutions
 
 // Keeps an LP solution that fits a node at `depth`, for the nodes below it: the one reached
 // by a backtrack often fits its parent's solution, not the last one solved deeper down.
-void keep_solution(DualSimplex& lp, int n, int depth, const double* relaxed) {
+void keep_solution(DualSimplex& lp, int n, int depth, const double* relaxed, const int* support) {
     if (lp.has_kept.empty())
         return;
     const auto slot = static_cast<std::size_t>(depth) * (n + 1);
     std::copy(relaxed, relaxed + n + 1, lp.kept.begin() + slot);
+    std::copy(support, support + support[0] + 1, lp.kept_support.begin() + slot);
     lp.has_kept[depth] = 1;
 }
 
 // True when the LP solution y, restricted to this node's completions, still fits its rows at a
 // cost below gap - 1.
 bool solution_fits(const Problem& problem, const Solution& node, Workspace& work, long long gap,
-                   const double* relaxed) {
+                   const double* relaxed, const int* support) {
     constexpr double fit_tolerance = 1e-7;
     auto& row_use = work.lp.row_use;
     double cost = 0;
     std::fill(row_use.begin(), row_use.end(), 0.0);
-    for (int j = 1; j <= work.n; ++j) {
+    for (int k = 1; k <= support[0]; ++k) {
+        const int j = support[k];
         const double y = relaxed[j];
         if (y <= tolerance || !is_unfixed(node, j) || problem.c[j] >= gap)
             continue;
@@ -264,6 +397,10 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
     const bool keeps = n <= kept_limit;
     return try_allocate([&] {
         lp.row.resize(rows);
+        lp.position.resize(rows + 1);
+        lp.column_position.resize(n + 1);
+        lp.is_written.resize(rows);
+        lp.written.resize(rows);
         lp.var.resize(n);
         lp.growth.resize(rows + 1);
         lp.tableau.resize(rows * width);
@@ -273,9 +410,12 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
         lp.status.resize(width);
         lp.ratio.resize(width);
         lp.candidate.resize(width);
+        lp.pivot_nonzero.resize(width);
         lp.multiplier.resize(rows + 1);
         lp.relaxed.resize(n + 1);
         lp.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        lp.kept_support.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        lp.support.resize(n + 1);
         lp.has_kept.assign(keeps ? n + 1 : 0, 0);
         lp.row_use.resize(rows + 1);
     });
@@ -285,18 +425,22 @@ bool known_solution_fits(const Problem& problem, const Solution& node, Workspace
                          long long gap) {
     DualSimplex& lp = work.lp;
     const int depth = node.depth;
-    if (lp.has_relaxed && solution_fits(problem, node, work, gap, lp.relaxed.data())) {
-        keep_solution(lp, work.n, depth, lp.relaxed.data());
+    if (lp.has_relaxed &&
+        solution_fits(problem, node, work, gap, lp.relaxed.data(), lp.support.data())) {
+        keep_solution(lp, work.n, depth, lp.relaxed.data(), lp.support.data());
         return true;
     }
     if (depth == 0 || lp.has_kept.empty() || lp.has_kept[depth - 1] == 0)
         return false;
-    const double* parent = &lp.kept[static_cast<std::size_t>(depth - 1) * (work.n + 1)];
-    if (!solution_fits(problem, node, work, gap, parent))
+    const auto slot = static_cast<std::size_t>(depth - 1) * (work.n + 1);
+    const double* parent = &lp.kept[slot];
+    const int* parent_support = &lp.kept_support[slot];
+    if (!solution_fits(problem, node, work, gap, parent, parent_support))
         return false;
     std::copy(parent, parent + work.n + 1, lp.relaxed.begin());
+    std::copy(parent_support, parent_support + parent_support[0] + 1, lp.support.begin());
     lp.has_relaxed = true;
-    keep_solution(lp, work.n, depth, parent);
+    keep_solution(lp, work.n, depth, parent, parent_support);
     return true;
 }
 
@@ -309,12 +453,17 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     choose_rows(problem, work, lp, structural);
     const int width = structural + lp.active;
     load_slack_basis(problem, lp, structural, width);
-    const Outcome outcome = iterate(lp, structural, width);
-    read_multipliers(lp, structural, width, outcome);
+    const Tableau tableau{problem, work, lp, structural, width};
+    // A dense matrix would have most rows written out by the first pivots anyway.
+    if (!work.is_sparse)
+        for (int r = 0; r < lp.active; ++r)
+            write_row(tableau, r);
+    const Outcome outcome = iterate(tableau);
+    read_multipliers(tableau, outcome);
     lp.has_relaxed = outcome.optimal;
     if (outcome.optimal) {
         read_solution(lp, structural);
-        keep_solution(lp, work.n, node.depth, lp.relaxed.data());
+        keep_solution(lp, work.n, node.depth, lp.relaxed.data(), lp.support.data());
     }
     return true;
 }
