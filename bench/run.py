@@ -11,6 +11,10 @@ bench/instances/random/INDEX.tsv: the seeded families of generate.py) it
   symphony (-L), lp_solve's own LP format and OPB (bench/convert.py) for lp_solve and
   minisat+, and HiGHS through scipy.optimize.milp (bench/highs.py, under /usr/bin/python3),
   timed as a whole process (highs) and as the milp call alone (highs_solve);
+- times every process with bench/timer.c (build/timer/zoip_timer, compiled with cc when
+  missing): the wall time of the child alone, from vfork to wait4;
+- with --reuse-peers FILE.tsv takes the peers' measurements from an earlier run and measures
+  only ours;
 - repeats every run (--repeats, median reported) under a per-run timeout (--timeout); a run
   that times out is not repeated, and in a random family a solver that timed out is not run
   on the larger n of that family (--no-skip runs them all);
@@ -32,7 +36,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -87,17 +90,46 @@ def load_instances(args):
 
 # ---------------------------------------------------------------- running
 
+TIMER_SOURCE = os.path.join(HERE, "timer.c")
+TIMER = os.path.join(ROOT, "build", "timer", "zoip_timer")
+OUTPUT_FILE = "timer_output.txt"
+
+
+def ensure_timer():
+    """The timer of bench/timer.c, compiled with cc when it is missing or older than its source."""
+    if os.path.exists(TIMER) and os.path.getmtime(TIMER) >= os.path.getmtime(TIMER_SOURCE):
+        return TIMER
+    os.makedirs(os.path.dirname(TIMER), exist_ok=True)
+    subprocess.run(["cc", "-O2", "-std=c11", "-Wall", "-Wextra", "-o", TIMER, TIMER_SOURCE],
+                   check=True)
+    return TIMER
+
+
+def run_timer(command, cwd, timeout):
+    """The timer's report of one run (a dict of its fields) and the run's output text."""
+    output = os.path.join(cwd, OUTPUT_FILE)
+    # the timer kills the child at the timeout; this one only guards against a stuck timer
+    done = subprocess.run([TIMER, "--timeout", f"{timeout:g}", "--output", output, "--", *command],
+                          cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=timeout + 30)
+    if done.returncode != 0:
+        raise OSError(f"timer failed on {command[0]}: {done.stderr.decode(errors='replace')}")
+    report = dict(item.split("=", 1) for item in done.stdout.decode().split())
+    with open(output, "rb") as file:
+        text = file.read().decode("latin-1")
+    os.remove(output)
+    return report, text
+
+
 def timed(command, cwd, timeout):
-    """(wall seconds or None on timeout, stdout text, exit status) of one process run."""
-    start = time.perf_counter()
-    try:
-        # an empty pipe, not /dev/null: the same end of input, and no dependence on the device
-        done = subprocess.run(command, cwd=cwd, input=b"", stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=timeout)
-    except subprocess.TimeoutExpired:
+    """(wall seconds or None on timeout, stdout and stderr text, exit status) of one process
+    run, timed by bench/timer.c: the child process alone, standard input an empty pipe."""
+    report, text = run_timer(command, cwd, timeout)
+    if report["status"] == "timeout":
         return None, "", None
-    took = time.perf_counter() - start
-    return took, done.stdout.decode("latin-1"), done.returncode
+    took = float(report["wall_seconds"])
+    code = int(report["code"]) if report["status"] == "exited" else -int(report["signal"])
+    return took, text, code
 
 
 def integer_value(text):
@@ -200,7 +232,10 @@ def compared(peers):
 def measure(command, parse, folder, args):
     """Result record of one solver on one instance: status ok/timeout/error, median, value."""
     times, values, inner = [], set(), []
-    for _ in range(args.repeats):
+    # a short run is repeated until its runs add up to --min-seconds, so that one burst of other
+    # work on the machine does not make the median
+    while len(times) < args.repeats or (sum(times) < args.min_seconds
+                                        and len(times) < args.max_runs):
         took, out, _ = timed(command, folder, args.timeout)
         if took is None:
             return {"status": "timeout", "runs": len(times) + 1}
@@ -262,20 +297,28 @@ def run_instance(instance, args, skipped):
             results["nodes"] = (count_nodes(args.count, dados_path, folder, args)
                                 if results["zoip"]["status"] == "ok" else
                                 {"status": results["zoip"]["status"]})
+        reused = args.reused.get(instance["name"], {})
         for peer, (command, parse) in peer_commands().items():
             if peer not in args.peers:
+                continue
+            if peer in reused:
+                results[peer] = dict(reused[peer])
                 continue
             if peer in skipped:
                 results[peer] = {"status": "skipped"}
                 continue
+            args.peers_measured += 1
             if peer in ("minisat+", "symphony"):
                 parse = (lambda p: lambda out, folder: p(out, folder, model))(parse)
             results[peer] = measure(command, parse, folder, args)
-        if "highs_solve" in args.peers:
+        if "highs_solve" in args.peers and "highs_solve" in reused:
+            results["highs_solve"] = dict(reused["highs_solve"])
+        elif "highs_solve" in args.peers:
             highs = results.get("highs", {"status": "skipped"})
             results["highs_solve"] = (
                 {"status": "ok", "seconds": highs["call_seconds"], "runs": highs["runs"],
-                 "value": highs["value"]} if highs["status"] == "ok" else dict(highs))
+                 "value": highs["value"]} if "call_seconds" in highs else
+                {"status": "skipped"} if highs["status"] == "ok" else dict(highs))
     return results
 
 
@@ -348,8 +391,8 @@ def versions(peers):
     return ", ".join(out.split("\n")[:-1])
 
 
-def git_revision():
-    out = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+def git_revision(folder=ROOT):
+    out = subprocess.run(["git", "-C", folder, "describe", "--always", "--dirty"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
     return out.strip() or "unknown"
 
@@ -360,26 +403,57 @@ def shown(path):
     return path if relative.startswith("..") else relative
 
 
-def run_facts(args, command_line):
+def run_facts(args, command_line, reused_meta):
+    """The facts of a run, written on the first line of OUT.tsv; with reused peers their
+    versions and the run they come from."""
     count = " ".join([shown(args.count[0]), *args.count[1:]])
-    return {"label": args.label, "command": command_line,
-            "date": f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC",
-            "revision": git_revision(), "machine": machine_text(), "peers": versions(args.peers),
-            "ours": shown(args.zoip) if args.time_with == "program" else count, "count": count, "repeats": args.repeats, "timeout": f"{args.timeout:g}"}
+    facts = {"label": args.label, "command": command_line,
+             "date": f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC",
+             "revision": git_revision(), "machine": machine_text(), "peers": versions(args.peers),
+             "ours": shown(args.zoip) if args.time_with == "program" else count, "count": count,
+             "repeats": args.repeats, "timeout": f"{args.timeout:g}",
+             "min_seconds": f"{args.min_seconds:g}", "max_runs": args.max_runs,
+             "timer": "bench/timer.c",
+             # the checkout the measured program was built in (another worktree, say)
+             "ours_revision": git_revision(os.path.dirname(args.zoip if args.time_with == "program"
+                                                           else shutil.which(args.count[0])
+                                                           or args.count[0]))}
+    if reused_meta is not None:
+        facts["peers"] = reused_meta.get("peers", "unknown")
+        facts["peers_from"] = shown(os.path.abspath(args.reuse_peers))
+        facts["peers_run"] = (f"{reused_meta.get('label', '?')}, {reused_meta.get('date', '?')}, "
+                              f"revision {reused_meta.get('revision', '?')}, timer "
+                              f"{reused_meta.get('timer', 'subprocess.run')}, load "
+                              f"{reused_meta.get('load', 'not noted')}")
+    return facts
 
 
 def write_markdown(path, meta, peers, rows, faults):
     timeout = float(meta["timeout"])
     lines = [f"# Benchmark: {meta['label']}", "",
              f"- Command: `{meta['command']}`",
-             f"- Date: {meta['date']}; revision {meta['revision']}",
+             f"- Date: {meta['date']}; revision {meta['revision']}"
+             + (f" (ours from the checkout at {meta['ours_revision']})"
+                if meta.get("ours_revision", meta["revision"]) != meta["revision"] else ""),
              f"- Machine: {meta['machine']}",
-             f"- Peers: {meta['peers']}",
+             f"- Peers: {meta['peers']}"
+             + (f"; their measurements taken from `{meta['peers_from']}` "
+                f"({meta.get('peers_run', '')}); measured now: ours"
+                + (f" and {meta['peers_measured']} peer measurements that file lacks"
+                   if meta.get("peers_measured", "0") != "0" else "")
+                if meta.get("peers_from") else ""),
              f"- Ours: `{meta['ours']}` (whole process, wall time); nodes from `{meta['count']}`",
-             f"- Median of {meta['repeats']} runs, timeout {meta['timeout']} s per run; times are "
-             "wall times of the whole process (reading the file included). \"skipped\": the "
-             "solver timed out on a smaller n of the same family. Ratio: ours / fastest peer "
-             "(\"> r\" when ours timed out).", ""]
+             f"- Median of {meta['repeats']} runs"
+             + (f" or more (a solver is run until its runs add up to {meta['min_seconds']} s, at "
+                f"most {meta['max_runs']} runs)" if "min_seconds" in meta else "")
+             + f", timeout {meta['timeout']} s per run; times are "
+             "wall times of the whole process (reading the file included), "
+             + ("measured by `bench/timer.c` (the child process alone, from vfork to wait4)"
+                if meta.get("timer") else "measured around Python's subprocess.run")
+             + ". \"skipped\": the solver timed out on a smaller n of the same family. Ratio: "
+             "ours / fastest peer (\"> r\" when ours timed out).",
+             f"- One-minute load average: {meta.get('load', 'not noted')} (other work shares "
+             "the machine)", ""]
     if faults:
         lines += ["## DISAGREEMENTS", ""] + [f"- **{f}**" for f in faults] + [""]
     else:
@@ -579,7 +653,15 @@ def main():
                         help="time the program (default) or the node counter command")
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds per run")
-    parser.add_argument("--peers", default=",".join(PEERS))
+    parser.add_argument("--min-seconds", type=float, default=0.25,
+                        help="repeat a short run past --repeats until its runs add up to this")
+    parser.add_argument("--max-runs", type=int, default=100,
+                        help="most runs of a solver on an instance under --min-seconds")
+    parser.add_argument("--peers", help="comma-separated peers (default: every one, or with "
+                        "--reuse-peers those of its file)")
+    parser.add_argument("--reuse-peers", metavar="FILE.tsv",
+                        help="take the peers' measurements from an earlier run's OUT.tsv and "
+                        "measure only ours (peers it lacks for an instance are measured)")
     parser.add_argument("--sets", default="real,random", help="real, random or both")
     parser.add_argument("--only", help="regular expression on the instance names")
     parser.add_argument("--max-n", type=int)
@@ -599,10 +681,20 @@ def main():
     # the runs happen in temp folders: a program named by a path is found from here
     args.count[0] = os.path.abspath(args.count[0]) if os.sep in args.count[0] else args.count[0]
     args.zoip = os.path.abspath(args.zoip)
-    args.peers = [p for p in args.peers.split(",") if p]
+    args.reused, reused_meta, args.peers_measured = {}, None, 0
+    if args.reuse_peers and not args.report_only:
+        rows, reused_meta = read_tsv(args.reuse_peers, load_instances(args))
+        args.reused = {i["name"]: {s: r for s, r in results.items() if s in PEERS}
+                       for i, results, _, _ in rows}
+        if args.peers is None:
+            args.peers = ",".join(p for p in PEERS if any(p in r for r in args.reused.values()))
+    args.peers = [p for p in (",".join(PEERS) if args.peers is None else args.peers).split(",")
+                  if p]
     args.out = os.path.abspath(args.out)
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     ensure_tools(args.peers)
+    if not args.report_only:
+        ensure_timer()
     for binary in [] if args.report_only else (
             ([args.zoip] if args.time_with == "program" else []) + args.count[:1]):
         if not os.access(binary, os.X_OK):
@@ -616,8 +708,14 @@ def main():
                   if r[s]["status"] == "error"]
         faults += [f"{i['name']}: values differ: {f}" for i, _, _, f in rows if f]
     else:
-        meta = run_facts(args, command_line)
-        rows, faults = measure_all(args)
+        meta = run_facts(args, command_line, reused_meta)
+        loads = [os.getloadavg()[0]]
+        rows, faults = measure_all(args, loads)
+        loads.append(os.getloadavg()[0])
+        if args.reuse_peers:
+            meta["peers_measured"] = str(args.peers_measured)
+        meta["load"] = (f"{loads[0]:.2f} at the start, {loads[-1]:.2f} at the end, "
+                        f"{min(loads):.2f} to {max(loads):.2f} over the run")
         solvers = ["zoip", *args.peers]
         write_tsv(args.out + ".tsv", rows, solvers, meta)
     plot = write_plot(args.out, rows, solvers, float(meta["timeout"]))
@@ -634,10 +732,13 @@ def main():
     return 1 if faults else 0
 
 
-def measure_all(args):
+def measure_all(args, loads):
+    """The rows of every instance and the faults found; `loads` gets the one-minute load average
+    before each instance."""
     rows, faults, timed_out = [], [], {}
     instances = load_instances(args)
     for k, instance in enumerate(instances, 1):
+        loads.append(os.getloadavg()[0])
         family = instance["family"]
         skipped = set()
         if family in RANDOM_FAMILIES and not args.no_skip:

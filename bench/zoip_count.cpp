@@ -11,16 +11,70 @@
 // --max-nodes N (with --fast) pauses the fast search once it has evaluated N nodes, so that a
 // profile of a long search costs a fixed number of nodes; --oracle runs the pipeline with the
 // search's emptiness test by the prover, which the program leaves out.
+// --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
+// value it proved (as the file states it), the prover's nodes and the children its strong
+// branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
 #include "problem/problem.hpp"
 #include "solver/fast.hpp"
 #include "solver/prove.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
+
+namespace {
+
+// The heuristic and the prover from its root to its end, as the pipeline would run them with
+// an unlimited budget.
+int prove_only(const char* path) {
+    using namespace zoip;
+    std::ifstream file(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    Problem problem;
+    Solution node;
+    Solution incumbent;
+    const ReadResult read = parse_problem(text, problem);
+    if (!read.ok) {
+        std::fputs(read.out_of_memory ? allocation_message : read.message.c_str(), stdout);
+        return 1;
+    }
+    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
+        return 1;
+    const auto start = std::chrono::steady_clock::now();
+    SparseColumns columns;
+    Heuristic heuristic;
+    Prover prover;
+    if (!bring_to_normal_form(problem, node, incumbent) ||
+        !build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
+        !allocate_prover(problem, prover))
+        return 1;
+    improve_from(problem, columns, heuristic, nullptr, prover.best);
+    prover.budget = std::numeric_limits<long long>::max();
+    const ProofStatus proof = prove_optimum(problem, columns, heuristic, prover);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::string value = "none";
+    if (prover.best.z != no_value) {
+        incumbent.z = prover.best.z;
+        std::copy(prover.best.x.begin(), prover.best.x.end(), incumbent.x.begin());
+        to_given_variables(problem, incumbent);
+        value = std::to_string(reported_value(problem, incumbent));
+    }
+    static const char* const proofs[] = {"optimal", "infeasible", "unknown"};
+    const CutPool& pool = prover.pool;
+    std::printf("proof=%s value=%s prover_nodes=%lld probe_nodes=%lld seconds=%.6f "
+                "tightened=%d covers=%d cliques=%d cuts_kept=%d\n",
+                proofs[static_cast<int>(proof)], value.c_str(), prover.nodes, prover.probe_nodes,
+                took.count(), pool.tightened, pool.covers, pool.cliques,
+                pool.rows.m - pool.problem_rows);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace zoip;
@@ -31,6 +85,8 @@ int main(int argc, char** argv) {
         argc = 3;
     }
     const std::string option = argc == 3 ? argv[1] : "";
+    if (option == "--prove")
+        return prove_only(argv[2]);
     const Method method = option == "--textbook" ? Method::textbook
                           : option == "--fast"   ? Method::fast
                                                  : Method::pipeline;
@@ -38,7 +94,8 @@ int main(int argc, char** argv) {
     if ((argc != 2 &&
          !(argc == 3 && (option == "--textbook" || option == "--fast" || is_oracle))) ||
         max_nodes <= 0) {
-        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --oracle] dados.txt\n",
+        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --oracle] "
+                   "dados.txt\n",
                    stderr);
         return 2;
     }

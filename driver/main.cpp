@@ -33,10 +33,10 @@ int main() {
         read_problem(problem);
         if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
             stop_out_of_memory(problem, node, incumbent);
-        print_problem(problem);
+        print_problem(problem, standard_output());
         if (!solve_problem(problem, node, incumbent))
             stop_out_of_memory(problem, node, incumbent);
-        print_result(problem, incumbent);
+        print_result(problem, incumbent, standard_output());
     } catch (const std::bad_alloc&) {
         stop_out_of_memory(problem, node, incumbent);
     } catch (const std::length_error&) {

@@ -1,24 +1,31 @@
-// The result report. Output goes to standard output only; the run's end (finish_run) flushes
-// it before the wait, so that a console shows all of it while it waits.
+// The result block. It goes to the sink given (the program's standard output, or the console
+// stream of the tests and zoip-explain) and is flushed there; the run's end (finish_run)
+// checks that all of it was written before the wait.
 #include "driver/report.hpp"
 #include "problem/problem.hpp"
+#include "problem/text.hpp"
 #include "solver/solver.hpp"
-
-#include <iostream>
 
 namespace zoip {
 
-void print_result(const Problem& problem, const Solution& incumbent) {
-    std::ostream& out = std::cout;
-    out << "\n\n[Resultado]\n";
+void print_result(const Problem& problem, const Solution& incumbent, TextSink sink) {
+    Text out;
+    out.sink = sink;
+    put(out, "\n\n[Resultado]\n");
     if (incumbent.z == no_value) {
-        out << " O problema nao tem solucao!\n";
+        put(out, " O problema nao tem solucao!\n");
+        flush_text(out);
         return;
     }
-    out << " A solucao otima e X = [ ";
-    for (int j = 1; j <= problem.n; ++j)
-        out << incumbent.x_given[j] << ' ';
-    out << "]   Z = " << reported_value(problem, incumbent) << '\n';
+    put(out, " A solucao otima e X = [ ");
+    for (int j = 1; j <= problem.n; ++j) {
+        put_number(out, incumbent.x_given[j]);
+        put(out, ' ');
+    }
+    put(out, "]   Z = ");
+    put_number(out, reported_value(problem, incumbent));
+    put(out, '\n');
+    flush_text(out);
 }
 
 } // namespace zoip

@@ -2,10 +2,10 @@
 // written reached standard output before the final wait; every error exit goes through
 // stop_run. Neither allocates, so they also serve a run that has run out of memory.
 #include "problem/problem.hpp"
+#include "problem/text.hpp"
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace zoip {
 
@@ -17,13 +17,12 @@ const char* const write_error_message = "Nao foi possivel escrever a saida do pr
 } // namespace
 
 void wait_for_key() {
-    std::cout.flush();
-    std::cin.get();
+    std::fflush(stdout);
+    std::getchar();
 }
 
 int finish_run(int status) {
-    std::cout.flush();
-    const bool written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!written) {
         std::fputs(write_error_message, stderr);
         status = 1;
@@ -33,7 +32,10 @@ int finish_run(int status) {
 }
 
 void stop_run(const char* message) {
-    std::cout << message;
+    Text out;
+    out.sink = standard_output();
+    put(out, message);
+    flush_text(out);
     std::exit(finish_run(1));
 }
 

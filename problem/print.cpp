@@ -1,18 +1,20 @@
 // The echo of the model, written right after reading and before the normal form, so costs and
 // senses appear as the file states them and ">=" rows in their stored, negated "<=" form.
 #include "problem/problem.hpp"
-
-#include <iostream>
+#include "problem/text.hpp"
 
 namespace zoip {
 
 namespace {
 
 // A term of the echo: "+" before a non-negative coefficient, the number's own sign otherwise.
-void print_term(std::ostream& out, int coefficient, int j) {
+void print_term(Text& out, int coefficient, int j) {
     if (coefficient >= 0)
-        out << '+';
-    out << coefficient << 'x' << j << ' ';
+        put(out, '+');
+    put_number(out, coefficient);
+    put(out, 'x');
+    put_number(out, j);
+    put(out, ' ');
 }
 
 const char* relation_text(int code) {
@@ -32,19 +34,23 @@ const char* relation_text(int code) {
 
 } // namespace
 
-void print_problem(const Problem& problem) {
-    std::ostream& out = std::cout;
-    out << "\n\n" << (problem.c[0] == -1 ? " MIN Z = " : " MAX Z = ");
+void print_problem(const Problem& problem, TextSink sink) {
+    Text out;
+    out.sink = sink;
+    put(out, "\n\n");
+    put(out, problem.c[0] == -1 ? " MIN Z = " : " MAX Z = ");
     for (int j = 1; j <= problem.n; ++j)
         print_term(out, problem.c[j], j);
-    out << "\n\n s.a.\n";
+    put(out, "\n\n s.a.\n");
     for (int i = 1; i <= problem.m; ++i) {
-        out << "         ";
+        put(out, "         ");
         for (int j = 1; j <= problem.n; ++j)
             print_term(out, problem.a[i][j], j);
-        out << relation_text(problem.rel[i]) << problem.b[i] << '\n';
+        put(out, relation_text(problem.rel[i]));
+        put_number(out, problem.b[i]);
+        put(out, '\n');
     }
-    out.flush();
+    flush_text(out);
 }
 
 } // namespace zoip

@@ -4,6 +4,8 @@
 // carries no variable or row. Rows read with ">=" are stored negated as "<=" rows.
 #pragma once
 
+#include "problem/text.hpp"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -67,9 +69,9 @@ void read_problem(Problem& problem);
 
 // --- in 'print.cpp'
 
-// Echoes the model as read (before the normal form) to standard output, and flushes it, so
-// that a run stopped during the search still leaves the whole echo.
-void print_problem(const Problem& problem);
+// Echoes the model as read (before the normal form) to `sink`, and flushes it, so that a run
+// stopped during the search still leaves the whole echo. The program passes standard_output().
+void print_problem(const Problem& problem, TextSink sink = console_stream());
 
 // --- in 'exit.cpp'
 

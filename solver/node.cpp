@@ -2,8 +2,6 @@
 // decide whether the search may go deeper from it. A feasible node is offered to the incumbent.
 #include "solver/solver.hpp"
 
-#include <iostream>
-
 namespace zoip {
 
 void compute_slacks(Problem& problem, const Solution& node) {
@@ -68,7 +66,7 @@ bool has_unreachable_row(const Problem& problem, const Solution& node) {
 
 void say(const char* message) {
     if constexpr (trace)
-        std::cout << message;
+        print_to_console(message);
 }
 
 } // namespace

@@ -151,9 +151,6 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
     incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
     add_witness(problem, prover.best.x, prover.best.z, oracle);
-    // The oracle's first call starts from the root's basis rather than the slack basis.
-    if (work.oracle != nullptr)
-        oracle.root_lp = prover.lp;
 
     // Turns: the search, then as much work for the prover, until one of them is done.
     const long long most_prover_nodes = std::max(prover_budget(prover.lp), 1LL);

@@ -9,6 +9,10 @@
 // that bound exceeds K (gap - 1), gap being the best value minus the node's: costs are integers,
 // so no completion beats the best. With K = 0 a positive bound proves that no completion is
 // feasible at all. The same sums prove variables fixed (reduced-cost fixing).
+//
+// The tree works on the pool's rows: the normal form's, then the cuts made at the first root
+// (cuts.cpp), each valid at every feasible point, so a multiplier on a cut keeps the bound
+// exact. Assignments are offered to the best only after the exact check on the normal form.
 #include "solver/prove.hpp"
 #include "solver/wide.hpp"
 
@@ -25,6 +29,16 @@ namespace {
 constexpr long long rounding_period = 32;
 // Rounds of reduced-cost fixing at one node before it branches anyway.
 constexpr int fixing_rounds = 4;
+// Strong branching: variables solved both ways at one node at most, and the solves of each
+// side after which a variable's pseudo-cost is taken as reliable.
+constexpr int strong_candidates = 8;
+constexpr int reliability = 1;
+// Rounds of cuts at the root: separate at the LP's solution, add, solve again.
+constexpr int cut_rounds = 50;
+// Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop.
+constexpr int stall_rounds = 3;
+// Cuts the LP is sized for, past the problem's rows, at most.
+constexpr int most_cuts = 300;
 // The largest integer multiplier, and of the cost scale K: every product fits in 64 bits and
 // every sum in the 128 of wide.hpp.
 constexpr double multiplier_scale = 16777216.0;
@@ -57,6 +71,20 @@ void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, in
         node.is_free[j] = 0;
 }
 
+// Undoes the decision on top of the stack.
+void pop_decision(Problem& problem, const SparseColumns& columns, Prover& p) {
+    Solution& node = p.node;
+    const int top = node.depth - 1;
+    const int entry = node.path[top];
+    const int j = entry < 0 ? -entry : entry;
+    if (entry > 0)
+        unset_one(problem, columns, p, j);
+    else
+        node.is_free[j] = 1;
+    node.path[top] = 0;
+    --node.depth;
+}
+
 // Undoes decisions from the top until one has its other branch left, and takes that branch.
 // False when the stack is empty: the whole tree is done.
 bool next_branch(Problem& problem, const SparseColumns& columns, Prover& p) {
@@ -86,7 +114,8 @@ bool is_feasible_node(const Problem& problem) {
     return true;
 }
 
-// A feasible node: nothing below it is cheaper. Offered to the best after the exact check.
+// A feasible node: nothing below it is cheaper. Offered to the best after the exact check on
+// the normal form's own rows.
 void offer_node(const Problem& problem, Prover& p) {
     if (p.z >= p.best.z || !is_feasible_assignment(problem, p.node.x))
         return;
@@ -227,14 +256,157 @@ int branching_variable(const Problem& problem, const SparseColumns& columns, con
     return 0;
 }
 
+// The normal form and the heuristic that the tree offers its assignments to.
+struct Origin {
+    const Problem& problem;
+    const SparseColumns& columns;
+    Heuristic* heuristic; // null: no rounding
+};
+
+// The LP's objective at its last solution, fixed ones included (the constant term left out).
+double lp_objective(const Problem& problem, const Prover& p) {
+    double value = 0;
+    for (int j = 1; j <= problem.n; ++j)
+        value += problem.c[j] * p.lp.solution[j];
+    return value;
+}
+
+// How much a child's LP bound rises over its parent's; `infeasible_rise` when the child's LP
+// has no solution, none (negative) when its solve stopped short.
+constexpr double infeasible_rise = 1e12;
+
+// What strong branching found out about one side of a variable.
+struct Side {
+    bool is_empty = false; // the exact bound proves that the child holds nothing better
+    double rise = -1;      // its LP bound over the parent's; negative: unknown
+};
+
+// The child x[j] = value solved and bounded exactly, then undone.
+Side probe_child(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
+                 double parent_bound) {
+    push_decision(problem, columns, p, j, value, true);
+    Side side;
+    const long long gap = static_cast<long long>(p.best.z) - p.z;
+    if (gap <= 0 || has_unreachable_row(problem, columns, p, gap)) {
+        side.is_empty = true;
+    } else {
+        const LpResult result = solve_prover_lp(problem, p.lp, p.node, gap);
+        side.is_empty = exact_bound(problem, columns, p, gap).is_cut;
+        if (result == LpResult::optimal)
+            side.rise = std::max(0.0, lp_objective(problem, p) - parent_bound);
+        else if (result == LpResult::infeasible)
+            side.rise = infeasible_rise;
+    }
+    pop_decision(problem, columns, p);
+    return side;
+}
+
+// A side's rise per unit of the change of x[j] adds to the variable's pseudo-cost.
+void record_rise(std::vector<double>& sum, std::vector<int>& count, int j, double rise,
+                 double change) {
+    if (rise < 0 || rise >= infeasible_rise || change < 1e-6)
+        return;
+    sum[j] += rise / change;
+    ++count[j];
+}
+
+double product_score(double down, double up) {
+    return std::max(down, 1e-6) * std::max(up, 1e-6);
+}
+
+// The pseudo-cost of a side: its average rise per unit, or the average over every variable
+// that has one when this one has none yet.
+double pseudo_rise(const std::vector<double>& sum, const std::vector<int>& count, int j,
+                   double fallback) {
+    return count[j] > 0 ? sum[j] / count[j] : fallback;
+}
+
+// Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
+// ways first (strong branching, a few of the most fractional at a node). Returns the variable
+// to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
+// empty, returns it at once with `forced` the value of the other side, its only branch.
+int strong_branching_variable(Problem& problem, const SparseColumns& columns, Prover& p,
+                              long long gap, int& forced) {
+    forced = -1;
+    const int n = problem.n;
+    std::copy(p.lp.solution.begin(), p.lp.solution.end(), p.parent_solution.begin());
+    const double parent_bound = lp_objective(problem, p);
+    int count = 0;
+    double down_total = 0;
+    double up_total = 0;
+    int down_known = 0;
+    int up_known = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (p.down_count[j] > 0) {
+            down_total += p.down_sum[j] / p.down_count[j];
+            ++down_known;
+        }
+        if (p.up_count[j] > 0) {
+            up_total += p.up_sum[j] / p.up_count[j];
+            ++up_known;
+        }
+        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
+            continue;
+        const double y = p.parent_solution[j];
+        if (std::min(y, 1.0 - y) > 1e-6)
+            p.fractional[count++] = j;
+    }
+    if (count == 0)
+        return 0;
+    const double down_fallback = down_known > 0 ? down_total / down_known : 1.0;
+    const double up_fallback = up_known > 0 ? up_total / up_known : 1.0;
+    const auto more_fractional = [&](int a, int b) {
+        const double fa = std::min(p.parent_solution[a], 1.0 - p.parent_solution[a]);
+        const double fb = std::min(p.parent_solution[b], 1.0 - p.parent_solution[b]);
+        return fa != fb ? fa > fb : a < b;
+    };
+    std::sort(p.fractional.begin(), p.fractional.begin() + count, more_fractional);
+    int best = 0;
+    double best_score = -1;
+    int probed = 0;
+    for (int t = 0; t < count; ++t) {
+        const int j = p.fractional[t];
+        const double y = p.parent_solution[j];
+        double score = 0;
+        const bool is_reliable = p.down_count[j] >= reliability && p.up_count[j] >= reliability;
+        if (!is_reliable && probed < strong_candidates) {
+            ++probed;
+            p.probe_nodes += 2;
+            const Side down = probe_child(problem, columns, p, j, 0, parent_bound);
+            if (down.is_empty) {
+                forced = 1;
+                return j;
+            }
+            const Side up = probe_child(problem, columns, p, j, 1, parent_bound);
+            if (up.is_empty) {
+                forced = 0;
+                return j;
+            }
+            record_rise(p.down_sum, p.down_count, j, down.rise, y);
+            record_rise(p.up_sum, p.up_count, j, up.rise, 1.0 - y);
+            score = product_score(down.rise, up.rise);
+        } else {
+            score = product_score(pseudo_rise(p.down_sum, p.down_count, j, down_fallback) * y,
+                                  pseudo_rise(p.up_sum, p.up_count, j, up_fallback) * (1.0 - y));
+        }
+        if (score > best_score) {
+            best_score = score;
+            best = j;
+        }
+    }
+    return best;
+}
+
 // Evaluates the current node: true when it is done (fathomed, or proven without better
-// completions); otherwise sets `branch` and `first` (the value tried first). With a heuristic,
-// some nodes' LP solutions are rounded into assignments.
-bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prover& p, int& branch,
-              int& first) {
+// completions); otherwise sets `branch` and `first` (the value tried first), and `is_forced`
+// when the other value is proven to hold nothing better. With a heuristic, some nodes' LP
+// solutions are rounded into assignments.
+bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& origin, Prover& p,
+              int& branch, int& first, bool& is_forced) {
+    is_forced = false;
     for (int round = 0;; ++round) {
         if (is_feasible_node(problem)) {
-            offer_node(problem, p);
+            offer_node(origin.problem, p);
             return true;
         }
         const long long gap = static_cast<long long>(p.best.z) - p.z;
@@ -246,37 +418,103 @@ bool evaluate(Problem& problem, const SparseColumns& columns, Heuristic* h, Prov
             const Bound bound = exact_bound(problem, columns, p, gap);
             if (bound.is_cut)
                 return true;
-            if (h != nullptr && has_solution && (p.nodes == 1 || p.nodes % rounding_period == 0)) {
+            if (origin.heuristic != nullptr && has_solution &&
+                (p.nodes == 1 || p.nodes % rounding_period == 0)) {
                 const int before = p.best.z;
-                round_node_solution(problem, columns, *h, p);
+                round_node_solution(origin.problem, origin.columns, *origin.heuristic, p);
                 if (p.best.z < before && round < fixing_rounds)
                     continue;
             }
             if (round < fixing_rounds && fix_by_reduced_costs(problem, columns, p, bound, gap) > 0)
                 continue;
         }
-        branch = branching_variable(problem, columns, p, gap, has_solution);
+        branch = 0;
+        if (has_solution) {
+            int forced = -1;
+            branch = strong_branching_variable(problem, columns, p, gap, forced);
+            if (forced >= 0) {
+                first = forced;
+                is_forced = true;
+                return false;
+            }
+        }
+        if (branch == 0)
+            branch = branching_variable(problem, columns, p, gap, has_solution);
         if (branch == 0)
             return true;
-        first = has_solution && p.lp.solution[branch] >= 0.5 ? 1 : 0;
+        first = has_solution && p.parent_solution[branch] >= 0.5 ? 1 : 0;
         return false;
     }
 }
 
 // The branch and bound from the prover's current node until the tree is done (true, the
 // stack empty) or prover.budget nodes in all have been evaluated (false: the stack, the node
-// and problem.slack hold where it paused).
-bool explore_tree(Problem& problem, const SparseColumns& columns, Heuristic* heuristic, Prover& p) {
+// and the pool's slacks hold where it paused). The children that strong branching solves are
+// counted apart, in probe_nodes.
+bool explore_tree(const Origin& origin, Prover& p) {
+    Problem& problem = p.pool.rows;
+    const SparseColumns& columns = p.pool.columns;
     while (p.nodes < p.budget) {
         ++p.nodes;
         int branch = 0;
         int first = 0;
-        if (!evaluate(problem, columns, heuristic, p, branch, first))
-            push_decision(problem, columns, p, branch, first, false);
+        bool is_forced = false;
+        if (!evaluate(problem, columns, origin, p, branch, first, is_forced))
+            push_decision(problem, columns, p, branch, first, is_forced);
         else if (!next_branch(problem, columns, p))
             return true;
     }
     return false;
+}
+
+// The tree's root: nothing fixed, the pool's slacks at its right-hand sides. A subtree is
+// rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
+void start_at_root(Prover& p) {
+    Problem& rows = p.pool.rows;
+    reset_solution(rows, p.node);
+    for (int i = 1; i <= rows.m; ++i)
+        rows.slack[i] = rows.b[i];
+    p.z = rows.c[rows.n + 1];
+}
+
+// Rounds of cuts at the root: the LP's solution separated, the violated cuts added, the LP
+// solved again with them, until none is found; its solutions guide the heuristic on the way.
+// The cuts slack at the last solution are dropped. The tableau is then built for the rows kept.
+void make_root_cuts(const Origin& origin, Prover& p) {
+    CutPool& pool = p.pool;
+    Problem& rows = pool.rows;
+    pool.is_made = true;
+    if (pool.most_cuts == 0 || p.lp.rows == 0)
+        return;
+    start_at_root(p);
+    double last_bound = -1e300;
+    int stalled = 0;
+    for (int round = 0; round <= cut_rounds; ++round) {
+        const long long gap = static_cast<long long>(p.best.z) - p.z;
+        if (gap <= 0)
+            break;
+        reshape_prover_lp(rows, p.lp);
+        if (solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
+            break;
+        double bound = 0;
+        for (int j = 1; j <= rows.n; ++j)
+            bound += rows.c[j] * p.lp.solution[j];
+        if (origin.heuristic != nullptr)
+            improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
+                         p.best);
+        // Rounds that lift the bound by almost nothing end the loop.
+        const double gap_left = p.best.z == no_value ? std::fabs(bound) : p.best.z - p.z - bound;
+        stalled = bound > last_bound + 1e-3 * (1.0 + std::fabs(gap_left)) ? 0 : stalled + 1;
+        last_bound = bound;
+        drop_slack_cuts(pool, p.lp.solution);
+        if (round == cut_rounds || stalled >= stall_rounds)
+            break;
+        const int added = separate_cuts(pool, p.lp.solution);
+        if (added == 0)
+            break;
+    }
+    settle_cuts(pool);
+    reshape_prover_lp(rows, p.lp);
 }
 
 ProofStatus status_of(const Prover& prover, bool is_done) {
@@ -288,13 +526,23 @@ ProofStatus status_of(const Prover& prover, bool is_done) {
 } // namespace
 
 bool allocate_prover(const Problem& problem, Prover& prover) {
-    if (!allocate_prover_lp(problem, prover.lp) || !allocate_solution(problem, prover.node))
+    if (!allocate_prover_lp(problem, prover.lp, most_cuts) ||
+        !allocate_cut_pool(problem, prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
+                           prover.pool) ||
+        !allocate_solution(problem, prover.node))
         return false;
     try {
         prover.is_last.assign(problem.n + 1, 0);
-        prover.scaled.assign(problem.m + 1, 0);
+        prover.scaled.assign(static_cast<std::size_t>(std::max(problem.m, prover.lp.most_rows)) + 1,
+                             0);
         prover.reduced.assign(problem.n + 1, Wide{});
         prover.implied.assign(problem.n + 1, 0);
+        prover.parent_solution.assign(problem.n + 1, 0.0);
+        prover.fractional.assign(problem.n + 1, 0);
+        prover.down_sum.assign(problem.n + 1, 0.0);
+        prover.up_sum.assign(problem.n + 1, 0.0);
+        prover.down_count.assign(problem.n + 1, 0);
+        prover.up_count.assign(problem.n + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -306,54 +554,54 @@ bool allocate_prover(const Problem& problem, Prover& prover) {
 
 ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                           Prover& prover) {
-    reset_solution(problem, prover.node);
-    for (int i = 1; i <= problem.m; ++i)
-        problem.slack[i] = problem.b[i];
-    prover.z = problem.c[problem.n + 1];
+    const Origin origin{problem, columns, &heuristic};
     prover.nodes = 0;
-    return status_of(prover, explore_tree(problem, columns, &heuristic, prover));
+    prover.probe_nodes = 0;
+    // A budget of one node is the root's quick look; the cuts wait for a longer run.
+    if (!prover.pool.is_made && prover.budget > 1)
+        make_root_cuts(origin, prover);
+    start_at_root(prover);
+    return status_of(prover, explore_tree(origin, prover));
 }
 
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover) {
-    return status_of(prover, explore_tree(problem, columns, &heuristic, prover));
+    const Origin origin{problem, columns, &heuristic};
+    if (!prover.pool.is_made && prover.budget > prover.nodes + 1) {
+        // The cuts change the tree's rows: it starts again from its root, with them.
+        make_root_cuts(origin, prover);
+        start_at_root(prover);
+    }
+    return status_of(prover, explore_tree(origin, prover));
 }
 
-// The prover's tree rooted at a node of another search: its fixings are the root's, not
-// decisions on the stack, so the tree never undoes them; it runs one node at a time so that it
-// stops at the first completion below the bound. Its LP starts from the basis of the last
-// call's root, kept apart: the search calls at nodes close to each other, and the last node of
-// a tree can lie far from them. On return the stack is empty again and problem.slack is what
-// it was.
-Completion find_completion_below(Problem& problem, const SparseColumns& columns, Prover& prover,
-                                 ProverLp& root_lp, const Solution& root, int bound,
+// The prover's tree rooted at a node of another search: its fixings are the root's, set on its
+// own rows (the normal form's, tightened, with any cuts of its pool), not decisions on the
+// stack, so the tree never undoes them; it runs one node at a time so that it stops at the
+// first completion below the bound. Its LP starts from the basis of the last call's root, kept
+// apart: the search calls at nodes close to each other, and the last node of a tree can lie far
+// from them.
+Completion find_completion_below(const Problem& problem, const SparseColumns& columns,
+                                 Prover& prover, ProverLp& root_lp, const Solution& root, int bound,
                                  long long budget) {
-    Solution& node = prover.node;
+    const Origin origin{problem, columns, nullptr};
+    Problem& rows = prover.pool.rows;
+    start_at_root(prover);
     for (int j = 1; j <= problem.n; ++j) {
-        node.x[j] = root.x[j];
-        node.is_free[j] = root.is_free[j];
+        if (root.x[j] == 1)
+            set_to_one(rows, prover.pool.columns, prover, j);
+        prover.node.is_free[j] = root.is_free[j];
     }
-    node.depth = 0;
-    prover.z = root.z;
     prover.best.z = bound;
     prover.nodes = 0;
+    prover.probe_nodes = 0;
     prover.lp = root_lp;
     bool is_done = false;
     while (!is_done && prover.best.z == bound && prover.nodes < budget) {
         prover.budget = prover.nodes + 1;
-        is_done = explore_tree(problem, columns, nullptr, prover);
+        is_done = explore_tree(origin, prover);
         if (prover.nodes == 1)
             root_lp = prover.lp;
-    }
-    while (node.depth > 0) {
-        const int top = node.depth - 1;
-        const int entry = node.path[top];
-        if (entry > 0)
-            unset_one(problem, columns, prover, entry);
-        else
-            node.is_free[-entry] = 1;
-        node.path[top] = 0;
-        --node.depth;
     }
     if (prover.best.z < bound)
         return Completion::found;

@@ -11,6 +11,7 @@
 #include "solver/solver.hpp"
 #include "solver/wide.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace zoip {
@@ -46,6 +47,7 @@ struct Heuristic {
 struct ProverLp {
     int rows = 0;                        // m, or 0 when the tableau would be too large
     int width = 0;                       // n + m: y[j] in column j - 1, slack i in n + i - 1
+    int most_rows = 0;                   // the rows it is sized for (the problem's and cuts)
     std::vector<double> tableau;         // rows x (width + 1), row-major: B^-1 [A I | b]
     std::vector<double> value;           // [rows] values of the basic variables
     std::vector<double> reduced;         // [width] reduced costs
@@ -56,10 +58,50 @@ struct ProverLp {
     std::vector<unsigned char> high;     //   no upper bound, kept as 2)
     std::vector<double> ratio;           // [width] scratch of the ratio test
     std::vector<int> candidate;          // [width] scratch: columns of the ratio test
-    std::vector<double> multiplier;      // [1..m] row multipliers of the last solve
+    std::vector<int> nonzero;            // [width + 1] scratch: non-zero columns of a row
+    std::vector<double> multiplier;      // [1..most_rows] row multipliers of the last solve
     std::vector<double> solution;        // [1..n] its y, when optimal
     long long pivots = 0;                // pivots since the tableau was last built afresh
 };
+
+// Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows
+// alone, so that they stay valid whatever bound or fixings a later run starts from. Each is
+// proven in exact integers when it is made. In literals (x[j], or 1 - x[j] where a row's
+// coefficient is negative), every cut reads "sum of alpha[l] l <= k" with integers
+// alpha >= 1: a lifted cover of a row (proven by a knapsack over that row: no set of its
+// literals that fits the row reaches k + 1) or a clique of literals that cannot be 1 two at a
+// time (alpha = 1, k = 1). The prover's tree works on `rows`: the normal form's rows, then
+// the cuts, so that its LP and its exact bound take them as they take any row.
+struct CutPool {
+    Problem rows;          // n and c of the normal form; its rows, then the cuts
+    SparseColumns columns; // the columns of rows, sized for every cut
+    int problem_rows = 0;  // the normal form's m
+    int most_cuts = 0;     // rows sized for problem_rows + most_cuts
+    int tightened = 0;     // the normal form's rows whose coefficients were tightened
+    int covers = 0;        // cuts made, by kind
+    int cliques = 0;
+    bool is_made = false;                 // the root's rounds have run: a later run keeps the cuts
+    bool has_conflicts = false;           // the conflict graph of the literals is built
+    int words = 0;                        // 64-bit words of one literal's row of the conflict graph
+    std::vector<std::uint64_t> conflict;  // [2n * words] bit b of literal a: a and b never both 1
+    std::vector<double> value;            // [2n] literal values at the point separated
+    std::vector<long long> weight;        // [2n] scratch: weights of a row's literals
+    std::vector<int> order;               // [2n] scratch: literals in the order a pass takes them
+    std::vector<int> member;              // [2n] scratch: literals of the cut being built
+    std::vector<int> coefficient;         // [2n] scratch: their coefficients, each >= 1
+    std::vector<long long> least_weight;  // [2n + 4] scratch: the cut's knapsack by its sum
+    std::vector<int> fixed;               // [n + 1] scratch: cover members at 1, lifted down
+    std::vector<unsigned char> is_member; // [2n]
+};
+
+// Literal l of variable j: l = j - 1 for x[j], n + j - 1 for 1 - x[j].
+inline int literal_variable(int n, int l) {
+    return l < n ? l + 1 : l - n + 1;
+}
+
+inline bool is_negated_literal(int n, int l) {
+    return l >= n;
+}
 
 // How a solve of the prover's LP ended.
 enum class LpResult { optimal, infeasible, stopped };
@@ -74,16 +116,25 @@ enum class ProofStatus {
 // The prover's record: its own search stack over fixings, its LP and the best assignment
 // found. Sized once by allocate_prover.
 struct Prover {
-    ProverLp lp;                        // the LP, warm-started from node to node
-    Solution node;                      // x, is_free and path of the prover's current node
-    std::vector<unsigned char> is_last; // [depth] 1 when that entry has no other branch left
-    std::vector<long long> scaled;      // [1..m] integer multipliers of the exact bound
-    std::vector<Wide> reduced;          // [1..n] their exact reduced costs, 0 for fixed j
-    std::vector<int> implied;           // [n] scratch: variables fixed by reduced costs
-    long long z = 0;                    // objective of the current node
-    long long nodes = 0;                // nodes evaluated since its root
-    long long budget = 0;               // the nodes it may have evaluated before it pauses
-    Feasible best;                      // the best verified assignment
+    CutPool pool;                        // the rows the tree works on, cuts included
+    ProverLp lp;                         // the LP, warm-started from node to node
+    Solution node;                       // x, is_free and path of the prover's current node
+    std::vector<unsigned char> is_last;  // [depth] 1 when that entry has no other branch left
+    std::vector<long long> scaled;       // [1..rows] integer multipliers of the exact bound
+    std::vector<Wide> reduced;           // [1..n] their exact reduced costs, 0 for fixed j
+    std::vector<int> implied;            // [n] scratch: variables fixed by reduced costs
+    std::vector<double> parent_solution; // [1..n] scratch: the node's LP solution
+    std::vector<int> fractional;         // [n] scratch: the branching candidates
+    std::vector<double> down_sum;        // [1..n] pseudo-costs: LP bound rise per unit of
+    std::vector<double> up_sum;          //   x[j] moved down (to 0) or up (to 1), summed,
+    std::vector<int> down_count;         //   and how many rises were summed
+    std::vector<int> up_count;
+    long long probe_nodes = 0; // children solved by strong branching since its root
+    long long z = 0;           // objective of the current node
+    long long nodes = 0;       // nodes evaluated since its root
+    long long budget = 0;      // the nodes (probe_nodes included) it may have
+                               // evaluated before it pauses
+    Feasible best;             // the best verified assignment
 };
 
 // Statistics of one run of the whole pipeline, for the benchmark's node counter.
@@ -139,14 +190,34 @@ bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristi
 
 // --- in 'prover_lp.cpp'
 
-// Sizes the LP for the problem in normal form (rows = 0 when too large) and builds its slack
+// Sizes the LP for the problem in normal form and up to `more_rows` rows more (rows = 0 when
+// the problem's own are too many; fewer more rows when they do not fit) and builds its slack
 // basis. False when memory runs out.
-bool allocate_prover_lp(const Problem& problem, ProverLp& lp);
+bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows = 0);
+
+// Takes the rows of `problem` (at most most_rows of them) and builds the slack basis afresh.
+void reshape_prover_lp(const Problem& problem, ProverLp& lp);
 
 // Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, or
 // from the slack basis when the tableau has drifted; fills multiplier, and solution when
 // optimal. With rows = 0 it solves nothing and returns stopped.
 LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
+
+// --- in 'cuts.cpp'
+
+// Sizes the pool for the problem in normal form and up to most_cuts cuts, and copies its rows.
+// False when memory runs out.
+bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool);
+
+// Adds cuts violated at the point y[1..n] (0 <= y <= 1): a cover of each row, and cliques of
+// the conflict graph. Returns how many it added (none once the pool is full).
+int separate_cuts(CutPool& pool, const std::vector<double>& y);
+
+// Removes the cuts that are slack at y by more than a little.
+void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
+
+// Fills pool.columns for the rows made and puts every slack at its right-hand side.
+void settle_cuts(CutPool& pool);
 
 // --- in 'prove.cpp'
 
@@ -155,13 +226,15 @@ bool allocate_prover(const Problem& problem, Prover& prover);
 
 // The branch and bound from its root: starting from `prover.best` (a verified assignment or
 // none), it proves the optimum value or that no assignment is feasible, or pauses (unknown)
-// once prover.nodes reaches prover.budget. Writes problem.slack as its workspace; a paused
-// prover's node lives there, and must be put back before it continues.
+// once prover.nodes reaches prover.budget. The first run with a budget above one node makes
+// the cuts, in rounds of the root's LP (a budget of one is the root's quick look, without
+// them); later runs of the same prover keep them. Its node lives in prover.pool.rows (slacks
+// included): problem itself is only read.
 ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                           Prover& prover);
 
-// Goes on with a paused prover, up to its budget raised meanwhile. Needs problem.slack as the
-// prover left it.
+// Goes on with a paused prover, up to its budget raised meanwhile. When it has no cuts yet and
+// the budget allows more than one node, it makes them and starts again from its root.
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover);
 
@@ -185,13 +258,13 @@ enum class Completion {
     unknown, // the budget ran out first
 };
 
-// The prover's tree rooted at the node `root` (its x and is_free fixed, root.z its objective,
-// problem.slack its slacks), looking for a feasible completion of value below `bound` for at
-// most `budget` nodes, with its own stack and LP (a prover apart from the pipeline's, sized by
-// allocate_prover, with best.x sized to n + 1). Its LP starts from root_lp, a copy of a prover's
-// LP that then receives the LP as this root left it. Leaves problem.slack as it found it.
-Completion find_completion_below(Problem& problem, const SparseColumns& columns, Prover& prover,
-                                 ProverLp& root_lp, const Solution& root, int bound,
+// The prover's tree rooted at the node `root` of another search (its x and is_free fixed,
+// root.z its objective), looking for a feasible completion of value below `bound` for at most
+// `budget` nodes, with its own stack, rows and LP (a prover apart from the pipeline's, sized by
+// allocate_prover, with best.x sized to n + 1). Its LP starts from root_lp, a copy of a
+// prover's LP that then receives the LP as this root left it. Touches no slack of `problem`.
+Completion find_completion_below(const Problem& problem, const SparseColumns& columns,
+                                 Prover& prover, ProverLp& root_lp, const Solution& root, int bound,
                                  long long budget);
 
 } // namespace zoip

@@ -72,12 +72,15 @@ void place_nonbasic(ProverLp& lp) {
         else
             lp.at[q] = lp.reduced[q] < 0 && lp.high[q] == 1 ? 1 : 0;
     }
+    int count = 0;
+    for (int q = 0; q < lp.width; ++q)
+        if (lp.is_basic[q] == 0 && lp.at[q] == 1)
+            lp.nonzero[count++] = q;
     for (int r = 0; r < lp.rows; ++r) {
         const double* row = row_of(lp, r);
         double v = row[lp.width];
-        for (int q = 0; q < lp.width; ++q)
-            if (lp.is_basic[q] == 0 && lp.at[q] == 1)
-                v -= row[q];
+        for (int t = 0; t < count; ++t)
+            v -= row[lp.nonzero[t]];
         lp.value[r] = v;
     }
 }
@@ -214,32 +217,46 @@ LpResult run_dual_simplex(const Problem& problem, ProverLp& lp) {
 
 } // namespace
 
-bool allocate_prover_lp(const Problem& problem, ProverLp& lp) {
+bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
     const int n = problem.n;
     const int m = problem.m;
-    const long long width = static_cast<long long>(n) + m;
-    lp.rows = (m >= 1 && m <= row_limit && m * (width + 1) <= entry_limit) ? m : 0;
-    lp.width = lp.rows > 0 ? static_cast<int>(width) : 0;
+    const auto fits = [&](long long rows) {
+        return rows <= row_limit && rows * (n + rows + 1) <= entry_limit;
+    };
+    lp.most_rows = m >= 1 && fits(m) ? m : 0;
+    int more = lp.most_rows > 0 ? std::min(more_rows, row_limit - m) : 0;
+    while (more > 0 && !fits(static_cast<long long>(m) + more))
+        --more;
+    lp.most_rows += std::max(more, 0);
+    const long long most_width = static_cast<long long>(n) + lp.most_rows;
+    const std::size_t width = lp.most_rows > 0 ? static_cast<std::size_t>(most_width) : 0;
     try {
-        lp.tableau.assign(static_cast<std::size_t>(lp.rows) * (lp.width + 1), 0.0);
-        lp.value.assign(lp.rows, 0.0);
-        lp.basis.assign(lp.rows, 0);
-        lp.reduced.assign(lp.width, 0.0);
-        lp.is_basic.assign(lp.width, 0);
-        lp.at.assign(lp.width, 0);
-        lp.low.assign(lp.width, 0);
-        lp.high.assign(lp.width, 0);
-        lp.ratio.assign(lp.width, 0.0);
-        lp.candidate.assign(lp.width, 0);
-        lp.multiplier.assign(m + 1, 0.0);
+        lp.tableau.assign(static_cast<std::size_t>(lp.most_rows) * (width + 1), 0.0);
+        lp.value.assign(lp.most_rows, 0.0);
+        lp.basis.assign(lp.most_rows, 0);
+        lp.reduced.assign(width, 0.0);
+        lp.is_basic.assign(width, 0);
+        lp.at.assign(width, 0);
+        lp.low.assign(width, 0);
+        lp.high.assign(width, 0);
+        lp.ratio.assign(width, 0.0);
+        lp.candidate.assign(width, 0);
+        lp.nonzero.assign(width + 1, 0);
+        lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
         lp.solution.assign(n + 1, 0.0);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
         return false;
     }
-    build_afresh(problem, lp);
+    reshape_prover_lp(problem, lp);
     return true;
+}
+
+void reshape_prover_lp(const Problem& problem, ProverLp& lp) {
+    lp.rows = lp.most_rows > 0 ? std::min(problem.m, lp.most_rows) : 0;
+    lp.width = lp.rows > 0 ? problem.n + lp.rows : 0;
+    build_afresh(problem, lp);
 }
 
 LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node,

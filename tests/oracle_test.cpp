@@ -123,8 +123,7 @@ TEST(FindCompletionBelow, ProvesEmptinessOnlyWithoutACompletionAndFindsOnlyTrueO
             const Completion got = find_completion_below(problem, p.columns, p.oracle.prover,
                                                          p.oracle.root_lp, node, bound, budget);
             SCOPED_TRACE("trial " + std::to_string(trial) + ", bound " + std::to_string(bound));
-            ASSERT_EQ(problem.slack, slack_before) << "the slacks were not put back";
-            ASSERT_EQ(p.oracle.prover.node.depth, 0);
+            ASSERT_EQ(problem.slack, slack_before) << "the search's slacks changed";
             const int below = least_completion_below(problem, node, bound);
             ++outcomes[static_cast<int>(got)];
             if (got == Completion::none) {

@@ -1,6 +1,8 @@
 // The pipeline's parts on their own: the exact feasibility check that every heuristic answer
-// passes, the heuristic itself, and the prover on small problems of known outcome and on
-// seeded random ones against an enumeration of the normal form.
+// passes, the heuristic itself, the prover's cuts against an enumeration of the feasible
+// points, and the prover on small problems of known outcome and on seeded random ones against
+// an enumeration of the normal form and the brute force of the file's model.
+#include "brute_force.hpp"
 #include "problem/problem.hpp"
 #include "solver/prove.hpp"
 
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -243,6 +247,190 @@ TEST(Prover, AgreesWithEnumerationOnRandomProblems) {
     }
     EXPECT_GT(proven, 300);
     EXPECT_GT(infeasible, 300);
+}
+
+// --- the cuts
+
+// Seeded random problems of one shape: n variables, m rows of coefficients in
+// [low, high] (0 with probability `sparsity` percent), the relations drawn from `relations`,
+// the right-hand side at `fill` percent of the row's positive sum plus a little noise.
+struct CutCase {
+    const char* name;
+    unsigned seed;
+    int n_low, n_high;
+    int m_low, m_high;
+    int low, high;
+    int sparsity;
+    const char* relations; // any of "<", "L" (<=), "=", "G" (>=), ">"
+    int fill;
+    bool expects_cliques;   // the shape gives pairs of literals that exclude each other
+    bool expects_tightened; // and rows whose coefficients can be tightened
+};
+
+std::ostream& operator<<(std::ostream& out, const CutCase& c) {
+    return out << c.name;
+}
+
+std::string random_problem(const CutCase& c, std::mt19937& random) {
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const int n = pick(c.n_low, c.n_high);
+    const int m = pick(c.m_low, c.m_high);
+    std::ostringstream text;
+    text << "n = " << n << ";\nm = " << m << ";\n" << (pick(0, 1) ? "max" : "min") << " z =";
+    for (int j = 0; j < n; ++j)
+        text << ' ' << pick(-20, 20);
+    text << '\n';
+    const std::string relations = c.relations;
+    for (int i = 0; i < m; ++i) {
+        long long positive = 0;
+        for (int j = 0; j < n; ++j) {
+            const int a = pick(0, 99) < c.sparsity ? 0 : pick(c.low, c.high);
+            positive += a > 0 ? a : 0;
+            text << a << ' ';
+        }
+        static const char* const shown[] = {"<", "<=", "=", ">=", ">"};
+        const char r = relations[pick(0, static_cast<int>(relations.size()) - 1)];
+        const int code = r == '<' ? 0 : r == 'L' ? 1 : r == '=' ? 2 : r == 'G' ? 3 : 4;
+        const long long noise = std::max(1LL, positive / 10);
+        text << shown[code] << ' '
+             << positive * c.fill / 100 + pick(static_cast<int>(-noise), static_cast<int>(noise))
+             << '\n';
+    }
+    return text.str();
+}
+
+// Every feasible point of the normal form, as masks.
+std::vector<std::uint32_t> feasible_points(const Problem& problem) {
+    std::vector<std::uint32_t> points;
+    std::vector<int> x(problem.n + 1, 0);
+    for (std::uint32_t mask = 0; mask < (1U << problem.n); ++mask) {
+        for (int j = 1; j <= problem.n; ++j)
+            x[j] = static_cast<int>((mask >> (j - 1)) & 1U);
+        if (is_feasible_assignment(problem, x))
+            points.push_back(mask);
+    }
+    return points;
+}
+
+// Row i of the pool, with the feasible point at which it fails; empty when it holds at all.
+std::string failing_point(const CutPool& pool, int i, const std::vector<std::uint32_t>& points) {
+    for (const std::uint32_t mask : points) {
+        long long lhs = 0;
+        for (int j = 1; j <= pool.rows.n; ++j)
+            lhs += static_cast<long long>(pool.rows.a[i][j]) * ((mask >> (j - 1)) & 1U);
+        if (lhs > pool.rows.b[i])
+            return "cut " + std::to_string(i) + " fails at mask " + std::to_string(mask);
+    }
+    return "";
+}
+
+class Cuts : public ::testing::TestWithParam<CutCase> {};
+
+// Cuts separated at random points (fractional, some coordinates at 0 or 1) and at the root's
+// LP, and the rows whose coefficients were tightened: each holds at every feasible 0-1 point,
+// and each cut is violated where it was made.
+TEST_P(Cuts, HoldAtEveryFeasiblePointAndCutOffThePointSeparated) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int tightened = 0;
+    int covers = 0;
+    int cliques = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const std::vector<std::uint32_t> points = feasible_points(p.problem);
+        CutPool pool;
+        ASSERT_TRUE(allocate_cut_pool(p.problem, 40, pool));
+        // The normal form's rows, their coefficients tightened.
+        for (int i = 1; i <= pool.problem_rows; ++i)
+            ASSERT_EQ(failing_point(pool, i, points), "");
+        std::vector<double> y(p.problem.n + 1, 0.0);
+        for (int round = 0; round < 6; ++round) {
+            for (int j = 1; j <= p.problem.n; ++j) {
+                const double u = unit(random);
+                y[j] = u < 0.2 ? 0.0 : u > 0.8 ? 1.0 : unit(random);
+            }
+            const int first = pool.rows.m + 1;
+            const int added = separate_cuts(pool, y);
+            ASSERT_EQ(pool.rows.m, first - 1 + added);
+            for (int i = first; i <= pool.rows.m; ++i) {
+                double lhs = 0;
+                for (int j = 1; j <= p.problem.n; ++j)
+                    lhs += pool.rows.a[i][j] * y[j];
+                EXPECT_GT(lhs, pool.rows.b[i]) << "cut " << i << " is not violated at its point";
+                ASSERT_EQ(failing_point(pool, i, points), "");
+            }
+        }
+        covers += pool.covers;
+        cliques += pool.cliques;
+        // The cuts the prover makes at its root, from its own LP.
+        ASSERT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover),
+                  points.empty() ? ProofStatus::infeasible : ProofStatus::optimal);
+        const CutPool& made = p.prover.pool;
+        for (int i = 1; i <= made.rows.m; ++i)
+            ASSERT_EQ(failing_point(made, i, points), "");
+        tightened += made.tightened;
+        covers += made.covers;
+        cliques += made.cliques;
+    }
+    EXPECT_GT(covers, 50);
+    if (c.expects_tightened) {
+        EXPECT_GT(tightened, 5);
+    }
+    if (c.expects_cliques) {
+        EXPECT_GT(cliques, 20);
+    }
+}
+
+const CutCase cut_cases[] = {
+    {"knapsacks", 11, 4, 12, 1, 3, 1, 30, 10, "L", 50, true, true},
+    {"coverings", 12, 4, 12, 1, 4, 1, 30, 20, "G", 50, true, true},
+    {"mixed_signs_every_relation", 13, 4, 12, 1, 5, -20, 20, 20, "<L=G>", 40, true, true},
+    {"equalities", 14, 4, 12, 1, 3, -9, 9, 30, "=", 30, false, true},
+    {"pairs_that_exclude", 15, 6, 12, 3, 6, 0, 1, 60, "L", 0, true, false},
+    // Coefficients near 2^27: the rows near the reader's limit on their sums.
+    {"large_coefficients", 16, 3, 3, 1, 1, 100000000, 190000000, 0, "L", 40, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prover, Cuts, ::testing::ValuesIn(cut_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The prover's value, cuts on, against the brute force of the problem as its file states it;
+// a second run of the same prover keeps its cuts and proves the same value.
+TEST(Prover, WithItsCutsAgreesWithTheBruteForceAndKeepsThemForALaterRun) {
+    std::mt19937 random(21);
+    int with_cuts = 0;
+    for (int k = 0; k < 600; ++k) {
+        const CutCase& shape = cut_cases[k % std::size(cut_cases)];
+        const std::string text = random_problem(shape, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Problem original;
+        ASSERT_TRUE(parse_problem(text, original).ok);
+        const testing::Model model = testing::model_of(original);
+        const std::optional<long long> best = testing::enumerate_optimum(model);
+        Prepared p;
+        prepare(text, p);
+        const ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+        ASSERT_EQ(status, best ? ProofStatus::optimal : ProofStatus::infeasible);
+        if (best) {
+            p.incumbent.z = p.prover.best.z;
+            EXPECT_EQ(reported_value(p.problem, p.incumbent), *best);
+        }
+        const int cuts = p.prover.pool.rows.m;
+        with_cuts += cuts > p.prover.pool.problem_rows ? 1 : 0;
+        p.prover.best = Feasible{};
+        p.prover.budget = 1000000;
+        ASSERT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover), status);
+        EXPECT_EQ(p.prover.pool.rows.m, cuts);
+        if (best) {
+            p.incumbent.z = p.prover.best.z;
+            EXPECT_EQ(reported_value(p.problem, p.incumbent), *best);
+        }
+    }
+    EXPECT_GT(with_cuts, 100);
 }
 
 } // namespace
