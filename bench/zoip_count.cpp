@@ -9,8 +9,8 @@
 // the prover nodes they took.
 // --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone;
 // --max-nodes N (with --fast) pauses the fast search once it has evaluated N nodes, so that a
-// profile of a long search costs a fixed number of nodes; --oracle runs the pipeline with the
-// search's emptiness test by the prover, which the program leaves out.
+// profile of a long search costs a fixed number of nodes; --no-oracle runs the pipeline
+// without the search's emptiness test by the prover, which the program runs.
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
@@ -90,13 +90,14 @@ int main(int argc, char** argv) {
     const Method method = option == "--textbook" ? Method::textbook
                           : option == "--fast"   ? Method::fast
                                                  : Method::pipeline;
-    const bool is_oracle = option == "--oracle";
+    const bool is_without_oracle = option == "--no-oracle";
     if ((argc != 2 &&
-         !(argc == 3 && (option == "--textbook" || option == "--fast" || is_oracle))) ||
+         !(argc == 3 && (option == "--textbook" || option == "--fast" || is_without_oracle))) ||
         max_nodes <= 0) {
-        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --oracle] "
-                   "dados.txt\n",
-                   stderr);
+        std::fputs(
+            "usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --no-oracle] "
+            "dados.txt\n",
+            stderr);
         return 2;
     }
     std::ifstream file(argv[argc - 1], std::ios::binary);
@@ -120,10 +121,10 @@ int main(int argc, char** argv) {
             return 1;
         fast_search_until(problem, node, incumbent, work, no_search_stop, max_nodes);
         to_given_variables(problem, incumbent);
-    } else if (is_oracle) {
-        // The pipeline with the search's emptiness test by the prover, which it leaves out.
+    } else if (is_without_oracle) {
+        // The pipeline without the search's emptiness test by the prover.
         if (!bring_to_normal_form(problem, node, incumbent) ||
-            !run_pipeline(problem, node, incumbent, stats, {.oracle_budget = 20000}))
+            !run_pipeline(problem, node, incumbent, stats, {.oracle_budget = 0}))
             return 1;
         to_given_variables(problem, incumbent);
     } else if (!solve_problem(problem, node, incumbent, method, nullptr, &stats)) {

@@ -25,7 +25,7 @@ namespace {
 // expected saving must exceed its expected cost; how fast a measurement moves an average; the
 // most a call may take, in subtrees' expected nodes.
 constexpr double first_work = 200;
-constexpr double pay_margin = 1.5;
+constexpr double pay_margin = 1.0;
 constexpr double weight = 0.25;
 constexpr double budget_in_subtrees = 2;
 // A fathom saves the search about the nodes measured at its depth; this share of them counts
@@ -187,7 +187,11 @@ void add_witness(const Problem& problem, const std::vector<int>& x, int z, Oracl
 bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution& incumbent,
                          Oracle& oracle) {
     close_measurements(node, oracle);
-    if (holds_witness(problem, node, incumbent.z, oracle))
+    // Without a verified value the prover has no bound to prove with, only feasibility, which
+    // the search's own tests settle about as well and far more cheaply (the tests' calls at
+    // every k-th node leave no case out).
+    const bool is_unbounded = incumbent.z == no_value && oracle.every == 0;
+    if (is_unbounded || holds_witness(problem, node, incumbent.z, oracle))
         return false;
     const long long budget = call_budget(node, oracle);
     if (budget == 0) {

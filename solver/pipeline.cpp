@@ -54,7 +54,7 @@ long long short_search_nodes(const Problem& problem, const PipelineLimits& limit
 // half of what the counts of the turns say), its share of the search's work and its first
 // allowance, in search nodes, and the witnesses it keeps.
 constexpr double oracle_cost_scale = 0.5;
-constexpr double oracle_share = 0.1;
+constexpr double oracle_share = 0.3;
 constexpr double oracle_allowance = 0;
 constexpr int oracle_slots = 8;
 // The oracle joins a search once it has run this long: a shorter one does not repay its calls.
@@ -88,6 +88,16 @@ void adopt_witness(const Oracle& oracle, Prover& prover) {
         return;
     prover.best.z = oracle.best.z;
     std::copy(oracle.best.x.begin(), oracle.best.x.end(), prover.best.x.begin());
+}
+
+// The prover's cuts, once made, serve the oracle's prover too: the same rows and sizes (both
+// were sized by allocate_prover for this problem), so the copies reuse their storage.
+void share_cuts(const Prover& prover, Oracle& oracle, const Workspace& work) {
+    if (work.oracle == nullptr || !prover.pool.is_made || oracle.prover.pool.is_made)
+        return;
+    oracle.prover.pool = prover.pool;
+    oracle.prover.lp = prover.lp;
+    oracle.root_lp = prover.lp;
 }
 
 void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
@@ -180,6 +190,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
                               static_cast<long long>(work_done / prover_node_work(prover.lp))));
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
+        share_cuts(prover, oracle, work);
         if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
             incumbent.z = prover.best.z + 1;
             add_witness(problem, prover.best.x, prover.best.z, oracle);
@@ -191,6 +202,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         prover.budget = most_prover_nodes;
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
+        share_cuts(prover, oracle, work);
     }
     stats.proof = proof;
     stats.proven_value = prover.best.z;

@@ -160,10 +160,9 @@ struct PipelineLimits {
                                           // (tests: a few, to pause and resume the search)
     int fast_search_only_n = 20;          // up to this n the fast search alone runs: it is done
                                           // before the heuristic and the prover would start
-    long long oracle_budget = 0;          // prover nodes per emptiness test of the search at
-                                          // most; 0: no such test (the default: with today's
-                                          // prover it costs more than it saves on most
-                                          // problems; 20000 lets it decide where it pays)
+    long long oracle_budget = 20000;      // prover nodes per emptiness test of the search at
+                                          // most (it decides itself where a test pays); 0: no
+                                          // such test
     long long oracle_every = 0;           // tests: an emptiness test at every k-th search node,
                                           // whatever its share of the work (0: by its share)
 };
