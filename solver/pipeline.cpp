@@ -11,7 +11,9 @@
 // the prover take turns, each paused and resumed where it stood, the prover getting a share of
 // the work the search has had (up to its budget), so that it cannot cost much when it does
 // not help; each turn lowers the search's incumbent value to the prover's best + 1, and a
-// proven optimum gives the search its stop.
+// proven optimum gives the search its stop. Once the search has run a while with a verified
+// value, the prover (with the cuts of its root) also proves some of the search's subtrees empty
+// (solver/oracle.cpp), where its measurements say that this costs less than searching them.
 #include "solver/fast.hpp"
 #include "solver/oracle.hpp"
 #include "solver/prove.hpp"
