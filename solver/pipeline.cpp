@@ -64,10 +64,21 @@ constexpr long long oracle_start = 20000;
 // Its two more copies of the prover's tableau stay small: past this many entries, no oracle.
 constexpr double oracle_entry_limit = 500000;
 
+// The prover's cuts, once made, serve the oracle's prover too: the same rows and sizes (both
+// were sized by allocate_prover for this problem), so the copies reuse their storage.
+void share_cuts(const Prover& prover, Oracle& oracle, const Workspace& work) {
+    if (work.oracle == nullptr || !prover.pool.is_made || oracle.prover.pool.is_made)
+        return;
+    oracle.prover.pool = prover.pool;
+    oracle.prover.lp = prover.lp;
+    oracle.root_lp = prover.lp;
+}
+
 // Sets up the oracle for the search when the prover has an LP to prove with; the search then
 // holds a pointer to it. False when memory runs out.
-bool start_oracle(const Problem& problem, const SparseColumns& columns, const ProverLp& lp,
+bool start_oracle(const Problem& problem, const SparseColumns& columns, const Prover& prover,
                   const PipelineLimits& limits, Oracle& oracle, Workspace& work) {
+    const ProverLp& lp = prover.lp;
     if (limits.oracle_budget <= 0 || lp.rows == 0 ||
         (lp.rows + 1.0) * (lp.width + 1.0) > oracle_entry_limit)
         return true;
@@ -80,6 +91,8 @@ bool start_oracle(const Problem& problem, const SparseColumns& columns, const Pr
     oracle.share = oracle_share;
     oracle.allowance = oracle_allowance;
     work.oracle = &oracle;
+    add_witness(problem, prover.best.x, prover.best.z, oracle);
+    share_cuts(prover, oracle, work);
     return true;
 }
 
@@ -90,16 +103,6 @@ void adopt_witness(const Oracle& oracle, Prover& prover) {
         return;
     prover.best.z = oracle.best.z;
     std::copy(oracle.best.x.begin(), oracle.best.x.end(), prover.best.x.begin());
-}
-
-// The prover's cuts, once made, serve the oracle's prover too: the same rows and sizes (both
-// were sized by allocate_prover for this problem), so the copies reuse their storage.
-void share_cuts(const Prover& prover, Oracle& oracle, const Workspace& work) {
-    if (work.oracle == nullptr || !prover.pool.is_made || oracle.prover.pool.is_made)
-        return;
-    oracle.prover.pool = prover.pool;
-    oracle.prover.lp = prover.lp;
-    oracle.root_lp = prover.lp;
 }
 
 void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
@@ -153,8 +156,6 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
             prover.best.x.resize(problem.n + 1);
         }))
         return false;
-    if (!start_oracle(problem, columns, prover.lp, limits, oracle, work))
-        return false;
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     stats.start_value = prover.best.z;
     // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
@@ -162,14 +163,23 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     ProofStatus proof =
         prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
     incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
-    add_witness(problem, prover.best.x, prover.best.z, oracle);
 
     // Turns: the search, then as much work for the prover, until one of them is done.
     const long long most_prover_nodes = std::max(prover_budget(prover.lp), 1LL);
     long long turn_nodes = short_search_nodes(problem, limits);
     bool is_started = false;
     bool is_complete = false;
+    bool is_oracle_started = limits.oracle_every > 0;
+    if (is_oracle_started && !start_oracle(problem, columns, prover, limits, oracle, work))
+        return false;
     while (proof == ProofStatus::unknown && limits.short_search_nodes > 0 && !is_complete) {
+        // The oracle joins after the short search: most problems end within it, and need
+        // neither its memory nor the time to set it up.
+        if (is_started && !is_oracle_started) {
+            is_oracle_started = true;
+            if (!start_oracle(problem, columns, prover, limits, oracle, work))
+                return false;
+        }
         const long long limit = node.evaluated + turn_nodes;
         resume_oracle_clock(oracle);
         is_complete =
@@ -179,17 +189,17 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
             stats.short_search_nodes = node.evaluated;
         is_started = true;
         adopt_witness(oracle, prover);
-        if (is_complete || prover.budget >= most_prover_nodes)
+        if (is_complete || prover.budget + prover.probe_nodes >= most_prover_nodes)
             break;
         // The oracle's prover nodes are the search's work too: what they save in search nodes
         // would otherwise starve the prover of its share.
         const double work_done =
             prover_share * (node.evaluated * search_node_work(problem) +
                             static_cast<double>(oracle.nodes) * prover_node_work(prover.lp));
-        prover.budget =
-            std::min(most_prover_nodes,
-                     std::max(prover.budget + 1,
-                              static_cast<long long>(work_done / prover_node_work(prover.lp))));
+        // The children its strong branching solved are its work too, though not its nodes.
+        const auto share_nodes = static_cast<long long>(work_done / prover_node_work(prover.lp));
+        prover.budget = std::min(most_prover_nodes - prover.probe_nodes,
+                                 std::max(prover.budget + 1, share_nodes - prover.probe_nodes));
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
         share_cuts(prover, oracle, work);

@@ -37,8 +37,15 @@ constexpr int reliability = 1;
 constexpr int cut_rounds = 50;
 // Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop.
 constexpr int stall_rounds = 3;
-// Cuts the LP is sized for, past the problem's rows, at most.
+// Cuts the LP is sized for, past the problem's rows, at most, and per row and per variable of
+// the problem: a small problem keeps a small tableau, which it fills and clears at every call.
 constexpr int most_cuts = 300;
+constexpr int cuts_per_row = 2;
+constexpr int cuts_per_variable = 1;
+
+int cut_room(const Problem& problem) {
+    return std::min(most_cuts, std::max(cuts_per_row * problem.m, cuts_per_variable * problem.n));
+}
 // The largest integer multiplier, and of the cost scale K: every product fits in 64 bits and
 // every sum in the 128 of wide.hpp.
 constexpr double multiplier_scale = 16777216.0;
@@ -526,7 +533,7 @@ ProofStatus status_of(const Prover& prover, bool is_done) {
 } // namespace
 
 bool allocate_prover(const Problem& problem, Prover& prover) {
-    if (!allocate_prover_lp(problem, prover.lp, most_cuts) ||
+    if (!allocate_prover_lp(problem, prover.lp, cut_room(problem)) ||
         !allocate_cut_pool(problem, prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
                            prover.pool) ||
         !allocate_solution(problem, prover.node))
