@@ -100,12 +100,7 @@ bool next_branch(Problem& problem, const SparseColumns& columns, Prover& p) {
         const int top = node.depth - 1;
         const int entry = node.path[top];
         const int j = entry < 0 ? -entry : entry;
-        if (entry > 0)
-            unset_one(problem, columns, p, j);
-        else
-            node.is_free[j] = 1;
-        node.path[top] = 0;
-        --node.depth;
+        pop_decision(problem, columns, p);
         if (p.is_last[top] == 0) {
             push_decision(problem, columns, p, j, entry > 0 ? 0 : 1, true);
             return true;
