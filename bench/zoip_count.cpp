@@ -29,21 +29,29 @@
 
 namespace {
 
+// Reads the data file and sizes the node and incumbent records; false (with the reader's
+// message on standard output) when that fails.
+bool load_problem(const char* path, zoip::Problem& problem, zoip::Solution& node,
+                  zoip::Solution& incumbent) {
+    using namespace zoip;
+    std::ifstream file(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const ReadResult read = parse_problem(text, problem);
+    if (!read.ok) {
+        std::fputs(read.out_of_memory ? allocation_message : read.message.c_str(), stdout);
+        return false;
+    }
+    return allocate_solution(problem, node) && allocate_solution(problem, incumbent);
+}
+
 // The heuristic and the prover from its root to its end, as the pipeline would run them with
 // an unlimited budget.
 int prove_only(const char* path) {
     using namespace zoip;
-    std::ifstream file(path, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     Problem problem;
     Solution node;
     Solution incumbent;
-    const ReadResult read = parse_problem(text, problem);
-    if (!read.ok) {
-        std::fputs(read.out_of_memory ? allocation_message : read.message.c_str(), stdout);
-        return 1;
-    }
-    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
+    if (!load_problem(path, problem, node, incumbent))
         return 1;
     const auto start = std::chrono::steady_clock::now();
     SparseColumns columns;
@@ -100,17 +108,10 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
-    std::ifstream file(argv[argc - 1], std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     Problem problem;
     Solution node;
     Solution incumbent;
-    const ReadResult read = parse_problem(text, problem);
-    if (!read.ok) {
-        std::fputs(read.out_of_memory ? allocation_message : read.message.c_str(), stdout);
-        return 1;
-    }
-    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
+    if (!load_problem(argv[argc - 1], problem, node, incumbent))
         return 1;
     PipelineStats stats;
     const auto start = std::chrono::steady_clock::now();

@@ -169,6 +169,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     long long turn_nodes = short_search_nodes(problem, limits);
     bool is_started = false;
     bool is_complete = false;
+    // The tests' calls at every k-th node start with the short search itself.
     bool is_oracle_started = limits.oracle_every > 0;
     if (is_oracle_started && !start_oracle(problem, columns, prover, limits, oracle, work))
         return false;
