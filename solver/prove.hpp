@@ -54,6 +54,7 @@ struct ProverLp {
     std::vector<double> tableau;         // rows x (n + 1), row-major: B^-1 N, then B^-1 b
     std::vector<double> reduced;         // [n] reduced costs of the nonbasic columns, by place
     std::vector<int> nonbasic;           // [n] the column at each place of the tableau
+    std::vector<double> is_slack_place;  // [n] 1 where that column is a slack, else 0
     std::vector<int> basis;              // [rows] the column basic in each row
     std::vector<int> place;              // [width] a basic column's row, a nonbasic one's place
     std::vector<double> value;           // [rows] values of the basic variables

@@ -5,11 +5,11 @@
 // entering column for the leaving one in place, so it costs rows x (n + 1) whatever the rows.
 //
 // Numerics: rows are scaled by powers of two (exact), the ratio test takes among the columns
-// of nearly the least ratio the one of the largest pivot (Harris), and the tableau of the
-// current basis is computed afresh from the rows (partial pivoting) once pivots pile up, or
-// when a solve ends short or claims an infeasibility that its own row does not certify.
-// Costs are non-negative, so the slack basis, dual feasible, is the last resort.
-// Floating point throughout; the prover checks what it gets in exact integers.
+// of nearly the least ratio the one of the largest pivot (Harris), the leaving row is priced by
+// dual steepest edge, and the tableau of the current basis is computed afresh from the rows
+// (partial pivoting) once pivots pile up, or when a solve ends short or claims an infeasibility
+// that its own row does not certify. Costs are non-negative, so the slack basis, dual feasible, is
+// the last resort. Floating point throughout; the prover checks what it gets in exact integers.
 #include "solver/prove.hpp"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ constexpr double certificate_margin = 1e-9;
 // The tableau's entries, rows x (n + 1), at most: 8 MB of doubles.
 constexpr long long entry_limit = 1'000'000;
 // Pivots, per row and at least, after which the current basis is recomputed from the rows.
-constexpr long long refresh_pivots_per_row = 2;
+constexpr long long refresh_pivots_per_row = 8;
 constexpr long long refresh_pivots_least = 50;
 constexpr unsigned char no_upper = 2;
 
@@ -78,6 +78,7 @@ void build_slack_basis(const Problem& problem, ProverLp& lp) {
     }
     for (int k = 0; k < n; ++k) {
         lp.nonbasic[k] = k;
+        lp.is_slack_place[k] = 0;
         lp.place[k] = k;
         lp.is_basic[k] = 0;
         lp.reduced[k] = problem.c[k + 1];
@@ -117,6 +118,7 @@ void exchange(ProverLp& lp, int r, int k) {
     lp.place[entering] = r;
     lp.is_basic[leaving] = 0;
     lp.is_basic[entering] = 1;
+    lp.is_slack_place[k] = leaving >= lp.n ? 1.0 : 0.0;
     ++lp.pivots;
 }
 
@@ -187,23 +189,30 @@ void place_nonbasic(ProverLp& lp) {
     }
 }
 
-// The basic variable furthest outside its bounds, or -1.
-int leaving_row(const ProverLp& lp, bool& is_below) {
+// The basic variable whose violation of its bounds, squared, is the largest against the
+// squared norm of its row of B^-1 (dual steepest edge, the norms computed afresh for the few
+// violated rows), or -1 when none is violated.
+int leaving_row(ProverLp& lp, bool& is_below) {
+    const double* is_slack = lp.is_slack_place.data();
     int leave = -1;
-    double worst = primal_tolerance;
+    double best = 0;
     for (int r = 0; r < lp.rows; ++r) {
         const int q = lp.basis[r];
         const double v = lp.value[r];
         const double below = lp.low[q] - v;
         const double above = lp.high[q] == no_upper ? 0.0 : v - lp.high[q];
-        if (below > worst) {
-            worst = below;
+        const double outside = std::max(below, above);
+        if (outside <= primal_tolerance)
+            continue;
+        const double* row = row_of(lp, r);
+        double norm = q >= lp.n ? 1.0 : 0.0;
+        for (int k = 0; k < lp.n; ++k)
+            norm += row[k] * row[k] * is_slack[k];
+        const double score = outside * outside / norm;
+        if (score > best) {
+            best = score;
             leave = r;
-            is_below = true;
-        } else if (above > worst) {
-            worst = above;
-            leave = r;
-            is_below = false;
+            is_below = below > above;
         }
     }
     return leave;
@@ -383,6 +392,7 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
         lp.tableau.assign(static_cast<std::size_t>(lp.most_rows) * (columns + 1), 0.0);
         lp.reduced.assign(columns, 0.0);
         lp.nonbasic.assign(columns, 0);
+        lp.is_slack_place.assign(columns, 0.0);
         lp.basis.assign(lp.most_rows, 0);
         lp.place.assign(width, 0);
         lp.value.assign(lp.most_rows, 0.0);
