@@ -207,6 +207,11 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows = 0)
 // Takes the rows of `problem` (at most most_rows of them) and builds the slack basis afresh.
 void reshape_prover_lp(const Problem& problem, ProverLp& lp);
 
+// Recomputes the tableau of the current basis from the rows of `problem` (the rows it was
+// built from): the basis stays, but for columns whose entries have vanished, which slacks
+// replace. solve_prover_lp calls it once pivots pile up.
+void refresh_prover_lp(const Problem& problem, ProverLp& lp);
+
 // Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, its
 // tableau recomputed from the rows when it has seen many pivots or the solve goes wrong, the
 // slack basis as the last resort; fills multiplier (an optimal dual solution, or the rows that

@@ -422,6 +422,11 @@ void reshape_prover_lp(const Problem& problem, ProverLp& lp) {
     build_slack_basis(problem, lp);
 }
 
+void refresh_prover_lp(const Problem& problem, ProverLp& lp) {
+    if (lp.rows > 0)
+        refresh_basis(problem, lp);
+}
+
 LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node,
                          long long gap) {
     std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
