@@ -56,7 +56,10 @@ struct DualSimplex {
     int written_count = 0;                 // entries of written
     std::vector<int> var;                  // [q] LP column q -> variable j
     std::vector<long long> growth;         // [1..m] scratch: row i's positive coefficients summed
-    std::vector<double> tableau;           // active x width, row-major
+    std::vector<double> tableau;           // active x structural, row-major: B^-1 N, the
+                                           //   nonbasic columns only, in `column_at` order
+    std::vector<int> column_at;            // [p] tableau position p -> the LP column held there
+    std::vector<int> position_of;          // [q] LP column q -> its tableau position, -1 when basic
     std::vector<double> value;             // [r] value of the variable basic in LP row r
     std::vector<double> reduced;           // [q] reduced costs
     std::vector<int> basis;                // [r] column basic in LP row r
