@@ -154,13 +154,17 @@ template <typename Step> void for_each_unwritten_entry(const Tableau& t, int q, 
 int leaving_row(const DualSimplex& lp, int structural) {
     int leave = -1;
     double worst = tolerance;
+    const double* value = lp.value.data();
+    const int* basis = lp.basis.data();
     for (int r = 0; r < lp.active; ++r) {
-        const double v = lp.value[r];
-        const double outside = v < 0 ? -v : (lp.basis[r] < structural ? v - 1 : 0);
-        if (outside > worst) {
-            worst = outside;
-            leave = r;
-        }
+        // Below 0 by -v, or above 1 by v - 1 (a structural column); the larger of the two is
+        // the one that can be positive.
+        const double v = value[r];
+        const double above = basis[r] < structural ? v - 1 : 0.0;
+        const double outside = std::max(-v, above);
+        const bool is_worse = outside > worst;
+        worst = is_worse ? outside : worst;
+        leave = is_worse ? r : leave;
     }
     return leave;
 }
