@@ -33,8 +33,8 @@ constexpr double singular_tolerance = 1e-9;
 constexpr double dual_tolerance_per_cost = 1e-9;
 // An infeasibility is believed when its row's combination misses by this much of its size.
 constexpr double certificate_margin = 1e-9;
-// The tableau's entries, rows x (n + 1), at most: 8 MB of doubles.
-constexpr long long entry_limit = 1'000'000;
+// The tableau's entries, rows x (n + 1), at most (32 MB of doubles), whatever the rows.
+constexpr long long entry_limit = 4'000'000;
 // Pivots, per row and at least, after which the current basis is recomputed from the rows.
 constexpr long long refresh_pivots_per_row = 8;
 constexpr long long refresh_pivots_least = 50;

@@ -385,6 +385,60 @@ const LpCase lp_cases[] = {
 INSTANTIATE_TEST_SUITE_P(ProverLp, SmallLps, ::testing::ValuesIn(lp_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- the tableau's size
+
+// It holds rows x (n + 1) entries, 4 million at most, so the rows for cuts can pass the
+// problem's own by many; a problem whose own rows do not fit gets no LP, and its solves stop
+// with no multipliers.
+struct SizeCase {
+    const char* name;
+    int n;
+    int m;
+    int more_rows;
+    int most_rows;
+};
+
+std::ostream& operator<<(std::ostream& out, const SizeCase& c) {
+    return out << c.name;
+}
+
+class TableauSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(TableauSize, HoldsTheRowsThatFitItsEntries) {
+    const SizeCase& c = GetParam();
+    Problem problem;
+    problem.n = c.n;
+    problem.m = c.m;
+    ASSERT_TRUE(allocate_problem(problem));
+    for (int i = 1; i <= c.m; ++i) {
+        std::fill(problem.a[i].begin(), problem.a[i].end(), 0);
+        problem.a[i][1 + i % c.n] = 1;
+        problem.b[i] = 1;
+        problem.rel[i] = 0;
+    }
+    std::fill(problem.c.begin(), problem.c.end(), 1);
+    ProverLp lp;
+    ASSERT_TRUE(allocate_prover_lp(problem, lp, c.more_rows));
+    EXPECT_EQ(lp.most_rows, c.most_rows);
+    EXPECT_EQ(lp.rows, c.most_rows == 0 ? 0 : c.m);
+    Solution node;
+    ASSERT_TRUE(allocate_solution(problem, node));
+    reset_solution(problem, node);
+    const LpResult result = solve_prover_lp(problem, lp, node, no_gap);
+    EXPECT_EQ(result, c.most_rows == 0 ? LpResult::stopped : LpResult::optimal);
+    for (int i = 1; i <= c.m; ++i)
+        ASSERT_EQ(lp.multiplier[i], 0.0) << "row " << i;
+}
+
+const SizeCase size_cases[] = {
+    {"room_for_cuts", 548, 176, 600, 776},
+    {"room_for_cuts_cut_to_the_entries", 7999, 400, 400, 500},
+    {"own_rows_too_many", 1999, 2001, 10, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(ProverLp, TableauSize, ::testing::ValuesIn(size_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- dives into enigma
 
 std::string read_file(const std::string& path) {
