@@ -1,9 +1,9 @@
 // The prover's LP on its own: seeded small LPs against an enumeration of their vertices (the
-// optimum, the solution and the dual bound of the multipliers), solved cold and warm along a
-// sequence of bound changes such as a depth-first tree makes, every infeasibility it claims
-// proven in exact integers by its multipliers, rounded as the prover rounds them; dives into
-// enigma, whose rows of large coefficients once made the LP claim infeasibilities it could not
-// prove; and the tableau's size.
+// optimum, the solution and the dual bound of the multipliers), solved cold, warm along a
+// sequence of bound changes, and along a depth-first tree from the states its parents left, every
+// infeasibility it claims proven in exact integers by its multipliers, rounded as the prover rounds
+// them; dives into enigma, whose rows of large coefficients once made the LP claim infeasibilities
+// it could not prove; and the tableau's size.
 #include "problem/problem.hpp"
 #include "solver/prove.hpp"
 #include "solver/wide.hpp"
@@ -180,12 +180,39 @@ bool proves_infeasibility(const Problem& problem, const Box& box, const ProverLp
 // The LP's answer against the enumeration: the same outcome; when optimal, its objective, a
 // solution within the box and the rows, and multipliers whose Lagrangian bound is the optimum;
 // when infeasible, multipliers that prove it exactly.
+// How far the tableau is from B^-1 N and B^-1 b of the scaled rows: row r of B^-1 is read off
+// its slack entries (1 at its own basic slack, 0 at the others), and each entry is compared
+// with that combination of the rows.
+double tableau_error(const Problem& problem, const ProverLp& lp) {
+    const int n = lp.n;
+    double worst = 0;
+    std::vector<double> w(lp.rows, 0);
+    for (int r = 0; r < lp.rows; ++r) {
+        const double* row = &lp.tableau[static_cast<std::size_t>(r) * (n + 1)];
+        // The entry of column q in row r of B^-1 [A I].
+        const auto entry = [&](int q) {
+            return lp.is_basic[q] == 1 ? (lp.place[q] == r ? 1.0 : 0.0) : row[lp.place[q]];
+        };
+        for (int i = 0; i < lp.rows; ++i)
+            w[i] = entry(n + i) * lp.row_scale[i];
+        for (int j = 0; j <= n; ++j) {
+            double sum = 0;
+            for (int i = 0; i < lp.rows; ++i)
+                sum += w[i] * (j < n ? problem.a[i + 1][j + 1] : problem.b[i + 1]);
+            worst = std::max(worst, std::fabs(sum - (j < n ? entry(j) : row[n])));
+        }
+    }
+    return worst;
+}
+
+// With a history, the node is solved as a node of a depth-first tree.
 void check_solve(const Problem& problem, ProverLp& lp, const Solution& node, long long gap,
-                 LpResult& result) {
+                 LpResult& result, LpHistory* history = nullptr) {
     const Box box = box_of(problem, node, gap);
     long double optimum = 0;
     const bool is_feasible = enumerate_vertices(problem, box, optimum);
-    result = solve_prover_lp(problem, lp, node, gap);
+    result = history == nullptr ? solve_prover_lp(problem, lp, node, gap)
+                                : solve_prover_lp(problem, lp, *history, node, gap);
     ASSERT_NE(result, LpResult::stopped);
     ASSERT_EQ(result == LpResult::optimal, is_feasible)
         << "optimum " << static_cast<double>(optimum);
@@ -370,6 +397,68 @@ TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
     }
     EXPECT_GT(optimal, 0);
     EXPECT_GT(infeasible, 0);
+}
+
+// A depth-first tree over each LP, its LP solved with the history of its states: a random
+// free variable fixed at each open node, and at an infeasible node, an integral one or now and
+// then anywhere, back to the last decision with a branch left, which takes that branch (and
+// the solve starts from the state of the node it branches from).
+TEST_P(SmallLps, SolvesAlongADepthFirstTreeFromTheirParentsMatchTheVertexEnumeration) {
+    const LpCase& c = GetParam();
+    std::mt19937 random(c.seed + 2000);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int backtracks = 0;
+    for (int k = 0; k < 6; ++k) {
+        Problem problem;
+        make_problem(c, random, problem);
+        Solution node;
+        ASSERT_TRUE(allocate_solution(problem, node));
+        reset_solution(problem, node);
+        ProverLp lp;
+        LpHistory history;
+        ASSERT_TRUE(allocate_prover_lp(problem, lp) && allocate_lp_history(lp, history));
+        ASSERT_EQ(history.depths, problem.n + 1);
+        std::vector<int> decision;          // +j at 1, -j at 0
+        std::vector<unsigned char> is_last; // its other branch taken
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE("problem " + std::to_string(k) + " step " + std::to_string(step));
+            node.depth = static_cast<int>(decision.size());
+            LpResult result = LpResult::stopped;
+            check_solve(problem, lp, node, no_gap, result, &history);
+            ASSERT_LE(tableau_error(problem, lp), 1e-9);
+            if (HasFatalFailure())
+                return;
+            int branch = 0;
+            for (int j = 1; j <= problem.n && result == LpResult::optimal; ++j)
+                if (is_unfixed(node, j) && (branch == 0 || pick(0, 1) == 0))
+                    branch = j;
+            if (branch != 0 && pick(0, 4) != 0) {
+                const bool is_one = pick(0, 1) == 1;
+                decision.push_back(is_one ? branch : -branch);
+                is_last.push_back(0);
+                node.x[branch] = is_one ? 1 : 0;
+                node.is_free[branch] = is_one ? 1 : 0;
+                continue;
+            }
+            ++backtracks;
+            while (!decision.empty() && is_last.back() == 1) {
+                const int j = std::abs(decision.back());
+                node.x[j] = 0;
+                node.is_free[j] = 1;
+                decision.pop_back();
+                is_last.pop_back();
+            }
+            if (decision.empty())
+                continue;
+            const int j = std::abs(decision.back());
+            const bool is_one = decision.back() < 0;
+            decision.back() = is_one ? j : -j;
+            is_last.back() = 1;
+            node.x[j] = is_one ? 1 : 0;
+            node.is_free[j] = is_one ? 1 : 0;
+        }
+    }
+    EXPECT_GT(backtracks, 100);
 }
 
 const LpCase lp_cases[] = {
