@@ -295,7 +295,7 @@ Side probe_child(Problem& problem, const SparseColumns& columns, Prover& p, int 
     if (gap <= 0 || has_unreachable_row(problem, columns, p, gap)) {
         side.is_empty = true;
     } else {
-        const LpResult result = solve_prover_lp(problem, p.lp, p.history, p.node, gap);
+        const LpResult result = solve_prover_lp(problem, p.lp, p.node, gap);
         side.is_empty = exact_bound(problem, columns, p, gap).is_cut;
         if (result == LpResult::optimal)
             side.rise = std::max(0.0, lp_objective(problem, p) - parent_bound);
@@ -418,8 +418,7 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
         if (gap <= 0 || has_unreachable_row(problem, columns, p, gap))
             return true;
         const bool has_lp = p.lp.rows > 0;
-        const bool has_solution =
-            solve_prover_lp(problem, p.lp, p.history, p.node, gap) == LpResult::optimal;
+        const bool has_solution = solve_prover_lp(problem, p.lp, p.node, gap) == LpResult::optimal;
         if (has_lp) {
             const Bound bound = exact_bound(problem, columns, p, gap);
             if (bound.is_cut)
@@ -533,7 +532,6 @@ ProofStatus status_of(const Prover& prover, bool is_done) {
 
 bool allocate_prover(const Problem& problem, Prover& prover) {
     if (!allocate_prover_lp(problem, prover.lp, cut_room(problem)) ||
-        !allocate_lp_history(prover.lp, prover.history) ||
         !allocate_cut_pool(problem, prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
                            prover.pool) ||
         !allocate_solution(problem, prover.node))

@@ -74,22 +74,6 @@ struct ProverLp {
     long long refreshes = 0;              // tableaux of a basis computed afresh from the rows
 };
 
-// The LP's states along a depth-first tree, one per depth: the tableau and basis that the last
-// solve at that depth left, so that a node reached by backtracking starts from its parent's
-// basis instead of the last node's, which may lie far away in the tree. Sized for the depths
-// whose states fit a limit of entries; a node deeper than those starts from the last basis.
-struct LpHistory {
-    int depths = 0;                     // depths 0..depths-1 are kept
-    int last_depth = -1;                // the depth of the last solve; -1 when none
-    std::vector<unsigned char> is_kept; // [depths] 1 when that depth holds the last solve's state
-    std::vector<int> rows;              // [depths] the LP's rows when it was kept
-    std::vector<long long> pivots;      // [depths] its pivots since the tableau was computed afresh
-    std::vector<double> tableau;        // depths x (most_rows x (n + 1))
-    std::vector<double> reduced;        // depths x n
-    std::vector<int> nonbasic;          // depths x n
-    std::vector<int> basis;             // depths x most_rows
-};
-
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows
 // alone, so that they stay valid whatever bound or fixings a later run starts from. Each is
 // proven in exact integers when it is made. In literals (x[j], or 1 - x[j] where a row's
@@ -144,7 +128,6 @@ enum class ProofStatus {
 struct Prover {
     CutPool pool;                        // the rows the tree works on, cuts included
     ProverLp lp;                         // the LP, warm-started from node to node
-    LpHistory history;                   // its states along the tree's current path
     Solution node;                       // x, is_free and path of the prover's current node
     std::vector<unsigned char> is_last;  // [depth] 1 when that entry has no other branch left
     std::vector<long long> scaled;       // [1..rows] integer multipliers of the exact bound
@@ -224,10 +207,6 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows = 0)
 // Takes the rows of `problem` (at most most_rows of them) and builds the slack basis afresh.
 void reshape_prover_lp(const Problem& problem, ProverLp& lp);
 
-// Sizes the history of the LP for the depths 0..n of a tree, as many as fit its entries.
-// False when memory runs out.
-bool allocate_lp_history(const ProverLp& lp, LpHistory& history);
-
 // Recomputes the tableau of the current basis from the rows of `problem` (the rows it was
 // built from): the basis stays, but for columns whose entries have vanished, which slacks
 // replace. solve_prover_lp calls it once pivots pile up.
@@ -239,12 +218,6 @@ void refresh_prover_lp(const Problem& problem, ProverLp& lp);
 // certify an infeasibility), and solution when optimal. With rows = 0 it solves nothing and
 // returns stopped.
 LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
-
-// The same solve at a node of a depth-first tree (node.depth its depth): a node at a depth no
-// deeper than the last solve's starts from the state its parent's solve left, one depth up;
-// the state this solve leaves is kept for its depth. A solve at depth 0 forgets every state.
-LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, LpHistory& history,
-                         const Solution& node, long long gap);
 
 // --- in 'cuts.cpp'
 

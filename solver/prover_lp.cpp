@@ -40,8 +40,6 @@ constexpr long long entry_limit = 4'000'000;
 // Pivots, per row and at least, after which the current basis is recomputed from the rows.
 constexpr long long refresh_pivots_per_row = 8;
 constexpr long long refresh_pivots_least = 50;
-// The entries of the states a history keeps, at most (16 MB of doubles).
-constexpr long long history_entry_limit = 2'000'000;
 constexpr unsigned char no_upper = 2;
 
 double* row_of(ProverLp& lp, int r) {
@@ -375,68 +373,7 @@ LpResult run_dual_simplex(const Problem& problem, ProverLp& lp) {
     return LpResult::stopped;
 }
 
-// The state of the LP kept for depth d: its tableau, reduced costs and basis.
-void keep_state(const ProverLp& lp, LpHistory& h, int d) {
-    const std::size_t size = static_cast<std::size_t>(lp.most_rows) * (lp.n + 1);
-    const std::size_t used = static_cast<std::size_t>(lp.rows) * (lp.n + 1);
-    const std::size_t n = static_cast<std::size_t>(lp.n);
-    std::copy(lp.tableau.begin(), lp.tableau.begin() + used, h.tableau.begin() + d * size);
-    std::copy(lp.reduced.begin(), lp.reduced.end(), h.reduced.begin() + d * n);
-    std::copy(lp.nonbasic.begin(), lp.nonbasic.end(), h.nonbasic.begin() + d * n);
-    std::copy(lp.basis.begin(), lp.basis.begin() + lp.rows, h.basis.begin() + d * lp.most_rows);
-    h.rows[d] = lp.rows;
-    h.pivots[d] = lp.pivots;
-    h.is_kept[d] = 1;
-}
-
-// The LP put back in the state kept for depth d.
-void restore_state(ProverLp& lp, const LpHistory& h, int d) {
-    const std::size_t size = static_cast<std::size_t>(lp.most_rows) * (lp.n + 1);
-    const std::size_t used = static_cast<std::size_t>(lp.rows) * (lp.n + 1);
-    const std::size_t n = static_cast<std::size_t>(lp.n);
-    const auto tableau = h.tableau.begin() + d * size;
-    std::copy(tableau, tableau + used, lp.tableau.begin());
-    std::copy(h.reduced.begin() + d * n, h.reduced.begin() + (d + 1) * n, lp.reduced.begin());
-    const auto nonbasic = h.nonbasic.begin() + d * n;
-    std::copy(nonbasic, nonbasic + lp.n, lp.nonbasic.begin());
-    const auto basis = h.basis.begin() + static_cast<std::size_t>(d) * lp.most_rows;
-    std::copy(basis, basis + lp.rows, lp.basis.begin());
-    for (int k = 0; k < lp.n; ++k) {
-        const int q = lp.nonbasic[k];
-        lp.place[q] = k;
-        lp.is_basic[q] = 0;
-        lp.is_slack_place[k] = q >= lp.n ? 1.0 : 0.0;
-    }
-    for (int r = 0; r < lp.rows; ++r) {
-        lp.place[lp.basis[r]] = r;
-        lp.is_basic[lp.basis[r]] = 1;
-    }
-    lp.pivots = h.pivots[d];
-}
-
 } // namespace
-
-bool allocate_lp_history(const ProverLp& lp, LpHistory& history) {
-    const long long state = static_cast<long long>(lp.most_rows) * (lp.n + 1) + 2LL * lp.n;
-    const long long fitting = state > 0 ? history_entry_limit / state : 0;
-    history.depths = static_cast<int>(std::min<long long>(fitting, lp.n + 1LL));
-    history.last_depth = -1;
-    const auto depths = static_cast<std::size_t>(history.depths);
-    try {
-        history.is_kept.assign(depths, 0);
-        history.rows.assign(depths, 0);
-        history.pivots.assign(depths, 0);
-        history.tableau.assign(depths * lp.most_rows * (lp.n + 1), 0.0);
-        history.reduced.assign(depths * lp.n, 0.0);
-        history.nonbasic.assign(depths * lp.n, 0);
-        history.basis.assign(depths * lp.most_rows, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
-}
 
 bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
     const int n = problem.n;
@@ -531,30 +468,6 @@ LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& n
         for (int r = 0; r < lp.rows; ++r)
             if (lp.basis[r] < lp.n)
                 lp.solution[lp.basis[r] + 1] = std::clamp(lp.value[r], 0.0, 1.0);
-    }
-    return result;
-}
-
-} // namespace zoip
-
-namespace zoip {
-
-LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, LpHistory& history,
-                         const Solution& node, long long gap) {
-    const int d = node.depth;
-    if (d == 0)
-        std::fill(history.is_kept.begin(), history.is_kept.end(), 0);
-    const int parent = d - 1;
-    if (parent >= 0 && d <= history.last_depth && parent < history.depths &&
-        history.is_kept[parent] == 1 && history.rows[parent] == lp.rows)
-        restore_state(lp, history, parent);
-    const LpResult result = solve_prover_lp(problem, lp, node, gap);
-    history.last_depth = d;
-    if (d < history.depths) {
-        // The states kept deeper than this node belong to subtrees left behind.
-        std::fill(history.is_kept.begin() + d, history.is_kept.end(), 0);
-        if (lp.rows > 0)
-            keep_state(lp, history, d);
     }
     return result;
 }

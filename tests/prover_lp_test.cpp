@@ -1,9 +1,9 @@
 // The prover's LP on its own: seeded small LPs against an enumeration of their vertices (the
 // optimum, the solution and the dual bound of the multipliers), solved cold, warm along a
-// sequence of bound changes, and along a depth-first tree from the states its parents left, every
-// infeasibility it claims proven in exact integers by its multipliers, rounded as the prover rounds
-// them; dives into enigma, whose rows of large coefficients once made the LP claim infeasibilities
-// it could not prove; and the tableau's size.
+// sequence of bound changes, and along a depth-first tree with the tableau checked against the
+// rows, every infeasibility it claims proven in exact integers by its multipliers, rounded as the
+// prover rounds them; dives into enigma, whose rows of large coefficients once made the LP claim
+// infeasibilities it could not prove; and the tableau's size.
 #include "problem/problem.hpp"
 #include "solver/prove.hpp"
 #include "solver/wide.hpp"
@@ -205,14 +205,12 @@ double tableau_error(const Problem& problem, const ProverLp& lp) {
     return worst;
 }
 
-// With a history, the node is solved as a node of a depth-first tree.
 void check_solve(const Problem& problem, ProverLp& lp, const Solution& node, long long gap,
-                 LpResult& result, LpHistory* history = nullptr) {
+                 LpResult& result) {
     const Box box = box_of(problem, node, gap);
     long double optimum = 0;
     const bool is_feasible = enumerate_vertices(problem, box, optimum);
-    result = history == nullptr ? solve_prover_lp(problem, lp, node, gap)
-                                : solve_prover_lp(problem, lp, *history, node, gap);
+    result = solve_prover_lp(problem, lp, node, gap);
     ASSERT_NE(result, LpResult::stopped);
     ASSERT_EQ(result == LpResult::optimal, is_feasible)
         << "optimum " << static_cast<double>(optimum);
@@ -399,11 +397,12 @@ TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
     EXPECT_GT(infeasible, 0);
 }
 
-// A depth-first tree over each LP, its LP solved with the history of its states: a random
-// free variable fixed at each open node, and at an infeasible node, an integral one or now and
-// then anywhere, back to the last decision with a branch left, which takes that branch (and
-// the solve starts from the state of the node it branches from).
-TEST_P(SmallLps, SolvesAlongADepthFirstTreeFromTheirParentsMatchTheVertexEnumeration) {
+// A depth-first tree over each LP, one tableau kept throughout: a random free variable fixed at
+// each open node, and at an infeasible node, an integral one or now and then anywhere, back to
+// the last decision with a branch left, which takes that branch. After every solve the tableau
+// must still be B^-1 N and B^-1 b of the rows (a pivot on an entry of rounding noise, in a row
+// whose other entries belonged to fixed variables, once broke it).
+TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
     const LpCase& c = GetParam();
     std::mt19937 random(c.seed + 2000);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
@@ -415,16 +414,14 @@ TEST_P(SmallLps, SolvesAlongADepthFirstTreeFromTheirParentsMatchTheVertexEnumera
         ASSERT_TRUE(allocate_solution(problem, node));
         reset_solution(problem, node);
         ProverLp lp;
-        LpHistory history;
-        ASSERT_TRUE(allocate_prover_lp(problem, lp) && allocate_lp_history(lp, history));
-        ASSERT_EQ(history.depths, problem.n + 1);
+        ASSERT_TRUE(allocate_prover_lp(problem, lp));
         std::vector<int> decision;          // +j at 1, -j at 0
         std::vector<unsigned char> is_last; // its other branch taken
         for (int step = 0; step < 300; ++step) {
             SCOPED_TRACE("problem " + std::to_string(k) + " step " + std::to_string(step));
             node.depth = static_cast<int>(decision.size());
             LpResult result = LpResult::stopped;
-            check_solve(problem, lp, node, no_gap, result, &history);
+            check_solve(problem, lp, node, no_gap, result);
             ASSERT_LE(tableau_error(problem, lp), 1e-9);
             if (HasFatalFailure())
                 return;
