@@ -65,13 +65,15 @@ struct ProverLp {
     std::vector<unsigned char> low;       // [width] its bounds at this node (a slack: 0, and
     std::vector<unsigned char> high;      //   no upper bound, kept as 2)
     std::vector<double> ratio;            // [n] scratch of the ratio test, by place
-    std::vector<int> candidate;           // [n] scratch: places of the ratio test
-    std::vector<double> combined;         // [n + 1] scratch: a certificate's row w A, then w b
-    std::vector<double> multiplier;       // [1..most_rows] row multipliers of the last solve
-    std::vector<double> solution;         // [1..n] its y, when optimal
-    double dual_tolerance = 0;            // reduced costs this close to 0 count as 0
-    long long pivots = 0;                 // pivots since the tableau was last computed afresh
-    long long refreshes = 0;              // tableaux of a basis computed afresh from the rows
+    std::vector<int> candidate;     // [n] scratch: the places (a refresh: columns) a step lists
+    std::vector<double> combined;   // [n + 1] scratch: a certificate's row w A, then w b
+    std::vector<double> multiplier; // [1..most_rows] row multipliers of the last solve
+    std::vector<double> solution;   // [1..n] its y, when optimal
+    double dual_tolerance = 0;      // reduced costs this close to 0 count as 0
+    long long pivots = 0;           // pivots since the tableau was last computed afresh
+    long long refreshes = 0;        // tableaux of a basis computed afresh from the rows
+    long long all_pivots = 0; // pivots since it was allocated, those of refreshes included; each
+                              // touches rows x (n + 1) entries
 };
 
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows

@@ -122,6 +122,7 @@ void exchange(ProverLp& lp, int r, int k) {
     lp.is_basic[entering] = 1;
     lp.is_slack_place[k] = leaving >= lp.n ? 1.0 : 0.0;
     ++lp.pivots;
+    ++lp.all_pivots;
 }
 
 // The tableau of the current basis computed afresh from the rows: from the slack basis, each
