@@ -27,20 +27,20 @@ namespace zoip {
 namespace {
 
 // Work is counted in entries of the matrix touched: a search node passes over the rows and
-// columns, a prover node costs a few pivots of its LP.
+// columns, a prover node costs a few pivots of its LP (rows x (n + 1) entries each).
 double search_node_work(const Problem& problem) {
     return problem.n * (problem.m + 1.0);
 }
 
 double prover_node_work(const ProverLp& lp) {
-    return (lp.rows + 1.0) * (lp.width + 1.0) * 4.0;
+    return (lp.rows + 1.0) * (lp.n + 1.0) * 8.0;
 }
 
 // The prover's share of the time, against the search's so far. A prover node costs from 2 to
 // over 50 search nodes depending on the problem and its LP, which no count of entries
 // foresees, so the turns are timed: when the prover cannot help, the run takes this much
 // longer than the search alone.
-constexpr double prover_share = 0.35;
+constexpr double prover_share = 0.2;
 
 // The prover's budget in nodes at most when it decides alone (the tests' runs without the
 // short search): about the same work on every problem.
@@ -84,7 +84,7 @@ bool start_oracle(const Problem& problem, const SparseColumns& columns, const Pr
                   const PipelineLimits& limits, Oracle& oracle, Workspace& work) {
     const ProverLp& lp = prover.lp;
     if (limits.oracle_budget <= 0 || lp.rows == 0 ||
-        (lp.rows + 1.0) * (lp.width + 1.0) > oracle_entry_limit)
+        (lp.rows + 1.0) * (lp.n + 1.0) > oracle_entry_limit)
         return true;
     if (!allocate_oracle(problem, columns, oracle_slots, oracle))
         return false;
