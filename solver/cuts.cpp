@@ -458,6 +458,22 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
     pool.tightened = 0;
     for (int i = 1; i <= problem.m && pool.most_cuts > 0; ++i)
         pool.tightened += tighten_row(rows, i) ? 1 : 0;
+    pool.probed_fixed = 0;
+    pool.probe_tightened = 0;
+    pool.is_probed_infeasible = false;
+    if (pool.most_cuts > 0 && problem.m > 0) {
+        if (!allocate_probing(problem, pool))
+            return false;
+        const ProbeResult probed = probe_rows(pool);
+        pool.probed_fixed = probed.fixed_total;
+        pool.probe_tightened = probed.tightened;
+        pool.is_probed_infeasible = probed.is_infeasible;
+        if (probed.is_infeasible) {
+            // No feasible point: the row 0 <= -1 says so to the tree at its root.
+            std::fill(rows.a[1].begin(), rows.a[1].end(), 0);
+            rows.b[1] = -1;
+        }
+    }
     pool.covers = 0;
     pool.cliques = 0;
     pool.is_made = false;

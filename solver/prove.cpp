@@ -501,9 +501,11 @@ void make_root_cuts(const Origin& origin, Prover& p) {
         double bound = 0;
         for (int j = 1; j <= rows.n; ++j)
             bound += rows.c[j] * p.lp.solution[j];
-        if (origin.heuristic != nullptr)
+        if (origin.heuristic != nullptr) {
             improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
                          p.best);
+            dive_on_rows(origin.problem, pool, p.lp.solution, p.best);
+        }
         // Rounds that lift the bound by almost nothing end the loop.
         const double gap_left = p.best.z == no_value ? std::fabs(bound) : p.best.z - p.z - bound;
         stalled = bound > last_bound + 1e-3 * (1.0 + std::fabs(gap_left)) ? 0 : stalled + 1;

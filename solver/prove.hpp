@@ -92,6 +92,30 @@ struct CutPool {
     std::vector<long long> least_weight;  // [2n + 4] scratch: the cut's knapsack by its sum
     std::vector<int> fixed;               // [n + 1] scratch: cover members at 1, lifted down
     std::vector<unsigned char> is_member; // [2n]
+    // Probing (probing.cpp), on the normal form's rows: their non-zeros by rows and by columns,
+    // the probe's values, the weight of each row's literals at 1 and its capacity.
+    std::vector<int> row_begin;           // [1..m+1] where row i starts in row_variable
+    std::vector<int> row_variable;        // j of each non-zero of the normal form's rows
+    std::vector<int> column_begin;        // [1..n+1] where column j starts in column_row
+    std::vector<int> column_row;          // i of each non-zero, by columns
+    std::vector<signed char> probe_value; // [1..n] -1 open, else the value set
+    std::vector<signed char> fixed_value; // [1..n] -1 open, else fixed at every feasible point
+    std::vector<int> trail;               // [n + 1] the variables set, in order
+    int trail_size = 0;
+    std::vector<long long> at_one;     // [1..m] weight of the row's literals at 1
+    std::vector<long long> capacity;   // [1..m]
+    long long work = 0;                // non-zeros visited by the propagation
+    int probed_fixed = 0;              // variables fixed at every feasible point by probing
+    bool is_probed_infeasible = false; // probing proved that no feasible point exists
+    int probe_tightened = 0;           // coefficients that probing changed
+};
+
+// What probing the rows found.
+struct ProbeResult {
+    bool is_infeasible = false; // no feasible point exists
+    int fixed = 0;              // variables found fixed by a probe
+    int fixed_total = 0;        // variables fixed at every feasible point, forced rows included
+    int tightened = 0;          // coefficients changed
 };
 
 // Literal l of variable j: l = j - 1 for x[j], n + j - 1 for 1 - x[j].
@@ -217,6 +241,23 @@ void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
 
 // Fills pool.columns for the rows made and puts every slack at its right-hand side.
 void settle_cuts(CutPool& pool);
+
+// --- in 'probing.cpp'
+
+// Sizes the probing scratch of the pool for the problem's rows. False when memory runs out.
+bool allocate_probing(const Problem& problem, CutPool& pool);
+
+// Probes every variable of the pool's first problem_rows rows at 0 and at 1, tightens their
+// coefficients by what each probe implies and folds the variables found fixed into them; each
+// row changed implies the row it was at every 0-1 point and holds at every feasible point.
+ProbeResult probe_rows(CutPool& pool);
+
+// A dive on the pool's rows guided by the point y[1..n]: the variables it is surest of first,
+// each set to its rounded value, or to the other when the propagation of that fails; when every
+// variable is set, the assignment checked exactly on the normal form `problem` replaces best if
+// it is better. Returns whether it did.
+bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<double>& y,
+                  Feasible& best);
 
 // --- in 'prove.cpp'
 
