@@ -266,6 +266,9 @@ struct CutCase {
     bool expects_cliques;   // the shape gives pairs of literals that exclude each other
     bool expects_tightened; // and rows whose coefficients can be tightened
     bool expects_probing;   // and variables that probing fixes, and coefficients it changes
+    int least_rounding;     // rounding cuts its LPs give, over the problems of a test, at least
+                            // (none where the vertices are integral or, with coefficients
+                            // near 2^27, the cuts scaled to small integers are too weak)
 };
 
 std::ostream& operator<<(std::ostream& out, const CutCase& c) {
@@ -387,13 +390,13 @@ TEST_P(Cuts, HoldAtEveryFeasiblePointAndCutOffThePointSeparated) {
 }
 
 const CutCase cut_cases[] = {
-    {"knapsacks", 11, 4, 12, 1, 3, 1, 30, 10, "L", 50, true, true, true},
-    {"coverings", 12, 4, 12, 1, 4, 1, 30, 20, "G", 50, true, true, true},
-    {"mixed_signs_every_relation", 13, 4, 12, 1, 5, -20, 20, 20, "<L=G>", 40, true, true, true},
-    {"equalities", 14, 4, 12, 1, 3, -9, 9, 30, "=", 30, false, true, true},
-    {"pairs_that_exclude", 15, 6, 12, 3, 6, 0, 1, 60, "L", 0, true, false, false},
+    {"knapsacks", 11, 4, 12, 1, 3, 1, 30, 10, "L", 50, true, true, true, 50},
+    {"coverings", 12, 4, 12, 1, 4, 1, 30, 20, "G", 50, true, true, true, 50},
+    {"mixed_signs_every_relation", 13, 4, 12, 1, 5, -20, 20, 20, "<L=G>", 40, true, true, true, 50},
+    {"equalities", 14, 4, 12, 1, 3, -9, 9, 30, "=", 30, false, true, true, 50},
+    {"pairs_that_exclude", 15, 6, 12, 3, 6, 0, 1, 60, "L", 0, true, false, false, 0},
     // Coefficients near 2^27: the rows near the reader's limit on their sums.
-    {"large_coefficients", 16, 3, 3, 1, 1, 100000000, 190000000, 0, "L", 40, true, false, false},
+    {"large_coefficients", 16, 3, 3, 1, 1, 100000000, 190000000, 0, "L", 40, true, false, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Prover, Cuts, ::testing::ValuesIn(cut_cases),
@@ -510,6 +513,54 @@ TEST_P(Probing, DivesOfferOnlyFeasibleAssignmentsBetterThanTheBest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prover, Probing, ::testing::ValuesIn(cut_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RoundingCuts : public ::testing::TestWithParam<CutCase> {};
+
+// Rounds of rounding cuts from the LP's basis at the root, each round's LP solved with the cuts
+// of the rounds before: every cut holds at every feasible point and is violated by the vertex
+// it was made from.
+TEST_P(RoundingCuts, HoldAtEveryFeasiblePointAndCutOffTheVertex) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed + 300);
+    int made = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const std::vector<std::uint32_t> points = feasible_points(p.problem);
+        CutPool& pool = p.prover.pool;
+        ProverLp& lp = p.prover.lp;
+        if (pool.factor.empty() || lp.most_rows == 0)
+            continue;
+        for (int round = 0; round < 4; ++round) {
+            reshape_prover_lp(pool.rows, lp);
+            if (solve_prover_lp(pool.rows, lp, p.prover.node, no_value) != LpResult::optimal)
+                break;
+            const std::vector<double> y = lp.solution;
+            const int first = pool.rows.m + 1;
+            const int kept = make_basis_cuts(pool, lp, y);
+            const int added = add_basis_cuts(pool);
+            ASSERT_LE(added, kept);
+            ASSERT_EQ(pool.rows.m, first - 1 + added);
+            for (int i = first; i <= pool.rows.m; ++i) {
+                double lhs = 0;
+                for (int j = 1; j <= p.problem.n; ++j)
+                    lhs += pool.rows.a[i][j] * y[j];
+                EXPECT_GT(lhs, pool.rows.b[i]) << "cut " << i << " is not violated at its vertex";
+                ASSERT_EQ(failing_point(pool, i, points), "");
+            }
+            made += added;
+            if (added == 0)
+                break;
+        }
+    }
+    EXPECT_GE(made, c.least_rounding);
+    RecordProperty("made", made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prover, RoundingCuts, ::testing::ValuesIn(cut_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The prover's value, cuts on, against the brute force of the problem as its file states it;
