@@ -40,6 +40,8 @@ constexpr int stall_rounds = 3;
 // The rise of the root's bound, as a share of the bound the covers and cliques reached, that
 // the rounding cuts must bring to be kept.
 constexpr double rounding_rise = 0.03;
+// The rounds with rounding cuts must have passed the bound of the first rounds by this round.
+constexpr int rounds_to_catch_up = 3;
 // Cuts the LP is sized for, past the problem's rows, at most, and per row and per variable of
 // the problem: a small problem keeps a small tableau, which it fills and clears at every call.
 constexpr int most_cuts = 300;
@@ -486,8 +488,9 @@ void start_at_root(Prover& p) {
 // solved again with them, until none is found or the bound stalls; its solutions guide the
 // heuristic and the dive on the way. The cuts slack at each solution are dropped. With
 // `uses_rounding`, each round adds the rounding cuts of the LP's basis too. Returns the last
-// LP bound, or nothing (-infinity) when an LP of the rounds did not solve.
-double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding) {
+// LP bound, or nothing (-infinity) when an LP of the rounds did not solve or when, from its
+// fourth round on, the bound is still below `floor`.
+double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, double floor) {
     CutPool& pool = p.pool;
     Problem& rows = pool.rows;
     double last_bound = -1e300;
@@ -502,6 +505,8 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding) {
         double bound = 0;
         for (int j = 1; j <= rows.n; ++j)
             bound += rows.c[j] * p.lp.solution[j];
+        if (round >= rounds_to_catch_up && bound < floor)
+            return -1e300;
         if (origin.heuristic != nullptr) {
             improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
                          p.best);
@@ -539,11 +544,12 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     if (pool.most_cuts == 0 || p.lp.rows == 0)
         return;
     start_at_root(p);
-    const double first_bound = run_cut_rounds(origin, p, false);
+    const double first_bound = run_cut_rounds(origin, p, false, -1e300);
     if (!pool.factor.empty() && first_bound > -1e300 && p.best.z - p.z > first_bound + 1e-6) {
         save_cuts(pool);
         rows.m = pool.problem_rows;
-        const double bound = run_cut_rounds(origin, p, true);
+        // Rounds that have not caught up with the first ones by their fourth are given up.
+        const double bound = run_cut_rounds(origin, p, true, first_bound);
         if (bound < first_bound + rounding_rise * std::max(std::fabs(first_bound), 1.0))
             restore_cuts(pool);
     }
