@@ -40,10 +40,11 @@ inline constexpr unsigned char lp_at_zero = 0;
 inline constexpr unsigned char lp_at_one = 1;
 inline constexpr unsigned char lp_basic = 2;
 
-// The dual simplex of 'lp.cpp' on a dense tableau, and its cache of LP solutions. The LP of a
-// node has one column q per improving unfixed variable, then one slack column per LP row. On a
-// sparse matrix a tableau row is written out only when a pivot first needs it: until then it
-// is still the problem's row with its slack's unit entry, read from the matrix by its
+// The dual simplex of 'lp.cpp' on a dense tableau of the nonbasic columns, and its cache of LP
+// solutions. The LP of a node has one column q per improving unfixed variable, then one slack
+// column per LP row; the tableau holds one position per variable column, since as many columns
+// are nonbasic at every basis. On a sparse matrix a tableau row is written out only when a
+// pivot first needs it: until then it is still the problem's row, read from the matrix by its
 // non-zeros. On a dense one every row is written at the start.
 struct DualSimplex {
     int rows = 0;                          // m, or 0 when the LP is left out (m too large)
@@ -56,7 +57,10 @@ struct DualSimplex {
     int written_count = 0;                 // entries of written
     std::vector<int> var;                  // [q] LP column q -> variable j
     std::vector<long long> growth;         // [1..m] scratch: row i's positive coefficients summed
-    std::vector<double> tableau;           // active x width, row-major
+    std::vector<double> tableau;           // active x structural, row-major: B^-1 N, the
+                                           //   nonbasic columns only, in `column_at` order
+    std::vector<int> column_at;            // [p] tableau position p -> the LP column held there
+    std::vector<int> position_of;          // [q] LP column q -> its tableau position, -1 when basic
     std::vector<double> value;             // [r] value of the variable basic in LP row r
     std::vector<double> reduced;           // [q] reduced costs
     std::vector<int> basis;                // [r] column basic in LP row r

@@ -62,8 +62,8 @@ void choose_rows(const Problem& problem, const Workspace& work, DualSimplex& lp,
     }
 }
 
-// The slack basis: every column at 0, every slack basic at its row's slack, and every tableau
-// row still the matrix's.
+// The slack basis: every column at 0 and in its own tableau position, every slack basic at its
+// row's slack, and every tableau row still the matrix's.
 void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, int width) {
     for (int r = 0; r < lp.active; ++r) {
         lp.value[r] = problem.slack[lp.row[r]];
@@ -74,12 +74,19 @@ void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, i
     for (int q = 0; q < width; ++q) {
         lp.reduced[q] = q < structural ? problem.c[lp.var[q]] : 0.0;
         lp.status[q] = q < structural ? lp_at_zero : lp_basic;
+        lp.position_of[q] = q < structural ? q : -1;
     }
+    for (int p = 0; p < structural; ++p)
+        lp.column_at[p] = p;
 }
 
 // --- the tableau, written out row by row
 
-// The context of one LP: the matrix its unwritten rows are read from, and its sizes.
+// The context of one LP: the matrix its unwritten rows are read from, and its sizes. The LP's
+// columns are its structural ones (0 .. structural - 1, the variables) and its slacks
+// (structural + r for LP row r): `width` of them. The tableau keeps only the nonbasic ones,
+// `structural` positions a row, since a basic column is a unit column: a pivot puts the
+// leaving column where the entering one stood.
 struct Tableau {
     const Problem& problem;
     const Workspace& work;
@@ -87,29 +94,31 @@ struct Tableau {
     int structural;
     int width;
 
-    double* row(int r) const { return &lp.tableau[static_cast<std::size_t>(r) * width]; }
+    double* row(int r) const { return &lp.tableau[static_cast<std::size_t>(r) * structural]; }
 };
 
-// Writes out tableau row r, untouched since the slack basis: its row of the matrix over the
-// LP's columns (by its non-zeros when the matrix is sparse), then its slack's unit entry.
+// Writes out tableau row r, untouched since the slack basis: its row of the matrix at the
+// positions that hold a structural column (by its non-zeros when the matrix is sparse), 0 at
+// those that hold a slack (its own slack is still basic).
 void write_row(const Tableau& t, int r) {
     double* row = t.row(r);
     const int i = t.lp.row[r];
+    const auto& position_of = t.lp.position_of;
     if (t.work.is_sparse) {
-        std::fill(row, row + t.width, 0.0);
+        std::fill(row, row + t.structural, 0.0);
         const int* column = t.work.nonzero_column.data();
         for (int k = t.work.row_begin[i]; k < t.work.row_begin[i + 1]; ++k) {
             const int q = t.lp.column_position[column[k]];
-            if (q >= 0)
-                row[q] = column_of(t.work, column[k])[i];
+            if (q >= 0 && position_of[q] >= 0)
+                row[position_of[q]] = column_of(t.work, column[k])[i];
         }
     } else {
         const auto& a = t.problem.a[i];
-        for (int q = 0; q < t.structural; ++q)
-            row[q] = a[t.lp.var[q]];
-        std::fill(row + t.structural, row + t.width, 0.0);
+        for (int p = 0; p < t.structural; ++p) {
+            const int q = t.lp.column_at[p];
+            row[p] = q < t.structural ? a[t.lp.var[q]] : 0.0;
+        }
     }
-    row[t.structural + r] = 1.0;
     t.lp.is_written[r] = 1;
     t.lp.written[t.lp.written_count++] = r;
 }
@@ -145,13 +154,17 @@ template <typename Step> void for_each_unwritten_entry(const Tableau& t, int q, 
 int leaving_row(const DualSimplex& lp, int structural) {
     int leave = -1;
     double worst = tolerance;
+    const double* value = lp.value.data();
+    const int* basis = lp.basis.data();
     for (int r = 0; r < lp.active; ++r) {
-        const double v = lp.value[r];
-        const double outside = v < 0 ? -v : (lp.basis[r] < structural ? v - 1 : 0);
-        if (outside > worst) {
-            worst = outside;
-            leave = r;
-        }
+        // Below 0 by -v, or above 1 by v - 1 (a structural column); the larger of the two is
+        // the one that can be positive.
+        const double v = value[r];
+        const double above = basis[r] < structural ? v - 1 : 0.0;
+        const double outside = std::max(-v, above);
+        const bool is_worse = outside > worst;
+        worst = is_worse ? outside : worst;
+        leave = is_worse ? r : leave;
     }
     return leave;
 }
@@ -161,9 +174,10 @@ void flip_bound(const Tableau& t, int q) {
     DualSimplex& lp = t.lp;
     const double delta = lp.status[q] == lp_at_zero ? 1.0 : -1.0;
     const bool all_written = lp.written_count == lp.active;
+    const int p = lp.position_of[q];
     for (int w = 0; w < lp.written_count; ++w) {
         const int k = all_written ? w : lp.written[w];
-        lp.value[k] -= t.row(k)[q] * delta;
+        lp.value[k] -= t.row(k)[p] * delta;
     }
     for_each_unwritten_entry(t, q, [&](int k, double entry) { lp.value[k] -= entry * delta; });
     lp.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
@@ -176,18 +190,15 @@ void flip_bound(const Tableau& t, int q) {
 int entering_column(const Tableau& tab, int r, bool to_zero) {
     DualSimplex& lp = tab.lp;
     const int structural = tab.structural;
-    const int width = tab.width;
     if (lp.is_written[r] == 0)
         write_row(tab, r);
     const double* row = tab.row(r);
     int count = 0;
-    // On a sparse matrix most entries are zero, and a column that moves the row has
-    // |t| > tolerance: that test goes first there.
-    const bool zeros_first = tab.work.is_sparse;
-    for (int q = 0; q < width; ++q) {
-        const double t = row[q];
-        if ((zeros_first && std::fabs(t) <= tolerance) || lp.status[q] == lp_basic)
+    for (int p = 0; p < structural; ++p) {
+        const double t = row[p];
+        if (std::fabs(t) <= tolerance)
             continue;
+        const int q = lp.column_at[p];
         const bool moves = (lp.status[q] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
         if (!moves)
             continue;
@@ -204,7 +215,7 @@ int entering_column(const Tableau& tab, int r, bool to_zero) {
     for (int left = count; left > 0; --left) {
         std::pop_heap(heap, heap + left, later);
         const int q = heap[left - 1];
-        const double t = std::fabs(row[q]);
+        const double t = std::fabs(row[lp.position_of[q]]);
         if (q < structural && outside - t > tolerance) {
             flip_bound(tab, q);
             outside -= t;
@@ -215,73 +226,86 @@ int entering_column(const Tableau& tab, int r, bool to_zero) {
     return -1;
 }
 
-// Tableau row k less factor / t times the pivot row, factor being its entry in the entering
-// column; its basic value follows. The pivot row's non-zeros are listed when they are few
-// (count < width): a zero of it changes no entry.
-inline void eliminate(const Tableau& tab, int k, int q, const double* pivot_row, double t,
+// Tableau row k less factor / t times the pivot row, factor being its entry at the entering
+// column's position e; there the row then holds the leaving column's entry, which was 0 (the
+// leaving column was the unit column of the pivot row). Its basic value follows. The pivot
+// row's non-zeros are listed when they are few (count < structural): a zero of it changes no
+// entry.
+inline void eliminate(const Tableau& tab, int k, int e, const double* pivot_row, double t,
                       double step, int count) {
     double* row = tab.row(k);
-    const double factor = row[q];
+    const double factor = row[e];
     if (factor == 0)
         return;
     tab.lp.value[k] -= factor * step;
     const double scale = factor / t;
-    const int width = tab.width;
-    if (count < width) {
+    const int structural = tab.structural;
+    if (count < structural) {
         const int* nonzero = tab.lp.pivot_nonzero.data();
-        for (int e = 0; e < count; ++e)
-            row[nonzero[e]] -= scale * pivot_row[nonzero[e]];
-        return;
+        for (int s = 0; s < count; ++s)
+            row[nonzero[s]] -= scale * pivot_row[nonzero[s]];
+    } else {
+        for (int p = 0; p < structural; ++p)
+            row[p] -= scale * pivot_row[p];
     }
-    for (int p = 0; p < width; ++p)
-        row[p] -= scale * pivot_row[p];
+    row[e] = 0.0 - scale;
 }
 
-// Column q enters in row r, whose basic variable leaves at `target`. Only the written rows and
-// the rows with a non-zero in column q change, and the latter are written out first.
+// Column q enters in row r, whose basic variable leaves at `target` and takes q's position.
+// Only the written rows and the rows with a non-zero in column q change, and the latter are
+// written out first.
 void pivot(const Tableau& tab, int r, int q, double target) {
     DualSimplex& lp = tab.lp;
-    const int width = tab.width;
+    const int structural = tab.structural;
+    const int e = lp.position_of[q];
     double* pivot_row = tab.row(r);
-    const double t = pivot_row[q];
+    const double t = pivot_row[e];
     const double step = (lp.value[r] - target) / t;
     const double entering_value = (lp.status[q] == lp_at_one ? 1.0 : 0.0) + step;
-    int count = width;
+    int count = structural;
     if (tab.work.is_sparse) {
         count = 0;
-        for (int p = 0; p < width; ++p)
-            if (pivot_row[p] != 0)
+        for (int p = 0; p < structural; ++p)
+            if (pivot_row[p] != 0 && p != e)
                 lp.pivot_nonzero[count++] = p;
-        if (count * 2 > width)
-            count = width; // dense enough for the plain loop
+        if (count * 2 > structural)
+            count = structural; // dense enough for the plain loop
     }
     const int written = lp.written_count;
     const bool all_written = written == lp.active;
     for (int w = 0; w < written; ++w) {
         const int k = all_written ? w : lp.written[w];
         if (k != r)
-            eliminate(tab, k, q, pivot_row, t, step, count);
+            eliminate(tab, k, e, pivot_row, t, step, count);
     }
     for_each_unwritten_entry(tab, q, [&](int k, double) {
         write_row(tab, k);
-        eliminate(tab, k, q, pivot_row, t, step, count);
+        eliminate(tab, k, e, pivot_row, t, step, count);
     });
+    const int leaving = lp.basis[r];
     const double cost_factor = lp.reduced[q] / t;
-    if (count < width) {
-        for (int e = 0; e < count; ++e) {
-            const int p = lp.pivot_nonzero[e];
-            lp.reduced[p] -= cost_factor * pivot_row[p];
+    if (count < structural) {
+        for (int s = 0; s < count; ++s) {
+            const int p = lp.pivot_nonzero[s];
+            lp.reduced[lp.column_at[p]] -= cost_factor * pivot_row[p];
             pivot_row[p] /= t;
         }
     } else {
-        for (int p = 0; p < width; ++p)
-            lp.reduced[p] -= cost_factor * pivot_row[p];
-        for (int p = 0; p < width; ++p)
-            pivot_row[p] /= t;
+        for (int p = 0; p < structural; ++p)
+            if (p != e)
+                lp.reduced[lp.column_at[p]] -= cost_factor * pivot_row[p];
+        for (int p = 0; p < structural; ++p)
+            if (p != e)
+                pivot_row[p] /= t;
     }
-    const int leaving = lp.basis[r];
+    lp.reduced[leaving] = 0.0 - cost_factor;
+    lp.reduced[q] = 0.0;
+    pivot_row[e] = 1.0 / t;
     lp.status[leaving] = target == 1.0 ? lp_at_one : lp_at_zero;
     lp.status[q] = lp_basic;
+    lp.column_at[e] = leaving;
+    lp.position_of[leaving] = e;
+    lp.position_of[q] = -1;
     lp.basis[r] = q;
     lp.value[r] = entering_value;
 }
@@ -321,10 +345,15 @@ void read_multipliers(const Tableau& t, const Outcome& outcome) {
     const int structural = t.structural;
     std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
     if (outcome.infeasible_row >= 0) {
-        const double* row = t.row(outcome.infeasible_row);
+        // A basic slack's entry is 0, or 1 in its own row.
+        const int r = outcome.infeasible_row;
+        const double* row = t.row(r);
         const double sign = outcome.to_zero ? 1.0 : -1.0;
-        for (int k = 0; k < lp.active; ++k)
-            lp.multiplier[lp.row[k]] = std::max(0.0, sign * row[structural + k]);
+        for (int k = 0; k < lp.active; ++k) {
+            const int p = lp.position_of[structural + k];
+            const double entry = p >= 0 ? row[p] : (lp.basis[r] == structural + k ? 1.0 : 0.0);
+            lp.multiplier[lp.row[k]] = std::max(0.0, sign * entry);
+        }
         return;
     }
     for (int k = 0; k < lp.active; ++k)
@@ -403,7 +432,9 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
         lp.written.resize(rows);
         lp.var.resize(n);
         lp.growth.resize(rows + 1);
-        lp.tableau.resize(rows * width);
+        lp.tableau.resize(rows * static_cast<std::size_t>(n));
+        lp.column_at.resize(n);
+        lp.position_of.resize(width);
         lp.value.resize(rows);
         lp.reduced.resize(width);
         lp.basis.resize(rows);

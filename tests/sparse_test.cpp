@@ -219,13 +219,38 @@ void expect_optimal(const Problem& problem, const Solution& node, const DualSimp
     EXPECT_NEAR(primal, dual, 1e-6 * (1 + std::abs(primal)));
 }
 
+// An LP that ended without a solution: its multipliers u >= 0 prove that no y in [0, 1] over
+// the node's improving columns fits the rows, since u (a y) >= sum_j min(0, u a_j) already
+// exceeds u slack. Returns false when they do not (the search's exact bound would then prune
+// nothing there).
+bool proves_infeasible(const Problem& problem, const Solution& node, const DualSimplex& lp,
+                       long long gap) {
+    double margin = 0;
+    double largest = 0;
+    for (int i = 1; i <= problem.m; ++i) {
+        margin -= lp.multiplier[i] * problem.slack[i];
+        largest = std::max(largest, lp.multiplier[i]);
+    }
+    for (int j = 1; j <= problem.n; ++j) {
+        if (!is_unfixed(node, j) || problem.c[j] >= gap)
+            continue;
+        double column = 0;
+        for (int i = 1; i <= problem.m; ++i)
+            column += lp.multiplier[i] * problem.a[i][j];
+        margin += std::min(0.0, column);
+    }
+    return largest > 0 && margin > 1e-9 * largest;
+}
+
 // The LP of a node, solved on a workspace that reads the matrix by its non-zeros and on one that
 // reads it densely: the same multipliers and the same solution, to the last bit, at the root
-// and at nodes with random variables set to 1.
+// and at nodes with random variables set to 1. An optimal one is checked by duality, an
+// infeasible one by its proof.
 TEST_P(SparseProblems, LpAnswersAsOnTheDenseTableau) {
     const SparseFamily& family = GetParam();
     std::mt19937 random(family.seed + 1000);
     int solved = 0;
+    int infeasible = 0;
     for (int k = 0; k < family.count; ++k) {
         const std::string text = sparse_problem(family, random);
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
@@ -256,8 +281,12 @@ TEST_P(SparseProblems, LpAnswersAsOnTheDenseTableau) {
                 expect_close(sparse.lp.multiplier, dense.lp.multiplier);
                 expect_close(sparse.lp.relaxed, dense.lp.relaxed);
             }
-            if (sparse.lp.has_relaxed)
+            if (sparse.lp.has_relaxed) {
                 expect_optimal(problem, node, sparse.lp);
+            } else {
+                EXPECT_TRUE(proves_infeasible(problem, node, sparse.lp, gap));
+                ++infeasible;
+            }
             ++solved;
             const int j = std::uniform_int_distribution(1, problem.n)(random);
             if (is_unfixed(node, j))
@@ -266,6 +295,7 @@ TEST_P(SparseProblems, LpAnswersAsOnTheDenseTableau) {
         clear_stack(node);
     }
     EXPECT_GE(solved, family.count) << solved << " LPs solved";
+    EXPECT_GT(infeasible, 0) << "no LP ended infeasible: its proof went unchecked";
 }
 
 const SparseFamily sparse_families[] = {
