@@ -478,12 +478,9 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
         const ProbeResult probed = probe_rows(pool);
         pool.probed_fixed = probed.fixed_total;
         pool.probe_tightened = probed.tightened;
+        // With no feasible point the rows stay as probing left them (each still valid): the
+        // tree proves it on its own.
         pool.is_probed_infeasible = probed.is_infeasible;
-        if (probed.is_infeasible) {
-            // No feasible point: the row 0 <= -1 says so to the tree at its root.
-            std::fill(rows.a[1].begin(), rows.a[1].end(), 0);
-            rows.b[1] = -1;
-        }
     }
     pool.covers = 0;
     pool.cliques = 0;
