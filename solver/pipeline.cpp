@@ -19,6 +19,7 @@
 #include "solver/prove.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace zoip {
@@ -35,11 +36,14 @@ double prover_node_work(const ProverLp& lp) {
     return (lp.rows + 1.0) * (lp.width + 1.0) * 4.0;
 }
 
-// The prover's share of the work, against the search's so far: with the search's counts
-// a third of its instructions, and so about a tenth of the whole run when it cannot help.
+// The prover's share of the time, against the search's so far. A prover node costs from 2 to
+// over 50 search nodes depending on the problem and its LP, which no count of entries
+// foresees, so the turns are timed: when the prover cannot help, the run takes this much
+// longer than the search alone.
 constexpr double prover_share = 0.35;
 
-// The prover's budget in nodes at most: about the same work on every problem (a second or so).
+// The prover's budget in nodes at most when it decides alone (the tests' runs without the
+// short search): about the same work on every problem.
 long long prover_budget(const ProverLp& lp) {
     constexpr double work_limit = 6e8;
     return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
@@ -105,6 +109,31 @@ void adopt_witness(const Oracle& oracle, Prover& prover) {
     std::copy(oracle.best.x.begin(), oracle.best.x.end(), prover.best.x.begin());
 }
 
+// So does an assignment the search stored that beats the prover's best, once checked exactly.
+void adopt_search_incumbent(const Problem& problem, const Solution& incumbent, Prover& prover) {
+    if (incumbent.stored_at == 0 || incumbent.z >= prover.best.z ||
+        !is_feasible_assignment(problem, incumbent.x))
+        return;
+    prover.best.z = incumbent.z;
+    std::copy(incumbent.x.begin(), incumbent.x.begin() + problem.n + 1, prover.best.x.begin());
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The prover's budget for its next turn: the nodes (its strong branching's children included)
+// that, at its pace so far, bring its time up to its share of the search's; one more at least.
+long long turn_budget(const Prover& prover, double prover_seconds, double search_seconds) {
+    const double done = static_cast<double>(prover.nodes + prover.probe_nodes);
+    const double pace = prover_seconds / std::max(1.0, done);
+    const double left = prover_share * search_seconds - prover_seconds;
+    const double more = pace > 0 ? left / pace : left > 0 ? done : 0;
+    return prover.nodes + std::max(1LL, static_cast<long long>(std::min(more, 1e15)));
+}
+
 void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
     stats.oracle_calls = oracle.calls;
     stats.oracle_fathoms = oracle.fathoms;
@@ -160,12 +189,14 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     stats.start_value = prover.best.z;
     // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
     prover.budget = 1;
+    const Clock::time_point root_start = Clock::now();
     ProofStatus proof =
         prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
+    double prover_seconds = seconds_since(root_start);
+    double search_seconds = 0;
     incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
 
-    // Turns: the search, then as much work for the prover, until one of them is done.
-    const long long most_prover_nodes = std::max(prover_budget(prover.lp), 1LL);
+    // Turns: the search, then the prover up to its share of the time, until one of them is done.
     long long turn_nodes = short_search_nodes(problem, limits);
     bool is_started = false;
     bool is_complete = false;
@@ -183,26 +214,25 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         }
         const long long limit = node.evaluated + turn_nodes;
         resume_oracle_clock(oracle);
+        const Clock::time_point search_start = Clock::now();
         is_complete =
             is_started ? resume_fast_search(problem, node, incumbent, work, no_search_stop, limit)
                        : fast_search_until(problem, node, incumbent, work, no_search_stop, limit);
         if (!is_started)
             stats.short_search_nodes = node.evaluated;
         is_started = true;
+        // The oracle's calls are the search's time: what they save in search nodes would
+        // otherwise starve the prover of its share.
+        search_seconds += seconds_since(search_start);
         adopt_witness(oracle, prover);
-        if (is_complete || prover.budget + prover.probe_nodes >= most_prover_nodes)
+        adopt_search_incumbent(problem, incumbent, prover);
+        if (is_complete)
             break;
-        // The oracle's prover nodes are the search's work too: what they save in search nodes
-        // would otherwise starve the prover of its share.
-        const double work_done =
-            prover_share * (node.evaluated * search_node_work(problem) +
-                            static_cast<double>(oracle.nodes) * prover_node_work(prover.lp));
-        // The children its strong branching solved are its work too, though not its nodes.
-        const auto share_nodes = static_cast<long long>(work_done / prover_node_work(prover.lp));
-        prover.budget = std::min(most_prover_nodes - prover.probe_nodes,
-                                 std::max(prover.budget + 1, share_nodes - prover.probe_nodes));
+        prover.budget = turn_budget(prover, prover_seconds, search_seconds);
+        const Clock::time_point prover_start = Clock::now();
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
+        prover_seconds += seconds_since(prover_start);
         share_cuts(prover, oracle, work);
         if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
             incumbent.z = prover.best.z + 1;
@@ -212,7 +242,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     }
     // Without the short search the prover decides alone, with its whole budget.
     if (proof == ProofStatus::unknown && limits.short_search_nodes == 0) {
-        prover.budget = most_prover_nodes;
+        prover.budget = std::max(prover_budget(prover.lp), 1LL);
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
         share_cuts(prover, oracle, work);

@@ -51,10 +51,11 @@ constexpr int cuts_per_variable = 1;
 int cut_room(const Problem& problem) {
     return std::min(most_cuts, std::max(cuts_per_row * problem.m, cuts_per_variable * problem.n));
 }
-// The largest integer multiplier, and of the cost scale K: every product fits in 64 bits and
-// every sum in the 128 of wide.hpp.
-constexpr double multiplier_scale = 16777216.0;
-constexpr double cost_scale_limit = 1073741824.0;
+// The largest integer multiplier (2^52: the LP's multipliers keep all their bits, so that a
+// small one on a row of large coefficients is not lost to rounding), and of the cost scale K
+// (2^62): every product and sum fits in the 128 bits of wide.hpp.
+constexpr double multiplier_scale = 4503599627370496.0;
+constexpr double cost_scale_limit = 4611686018427387904.0;
 
 void set_to_one(Problem& problem, const SparseColumns& columns, Prover& p, int j) {
     p.node.x[j] = 1;
@@ -171,9 +172,11 @@ Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& 
     for (int i = 1; i <= problem.m; ++i)
         p.scaled[i] = 0;
     if (largest > 0) {
+        // One factor for the multipliers and the costs, so that K c + u A keeps the LP's ratio.
+        const double factor = std::min(multiplier_scale / largest, cost_scale_limit);
         for (int i = 1; i <= problem.m; ++i)
-            p.scaled[i] = std::llround(std::max(0.0, multiplier[i]) / largest * multiplier_scale);
-        scale = std::llround(std::min(multiplier_scale / largest, cost_scale_limit));
+            p.scaled[i] = std::llround(std::max(0.0, multiplier[i]) * factor);
+        scale = std::llround(factor);
     }
     Wide base{};
     for (int i = 1; i <= problem.m; ++i)

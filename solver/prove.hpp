@@ -43,25 +43,37 @@ struct Heuristic {
 // The prover's LP at a node: min c y subject to A y + s = b, s >= 0, and y[j] within the node's
 // bounds (fixed at 0 or 1, or free in [0, 1] when cheaper than the gap), by the bounded dual
 // simplex on a dense tableau kept from node to node, so that a child starts from its parent's
-// basis. Floating point: its multipliers only guide the exact bound.
+// basis. The tableau holds only the nonbasic columns, B^-1 N (n of them whatever the rows), and
+// B^-1 b; each row is scaled by a power of two so that its largest coefficient lies in
+// [0.5, 1). Floating point: its multipliers only guide the exact bound.
 struct ProverLp {
     int rows = 0;                        // m, or 0 when the tableau would be too large
-    int width = 0;                       // n + m: y[j] in column j - 1, slack i in n + i - 1
+    int n = 0;                           // the problem's n: the tableau's nonbasic columns
+    int width = 0;                       // n + rows: y[j] is column j - 1, slack i column n + i - 1
     int most_rows = 0;                   // the rows it is sized for (the problem's and cuts)
-    std::vector<double> tableau;         // rows x (width + 1), row-major: B^-1 [A I | b]
-    std::vector<double> value;           // [rows] values of the basic variables
-    std::vector<double> reduced;         // [width] reduced costs
+    std::vector<double> tableau;         // rows x (n + 1), row-major: B^-1 N, then B^-1 b
+    std::vector<double> reduced;         // [n] reduced costs of the nonbasic columns, by place
+    std::vector<int> nonbasic;           // [n] the column at each place of the tableau
+    std::vector<double> is_slack_place;  // [n] 1 where that column is a slack, else 0
     std::vector<int> basis;              // [rows] the column basic in each row
+    std::vector<int> place;              // [width] a basic column's row, a nonbasic one's place
+    std::vector<double> value;           // [rows] values of the basic variables
+    std::vector<double> row_scale;       // [most_rows] the power of two row r is scaled by
     std::vector<unsigned char> is_basic; // [width]
-    std::vector<unsigned char> at;       // [width] value 0 or 1 of a nonbasic column
-    std::vector<unsigned char> low;      // [width] its bounds at this node (a slack: 0, and
-    std::vector<unsigned char> high;     //   no upper bound, kept as 2)
-    std::vector<double> ratio;           // [width] scratch of the ratio test
-    std::vector<int> candidate;          // [width] scratch: columns of the ratio test
-    std::vector<int> nonzero;            // [width + 1] scratch: non-zero columns of a row
-    std::vector<double> multiplier;      // [1..most_rows] row multipliers of the last solve
-    std::vector<double> solution;        // [1..n] its y, when optimal
-    long long pivots = 0;                // pivots since the tableau was last built afresh
+    std::vector<unsigned char> was_basic; // [width] scratch: the basis a refresh recomputes
+    std::vector<unsigned char> at;        // [width] value 0 or 1 of a nonbasic column
+    std::vector<unsigned char> low;       // [width] its bounds at this node (a slack: 0, and
+    std::vector<unsigned char> high;      //   no upper bound, kept as 2)
+    std::vector<double> ratio;            // [n] scratch of the ratio test, by place
+    std::vector<int> candidate;     // [n] scratch: the places (a refresh: columns) a step lists
+    std::vector<double> combined;   // [n + 1] scratch: a certificate's row w A, then w b
+    std::vector<double> multiplier; // [1..most_rows] row multipliers of the last solve
+    std::vector<double> solution;   // [1..n] its y, when optimal
+    double dual_tolerance = 0;      // reduced costs this close to 0 count as 0
+    long long pivots = 0;           // pivots since the tableau was last computed afresh
+    long long refreshes = 0;        // tableaux of a basis computed afresh from the rows
+    long long all_pivots = 0; // pivots since it was allocated, those of refreshes included; each
+                              // touches rows x (n + 1) entries
 };
 
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows
@@ -239,9 +251,16 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows = 0)
 // Takes the rows of `problem` (at most most_rows of them) and builds the slack basis afresh.
 void reshape_prover_lp(const Problem& problem, ProverLp& lp);
 
-// Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, or
-// from the slack basis when the tableau has drifted; fills multiplier, and solution when
-// optimal. With rows = 0 it solves nothing and returns stopped.
+// Recomputes the tableau of the current basis from the rows of `problem` (the rows it was
+// built from): the basis stays, but for columns whose entries have vanished, which slacks
+// replace. solve_prover_lp calls it once pivots pile up.
+void refresh_prover_lp(const Problem& problem, ProverLp& lp);
+
+// Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, its
+// tableau recomputed from the rows when it has seen many pivots or the solve goes wrong, the
+// slack basis as the last resort; fills multiplier (an optimal dual solution, or the rows that
+// certify an infeasibility), and solution when optimal. With rows = 0 it solves nothing and
+// returns stopped.
 LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
 
 // --- in 'cuts.cpp'

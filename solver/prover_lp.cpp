@@ -1,13 +1,20 @@
 // The prover's LP, kept from node to node. A depth-first branch and bound changes one bound
 // between a node and its child, so the last basis stays dual feasible once every nonbasic
 // column sits at the bound its reduced cost asks for, and a few dual simplex pivots (with
-// bound flipping) repair it. Costs are non-negative, so the slack basis is dual feasible too:
-// when the tableau has seen many pivots, or a solve stops short, it is built afresh from it.
-// Floating point throughout; the prover checks what it gets in exact integers.
+// bound flipping) repair it. The tableau keeps only the nonbasic columns: a pivot exchanges the
+// entering column for the leaving one in place, so it costs rows x (n + 1) whatever the rows.
+//
+// Numerics: rows are scaled by powers of two (exact), the ratio test takes among the columns
+// of nearly the least ratio the one of the largest pivot (Harris), the leaving row is priced by
+// dual steepest edge, and the tableau of the current basis is computed afresh from the rows
+// (partial pivoting) once pivots pile up, or when a solve ends short or claims an infeasibility
+// that its own row does not certify. Costs are non-negative, so the slack basis, dual feasible, is
+// the last resort. Floating point throughout; the prover checks what it gets in exact integers.
 #include "solver/prove.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -15,202 +22,354 @@ namespace zoip {
 
 namespace {
 
-constexpr double tolerance = 1e-9;
-constexpr int row_limit = 400;
+// On rows scaled to a largest coefficient in [0.5, 1): a basic variable further than
+// primal_tolerance outside its bounds leaves the basis; an entry of the pivot row below
+// pivot_tolerance times the row's largest, or below least_pivot, never becomes the pivot; a column
+// of the basis whose entries have all fallen below singular_tolerance is left out when the tableau
+// is recomputed.
+constexpr double primal_tolerance = 1e-7;
+constexpr double pivot_tolerance = 1e-9;
+constexpr double least_pivot = 1e-11;
+constexpr double singular_tolerance = 1e-9;
+// Reduced costs count as zero within this much of the largest cost (at least 1).
+constexpr double dual_tolerance_per_cost = 1e-9;
+// An infeasibility is believed when its row's combination misses by this much of its size.
+constexpr double certificate_margin = 1e-9;
+// The tableau's entries, rows x (n + 1), at most (32 MB of doubles), whatever the rows.
 constexpr long long entry_limit = 4'000'000;
-// Pivots, per row, after which the tableau is built afresh against drift.
-constexpr long long pivots_per_row = 40;
+// Pivots, per row and at least, after which the current basis is recomputed from the rows.
+constexpr long long refresh_pivots_per_row = 8;
+constexpr long long refresh_pivots_least = 50;
 constexpr unsigned char no_upper = 2;
 
 double* row_of(ProverLp& lp, int r) {
-    return &lp.tableau[static_cast<std::size_t>(r) * (lp.width + 1)];
+    return &lp.tableau[static_cast<std::size_t>(r) * (lp.n + 1)];
 }
 
-// The slack basis: B = I, the tableau [A I | b], reduced costs c.
-void build_afresh(const Problem& problem, ProverLp& lp) {
-    const int n = problem.n;
+// The power of two that brings the largest |a[i][j]| into [0.5, 1); 1 for an empty row.
+double scale_of_row(const std::vector<int>& a, int n) {
+    int largest = 0;
+    for (int j = 1; j <= n; ++j)
+        largest = std::max(largest, a[j] < 0 ? -a[j] : a[j]);
+    if (largest == 0)
+        return 1.0;
+    int exponent = 0;
+    std::frexp(static_cast<double>(largest), &exponent);
+    return std::ldexp(1.0, -exponent);
+}
+
+// The slack basis: B = I, the tableau [A | b] of the scaled rows, reduced costs c.
+void build_slack_basis(const Problem& problem, ProverLp& lp) {
+    const int n = lp.n;
+    double largest_cost = 1;
+    for (int j = 1; j <= n; ++j)
+        largest_cost = std::max(largest_cost, static_cast<double>(problem.c[j]));
+    lp.dual_tolerance = dual_tolerance_per_cost * largest_cost;
     for (int r = 0; r < lp.rows; ++r) {
-        double* row = row_of(lp, r);
         const auto& a = problem.a[r + 1];
+        const double f = scale_of_row(a, n);
+        lp.row_scale[r] = f;
+        double* row = row_of(lp, r);
         for (int j = 1; j <= n; ++j)
-            row[j - 1] = a[j];
-        std::fill(row + n, row + lp.width, 0.0);
-        row[n + r] = 1.0;
-        row[lp.width] = problem.b[r + 1];
+            row[j - 1] = f * a[j];
+        row[n] = f * problem.b[r + 1];
         lp.basis[r] = n + r;
+        lp.place[n + r] = r;
+        lp.is_basic[n + r] = 1;
+        lp.at[n + r] = 0;
     }
-    for (int q = 0; q < lp.width; ++q) {
-        lp.reduced[q] = q < n ? problem.c[q + 1] : 0.0;
-        lp.is_basic[q] = q >= n ? 1 : 0;
-        lp.at[q] = 0;
+    for (int k = 0; k < n; ++k) {
+        lp.nonbasic[k] = k;
+        lp.is_slack_place[k] = 0;
+        lp.place[k] = k;
+        lp.is_basic[k] = 0;
+        lp.reduced[k] = problem.c[k + 1];
     }
     lp.pivots = 0;
 }
 
+// The Tucker pivot on row r and place k: the column at k enters the basis in row r, the
+// column basic in row r takes place k. B^-1 N, B^-1 b and the reduced costs follow.
+void exchange(ProverLp& lp, int r, int k) {
+    const int columns = lp.n + 1;
+    double* pivot_row = row_of(lp, r);
+    const double t = pivot_row[k];
+    for (int p = 0; p < columns; ++p)
+        pivot_row[p] /= t;
+    pivot_row[k] = 1.0 / t;
+    for (int i = 0; i < lp.rows; ++i) {
+        double* row = row_of(lp, i);
+        const double factor = row[k];
+        if (i == r || factor == 0)
+            continue;
+        row[k] = 0;
+        for (int p = 0; p < columns; ++p)
+            row[p] -= factor * pivot_row[p];
+    }
+    const double cost_factor = lp.reduced[k];
+    if (cost_factor != 0) {
+        lp.reduced[k] = 0;
+        for (int p = 0; p < lp.n; ++p)
+            lp.reduced[p] -= cost_factor * pivot_row[p];
+    }
+    const int entering = lp.nonbasic[k];
+    const int leaving = lp.basis[r];
+    lp.nonbasic[k] = leaving;
+    lp.basis[r] = entering;
+    lp.place[leaving] = k;
+    lp.place[entering] = r;
+    lp.is_basic[leaving] = 0;
+    lp.is_basic[entering] = 1;
+    lp.is_slack_place[k] = leaving >= lp.n ? 1.0 : 0.0;
+    ++lp.pivots;
+    ++lp.all_pivots;
+}
+
+// The tableau of the current basis computed afresh from the rows: from the slack basis, each
+// basic y[j] enters in the row, among those of the slacks that are to leave, of its largest
+// entry (partial pivoting). A y[j] with no usable entry stays out, a slack in its stead.
+void refresh_basis(const Problem& problem, ProverLp& lp) {
+    int count = 0;
+    for (int r = 0; r < lp.rows; ++r)
+        if (lp.basis[r] < lp.n)
+            lp.candidate[count++] = lp.basis[r];
+    for (int q = 0; q < lp.width; ++q)
+        lp.was_basic[q] = lp.is_basic[q];
+    build_slack_basis(problem, lp);
+    for (int t = 0; t < count; ++t) {
+        const int k = lp.place[lp.candidate[t]];
+        int best_row = -1;
+        double best = singular_tolerance;
+        for (int r = 0; r < lp.rows; ++r) {
+            if (lp.basis[r] < lp.n || lp.was_basic[lp.basis[r]] == 1)
+                continue;
+            const double entry = std::fabs(row_of(lp, r)[k]);
+            if (entry > best) {
+                best = entry;
+                best_row = r;
+            }
+        }
+        if (best_row >= 0)
+            exchange(lp, best_row, k);
+    }
+    lp.pivots = 0;
+    ++lp.refreshes;
+}
+
 void set_bounds(const Problem& problem, ProverLp& lp, const Solution& node, long long gap) {
-    for (int j = 1; j <= problem.n; ++j) {
+    for (int j = 1; j <= lp.n; ++j) {
         const int q = j - 1;
         const bool is_one = node.x[j] == 1;
         const bool is_open = !is_one && node.is_free[j] == 1 && problem.c[j] < gap;
         lp.low[q] = is_one ? 1 : 0;
         lp.high[q] = is_one || is_open ? 1 : 0;
     }
-    for (int q = problem.n; q < lp.width; ++q) {
+    for (int q = lp.n; q < lp.width; ++q) {
         lp.low[q] = 0;
         lp.high[q] = no_upper;
     }
 }
 
 // Every nonbasic column at the bound its reduced cost asks for, and the basic values that
-// follow: value = B^-1 b - sum over nonbasic columns at 1 of their tableau column.
+// follow: value = B^-1 b - the sum of the nonbasic columns at 1.
 void place_nonbasic(ProverLp& lp) {
-    for (int q = 0; q < lp.width; ++q) {
-        if (lp.is_basic[q] == 1)
-            continue;
+    int count = 0;
+    for (int k = 0; k < lp.n; ++k) {
+        const int q = lp.nonbasic[k];
         if (lp.low[q] == lp.high[q])
             lp.at[q] = lp.low[q];
         else
-            lp.at[q] = lp.reduced[q] < 0 && lp.high[q] == 1 ? 1 : 0;
+            lp.at[q] = lp.reduced[k] < 0 && lp.high[q] == 1 ? 1 : 0;
+        if (lp.at[q] == 1)
+            lp.candidate[count++] = k;
     }
-    int count = 0;
-    for (int q = 0; q < lp.width; ++q)
-        if (lp.is_basic[q] == 0 && lp.at[q] == 1)
-            lp.nonzero[count++] = q;
     for (int r = 0; r < lp.rows; ++r) {
         const double* row = row_of(lp, r);
-        double v = row[lp.width];
+        double v = row[lp.n];
         for (int t = 0; t < count; ++t)
-            v -= row[lp.nonzero[t]];
+            v -= row[lp.candidate[t]];
         lp.value[r] = v;
     }
 }
 
-// The basic variable furthest outside its bounds, or -1.
-int leaving_row(const ProverLp& lp, bool& is_below) {
+// The basic variable whose violation of its bounds, squared, is the largest against the
+// squared norm of its row of B^-1 (dual steepest edge, the norms computed afresh for the few
+// violated rows), or -1 when none is violated.
+int leaving_row(ProverLp& lp, bool& is_below) {
+    const double* is_slack = lp.is_slack_place.data();
     int leave = -1;
-    double worst = 1e-7;
+    double best = 0;
     for (int r = 0; r < lp.rows; ++r) {
         const int q = lp.basis[r];
         const double v = lp.value[r];
         const double below = lp.low[q] - v;
         const double above = lp.high[q] == no_upper ? 0.0 : v - lp.high[q];
-        if (below > worst) {
-            worst = below;
+        const double outside = std::max(below, above);
+        if (outside <= primal_tolerance)
+            continue;
+        const double* row = row_of(lp, r);
+        double norm = q >= lp.n ? 1.0 : 0.0;
+        for (int k = 0; k < lp.n; ++k)
+            norm += row[k] * row[k] * is_slack[k];
+        const double score = outside * outside / norm;
+        if (score > best) {
+            best = score;
             leave = r;
-            is_below = true;
-        } else if (above > worst) {
-            worst = above;
-            leave = r;
-            is_below = false;
+            is_below = below > above;
         }
     }
     return leave;
 }
 
-void flip(ProverLp& lp, int q) {
+// The nonbasic column at place k moves to its other bound.
+void flip(ProverLp& lp, int k) {
+    const int q = lp.nonbasic[k];
     const double delta = lp.at[q] == 0 ? 1.0 : -1.0;
     for (int r = 0; r < lp.rows; ++r)
-        lp.value[r] -= row_of(lp, r)[q] * delta;
+        lp.value[r] -= row_of(lp, r)[k] * delta;
     lp.at[q] = lp.at[q] == 0 ? 1 : 0;
 }
 
-// The dual ratio test with bound flipping on row r; -1 when no column can move it.
-int entering_column(ProverLp& lp, int r, bool is_below) {
+// The dual ratio test on row r with bound flipping, in groups: the candidates whose ratio lies
+// within the least ratio allowed dual_tolerance of slack (Harris), of which the largest pivot
+// enters, unless the whole group can be flipped to its other bounds and the row is still
+// outside its bound. Returns the entering place, or -1 when no column can move the row.
+int entering_place(ProverLp& lp, int r, bool is_below) {
     const double* row = row_of(lp, r);
+    double largest = 0;
+    for (int k = 0; k < lp.n; ++k)
+        largest = std::max(largest, std::fabs(row[k]));
+    const double smallest_pivot = std::max(pivot_tolerance * largest, least_pivot);
     int count = 0;
-    for (int q = 0; q < lp.width; ++q) {
-        if (lp.is_basic[q] == 1 || lp.low[q] == lp.high[q])
+    for (int k = 0; k < lp.n; ++k) {
+        const int q = lp.nonbasic[k];
+        const double t = row[k];
+        if (lp.low[q] == lp.high[q] || std::fabs(t) < smallest_pivot)
             continue;
-        const double t = row[q];
-        // value[r] moves by -t per unit of q; q rises from 0 or falls from 1.
+        // value[r] moves by -t per unit of the column; it rises from 0 or falls from 1.
         const bool rises = lp.at[q] == 0;
-        const bool helps = is_below ? (rises ? t < -tolerance : t > tolerance)
-                                    : (rises ? t > tolerance : t < -tolerance);
+        const bool helps = is_below ? (rises ? t < 0 : t > 0) : (rises ? t > 0 : t < 0);
         if (!helps)
             continue;
-        lp.ratio[q] = std::fabs(lp.reduced[q] / t);
-        lp.candidate[count++] = q;
+        const double cost = rises ? lp.reduced[k] : -lp.reduced[k];
+        lp.ratio[k] = std::max(cost, 0.0) / std::fabs(t);
+        lp.candidate[count++] = k;
     }
-    const auto later = [&](int p, int q) {
-        return lp.ratio[p] != lp.ratio[q] ? lp.ratio[p] > lp.ratio[q] : p > q;
+    const auto later = [&](int p, int k) {
+        return lp.ratio[p] != lp.ratio[k] ? lp.ratio[p] > lp.ratio[k] : p > k;
     };
     int* heap = lp.candidate.data();
     std::make_heap(heap, heap + count, later);
     const int leaving = lp.basis[r];
     double outside = is_below ? lp.low[leaving] - lp.value[r] : lp.value[r] - lp.high[leaving];
-    for (int left = count; left > 0; --left) {
-        std::pop_heap(heap, heap + left, later);
-        const int q = heap[left - 1];
-        const double t = std::fabs(row[q]);
-        if (lp.high[q] == 1 && outside - t > tolerance) {
-            flip(lp, q);
-            outside -= t;
-            continue;
+    int left = count;
+    while (left > 0) {
+        const int group_end = left;
+        double bound = std::numeric_limits<double>::infinity();
+        double group_slope = 0;
+        bool has_unbounded = false;
+        int best = -1;
+        double best_pivot = 0;
+        while (left > 0 && lp.ratio[heap[0]] <= bound) {
+            std::pop_heap(heap, heap + left, later);
+            const int k = heap[--left];
+            const double t = std::fabs(row[k]);
+            bound = std::min(bound, lp.ratio[k] + lp.dual_tolerance / t);
+            group_slope += t;
+            has_unbounded = has_unbounded || lp.high[lp.nonbasic[k]] == no_upper;
+            if (t > best_pivot) {
+                best_pivot = t;
+                best = k;
+            }
         }
-        return q;
+        if (has_unbounded || outside - group_slope <= primal_tolerance)
+            return best;
+        for (int g = left; g < group_end; ++g)
+            flip(lp, heap[g]);
+        outside -= group_slope;
     }
     return -1;
 }
 
-void pivot(ProverLp& lp, int r, int q, double target) {
-    double* pivot_row = row_of(lp, r);
-    const double t = pivot_row[q];
+// The pivot of the dual simplex: the column at place k enters, and the basic variable of row
+// r leaves at `target`, the bound it violated.
+void pivot(ProverLp& lp, int r, int k, double target) {
+    const double t = row_of(lp, r)[k];
     const double step = (lp.value[r] - target) / t;
-    const double entering_value = lp.at[q] + step;
-    const int columns = lp.width + 1;
-    for (int p = 0; p < columns; ++p)
-        pivot_row[p] /= t;
-    for (int k = 0; k < lp.rows; ++k) {
-        if (k == r)
-            continue;
-        double* row = row_of(lp, k);
-        const double factor = row[q];
-        if (factor == 0)
-            continue;
-        lp.value[k] -= factor * step;
-        for (int p = 0; p < columns; ++p)
-            row[p] -= factor * pivot_row[p];
-    }
-    const double cost_factor = lp.reduced[q];
-    for (int p = 0; p < lp.width; ++p)
-        lp.reduced[p] -= cost_factor * pivot_row[p];
+    const int entering = lp.nonbasic[k];
     const int leaving = lp.basis[r];
-    lp.is_basic[leaving] = 0;
+    for (int i = 0; i < lp.rows; ++i)
+        if (i != r)
+            lp.value[i] -= row_of(lp, i)[k] * step;
+    const double entering_value = lp.at[entering] + step;
+    exchange(lp, r, k);
     lp.at[leaving] = target > 0.5 ? 1 : 0;
-    lp.is_basic[q] = 1;
-    lp.basis[r] = q;
     lp.value[r] = entering_value;
-    ++lp.pivots;
 }
 
 bool is_sound(const ProverLp& lp) {
     for (int r = 0; r < lp.rows; ++r)
         if (!std::isfinite(lp.value[r]))
             return false;
-    for (int q = 0; q < lp.width; ++q)
-        if (!std::isfinite(lp.reduced[q]))
+    for (int k = 0; k < lp.n; ++k)
+        if (!std::isfinite(lp.reduced[k]))
             return false;
     return true;
 }
 
+// Row r of B^-1, signed towards the violated bound and taken back to the unscaled rows: the
+// multipliers of the rows that certify that no y fits.
+void write_certificate(ProverLp& lp, int r, bool is_below) {
+    const double* row = row_of(lp, r);
+    const double sign = is_below ? 1.0 : -1.0;
+    for (int i = 1; i <= lp.rows; ++i) {
+        const int q = lp.n + i - 1;
+        const double entry =
+            lp.is_basic[q] == 1 ? (lp.place[q] == r ? 1.0 : 0.0) : row[lp.place[q]];
+        lp.multiplier[i] = std::max(0.0, sign * entry) * lp.row_scale[i - 1];
+    }
+}
+
+// Whether the multipliers w certify the infeasibility on the unscaled rows, in floating point:
+// the least of w A y over the node's bounds exceeds w b by a margin.
+bool is_certificate(const Problem& problem, ProverLp& lp) {
+    const int n = lp.n;
+    double* combined = lp.combined.data();
+    std::fill(combined, combined + n + 1, 0.0);
+    for (int i = 1; i <= lp.rows; ++i) {
+        const double w = lp.multiplier[i];
+        if (w == 0)
+            continue;
+        const auto& a = problem.a[i];
+        for (int j = 1; j <= n; ++j)
+            combined[j - 1] += w * a[j];
+        combined[n] += w * problem.b[i];
+    }
+    double least = 0;
+    double size = std::fabs(combined[n]);
+    for (int j = 0; j < n; ++j) {
+        least += combined[j] * (combined[j] < 0 ? lp.high[j] : lp.low[j]);
+        size += std::fabs(combined[j]);
+    }
+    return least - combined[n] > certificate_margin * size;
+}
+
+// One run of the dual simplex from the basis as it stands, the nonbasic columns placed anew.
 LpResult run_dual_simplex(const Problem& problem, ProverLp& lp) {
+    place_nonbasic(lp);
     const int limit = 2 * lp.width + 10;
     for (int iteration = 0; iteration < limit; ++iteration) {
         bool is_below = false;
         const int r = leaving_row(lp, is_below);
         if (r < 0)
             return LpResult::optimal;
-        const int q = entering_column(lp, r, is_below);
-        if (q < 0) {
-            // Row r of B^-1, signed towards the violated bound, certifies that no y fits.
-            const double* row = row_of(lp, r);
-            const double sign = is_below ? 1.0 : -1.0;
-            for (int i = 1; i <= problem.m; ++i)
-                lp.multiplier[i] = std::max(0.0, sign * row[problem.n + i - 1]);
-            return LpResult::infeasible;
+        const int k = entering_place(lp, r, is_below);
+        if (k < 0) {
+            write_certificate(lp, r, is_below);
+            return is_certificate(problem, lp) ? LpResult::infeasible : LpResult::stopped;
         }
         const int leaving = lp.basis[r];
-        pivot(lp, r, q, is_below ? lp.low[leaving] : lp.high[leaving]);
+        pivot(lp, r, k, is_below ? lp.low[leaving] : lp.high[leaving]);
     }
     return LpResult::stopped;
 }
@@ -220,28 +379,32 @@ LpResult run_dual_simplex(const Problem& problem, ProverLp& lp) {
 bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
     const int n = problem.n;
     const int m = problem.m;
-    const auto fits = [&](long long rows) {
-        return rows <= row_limit && rows * (n + rows + 1) <= entry_limit;
-    };
+    const auto fits = [&](long long rows) { return rows * (n + 1LL) <= entry_limit; };
     lp.most_rows = m >= 1 && fits(m) ? m : 0;
-    int more = lp.most_rows > 0 ? std::min(more_rows, row_limit - m) : 0;
-    while (more > 0 && !fits(static_cast<long long>(m) + more))
-        --more;
-    lp.most_rows += std::max(more, 0);
-    const long long most_width = static_cast<long long>(n) + lp.most_rows;
-    const std::size_t width = lp.most_rows > 0 ? static_cast<std::size_t>(most_width) : 0;
+    int more = lp.most_rows > 0 ? std::max(more_rows, 0) : 0;
+    if (more > 0 && !fits(static_cast<long long>(m) + more))
+        more = static_cast<int>(entry_limit / (n + 1LL)) - m;
+    lp.most_rows += more;
+    lp.n = lp.most_rows > 0 ? n : 0;
+    const std::size_t columns = static_cast<std::size_t>(lp.n);
+    const std::size_t width = lp.most_rows > 0 ? columns + lp.most_rows : 0;
     try {
-        lp.tableau.assign(static_cast<std::size_t>(lp.most_rows) * (width + 1), 0.0);
-        lp.value.assign(lp.most_rows, 0.0);
+        lp.tableau.assign(static_cast<std::size_t>(lp.most_rows) * (columns + 1), 0.0);
+        lp.reduced.assign(columns, 0.0);
+        lp.nonbasic.assign(columns, 0);
+        lp.is_slack_place.assign(columns, 0.0);
         lp.basis.assign(lp.most_rows, 0);
-        lp.reduced.assign(width, 0.0);
+        lp.place.assign(width, 0);
+        lp.value.assign(lp.most_rows, 0.0);
+        lp.row_scale.assign(lp.most_rows, 1.0);
         lp.is_basic.assign(width, 0);
+        lp.was_basic.assign(width, 0);
         lp.at.assign(width, 0);
         lp.low.assign(width, 0);
         lp.high.assign(width, 0);
-        lp.ratio.assign(width, 0.0);
-        lp.candidate.assign(width, 0);
-        lp.nonzero.assign(width + 1, 0);
+        lp.ratio.assign(columns, 0.0);
+        lp.candidate.assign(columns, 0);
+        lp.combined.assign(columns + 1, 0.0);
         lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
         lp.solution.assign(n + 1, 0.0);
     } catch (const std::bad_alloc&) {
@@ -255,8 +418,13 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
 
 void reshape_prover_lp(const Problem& problem, ProverLp& lp) {
     lp.rows = lp.most_rows > 0 ? std::min(problem.m, lp.most_rows) : 0;
-    lp.width = lp.rows > 0 ? problem.n + lp.rows : 0;
-    build_afresh(problem, lp);
+    lp.width = lp.rows > 0 ? lp.n + lp.rows : 0;
+    build_slack_basis(problem, lp);
+}
+
+void refresh_prover_lp(const Problem& problem, ProverLp& lp) {
+    if (lp.rows > 0)
+        refresh_basis(problem, lp);
 }
 
 LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node,
@@ -264,34 +432,42 @@ LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& n
     std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
     if (lp.rows == 0)
         return LpResult::stopped;
-    if (lp.pivots > pivots_per_row * lp.rows || !is_sound(lp))
-        build_afresh(problem, lp);
+    if (!is_sound(lp))
+        build_slack_basis(problem, lp);
+    else if (lp.pivots > std::max(refresh_pivots_least, refresh_pivots_per_row * lp.rows))
+        refresh_basis(problem, lp);
     set_bounds(problem, lp, node, gap);
-    place_nonbasic(lp);
     LpResult result = run_dual_simplex(problem, lp);
-    if (result == LpResult::stopped || !is_sound(lp)) {
-        // Drift or cycling: once more from the slack basis.
-        build_afresh(problem, lp);
-        place_nonbasic(lp);
+    // A solve that ends short, or whose infeasibility its row does not certify, runs again on
+    // the tableau of its basis recomputed from the rows, then from the slack basis.
+    for (int attempt = 0; attempt < 2 && (result == LpResult::stopped || !is_sound(lp));
+         ++attempt) {
+        if (attempt == 0 && is_sound(lp))
+            refresh_basis(problem, lp);
+        else
+            build_slack_basis(problem, lp);
+        std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
         result = run_dual_simplex(problem, lp);
-        if (!is_sound(lp)) {
-            build_afresh(problem, lp);
-            std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
-            return LpResult::stopped;
-        }
+    }
+    if (!is_sound(lp)) {
+        build_slack_basis(problem, lp);
+        std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
+        return LpResult::stopped;
     }
     if (result == LpResult::infeasible)
         return result;
     // The reduced costs of the slacks are the row multipliers of the current dual solution.
-    for (int i = 1; i <= problem.m; ++i) {
-        const int q = problem.n + i - 1;
-        lp.multiplier[i] = lp.is_basic[q] == 1 ? 0.0 : std::max(0.0, lp.reduced[q]);
+    for (int i = 1; i <= lp.rows; ++i) {
+        const int q = lp.n + i - 1;
+        lp.multiplier[i] = lp.is_basic[q] == 1
+                               ? 0.0
+                               : std::max(0.0, lp.reduced[lp.place[q]]) * lp.row_scale[i - 1];
     }
     if (result == LpResult::optimal) {
-        for (int j = 1; j <= problem.n; ++j)
+        for (int j = 1; j <= lp.n; ++j)
             lp.solution[j] = lp.is_basic[j - 1] == 1 ? 0.0 : lp.at[j - 1];
         for (int r = 0; r < lp.rows; ++r)
-            if (lp.basis[r] < problem.n)
+            if (lp.basis[r] < lp.n)
                 lp.solution[lp.basis[r] + 1] = std::clamp(lp.value[r], 0.0, 1.0);
     }
     return result;
