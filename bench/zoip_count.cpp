@@ -75,10 +75,11 @@ int prove_only(const char* path) {
     static const char* const proofs[] = {"optimal", "infeasible", "unknown"};
     const CutPool& pool = prover.pool;
     std::printf("proof=%s value=%s prover_nodes=%lld probe_nodes=%lld seconds=%.6f "
-                "tightened=%d covers=%d cliques=%d cuts_kept=%d\n",
+                "tightened=%d probed_fixed=%d probe_tightened=%d covers=%d cliques=%d rounding=%d "
+                "cuts_kept=%d\n",
                 proofs[static_cast<int>(proof)], value.c_str(), prover.nodes, prover.probe_nodes,
-                took.count(), pool.tightened, pool.covers, pool.cliques,
-                pool.rows.m - pool.problem_rows);
+                took.count(), pool.tightened, pool.probed_fixed, pool.probe_tightened, pool.covers,
+                pool.cliques, pool.basis_cuts, pool.rows.m - pool.problem_rows);
     return 0;
 }
 

@@ -26,6 +26,9 @@ constexpr double least_violation = 0.02;
 constexpr double largest_kept_slack = 1e-6;
 // The conflict graph takes (2n)^2 bits: past this n it is not built and no clique is made.
 constexpr int conflict_graph_limit = 2000;
+// Rounding cuts from the LP's basis take a dense factor of the rows squared: past this many
+// rows, none.
+constexpr int basis_cut_row_limit = 1200;
 // Clique cuts made at one point at most.
 constexpr int cliques_per_round = 64;
 
@@ -458,6 +461,27 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
     pool.tightened = 0;
     for (int i = 1; i <= problem.m && pool.most_cuts > 0; ++i)
         pool.tightened += tighten_row(rows, i) ? 1 : 0;
+    pool.probed_fixed = 0;
+    pool.probe_tightened = 0;
+    pool.is_probed_infeasible = false;
+    pool.basis_cuts = 0;
+    if (pool.most_cuts > 0 && problem.m + pool.most_cuts <= basis_cut_row_limit) {
+        if (!allocate_basis_cuts(pool) || !try_allocate([&] {
+                pool.saved_cut.assign(static_cast<std::size_t>(pool.most_cuts) * (n + 1), 0);
+                pool.saved_rhs.assign(pool.most_cuts, 0);
+            }))
+            return false;
+    }
+    if (pool.most_cuts > 0 && problem.m > 0) {
+        if (!allocate_probing(problem, pool))
+            return false;
+        const ProbeResult probed = probe_rows(pool);
+        pool.probed_fixed = probed.fixed_total;
+        pool.probe_tightened = probed.tightened;
+        // With no feasible point the rows stay as probing left them (each still valid): the
+        // tree proves it on its own.
+        pool.is_probed_infeasible = probed.is_infeasible;
+    }
     pool.covers = 0;
     pool.cliques = 0;
     pool.is_made = false;
@@ -501,6 +525,30 @@ void drop_slack_cuts(CutPool& pool, const std::vector<double>& y) {
         }
     }
     rows.m = kept;
+}
+
+void save_cuts(CutPool& pool) {
+    const Problem& rows = pool.rows;
+    const int n = rows.n;
+    pool.saved_rows = rows.m;
+    for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
+        const auto slot = static_cast<std::size_t>(i - pool.problem_rows - 1);
+        std::copy(rows.a[i].begin(), rows.a[i].end(), pool.saved_cut.begin() + slot * (n + 1));
+        pool.saved_rhs[slot] = rows.b[i];
+    }
+}
+
+void restore_cuts(CutPool& pool) {
+    Problem& rows = pool.rows;
+    const int n = rows.n;
+    rows.m = pool.saved_rows;
+    for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
+        const auto slot = static_cast<std::size_t>(i - pool.problem_rows - 1);
+        const auto first = pool.saved_cut.begin() + static_cast<std::ptrdiff_t>(slot * (n + 1));
+        std::copy(first, first + n + 1, rows.a[i].begin());
+        rows.b[i] = pool.saved_rhs[slot];
+        rows.rel[i] = 0;
+    }
 }
 
 void settle_cuts(CutPool& pool) {

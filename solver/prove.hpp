@@ -104,6 +104,48 @@ struct CutPool {
     std::vector<long long> least_weight;  // [2n + 4] scratch: the cut's knapsack by its sum
     std::vector<int> fixed;               // [n + 1] scratch: cover members at 1, lifted down
     std::vector<unsigned char> is_member; // [2n]
+    // Probing (probing.cpp), on the normal form's rows: their non-zeros by rows and by columns,
+    // the probe's values, the weight of each row's literals at 1 and its capacity.
+    std::vector<int> row_begin;           // [1..m+1] where row i starts in row_variable
+    std::vector<int> row_variable;        // j of each non-zero of the normal form's rows
+    std::vector<int> column_begin;        // [1..n+1] where column j starts in column_row
+    std::vector<int> column_row;          // i of each non-zero, by columns
+    std::vector<signed char> probe_value; // [1..n] -1 open, else the value set
+    std::vector<signed char> fixed_value; // [1..n] -1 open, else fixed at every feasible point
+    std::vector<int> trail;               // [n + 1] the variables set, in order
+    int trail_size = 0;
+    std::vector<long long> at_one;   // [1..m] weight of the row's literals at 1
+    std::vector<long long> capacity; // [1..m]
+    long long work = 0;              // non-zeros visited by the propagation
+    // Rounding cuts from the LP's basis (basis_cuts.cpp): LU factors of B^T and their pivots,
+    // a row of B^-1, its integer multipliers, the rows' sizes, the integer row made from them,
+    // the variables complemented, and the cuts made at one point before they join the rows.
+    std::vector<double> factor;                 // [most rows^2]
+    std::vector<int> pivot;                     // [most rows]
+    std::vector<double> inverse;                // [most rows]
+    std::vector<long long> integer_multiplier;  // [most rows]
+    std::vector<double> row_size;               // [most rows] sum of |a[i][j]| and |b[i]|
+    std::vector<long long> aggregate;           // [n + 1]
+    std::vector<unsigned char> is_complemented; // [n + 1]
+    std::vector<int> basis_cut;                 // [cuts per round * (n + 1)] rows a[0..n]
+    std::vector<int> basis_cut_rhs;             // [cuts per round]
+    std::vector<int> basis_order;               // [most rows] the basic rows tried, in order
+    int basis_cut_count = 0;                    // cuts waiting in basis_cut
+    std::vector<int> saved_cut;                 // [most_cuts * (n + 1)] the cuts saved
+    std::vector<int> saved_rhs;                 // [most_cuts]
+    int saved_rows = 0;                         // rows.m when they were saved
+    int basis_cuts = 0;                         // rounding cuts added to the rows
+    int probed_fixed = 0;              // variables fixed at every feasible point by probing
+    bool is_probed_infeasible = false; // probing proved that no feasible point exists
+    int probe_tightened = 0;           // coefficients that probing changed
+};
+
+// What probing the rows found.
+struct ProbeResult {
+    bool is_infeasible = false; // no feasible point exists
+    int fixed = 0;              // variables found fixed by a probe
+    int fixed_total = 0;        // variables fixed at every feasible point, forced rows included
+    int tightened = 0;          // coefficients changed
 };
 
 // Literal l of variable j: l = j - 1 for x[j], n + j - 1 for 1 - x[j].
@@ -234,8 +276,57 @@ int separate_cuts(CutPool& pool, const std::vector<double>& y);
 // Removes the cuts that are slack at y by more than a little.
 void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
 
+// Keeps a copy of the cuts made so far, which restore_cuts puts back (the other cuts gone).
+void save_cuts(CutPool& pool);
+void restore_cuts(CutPool& pool);
+
 // Fills pool.columns for the rows made and puts every slack at its right-hand side.
 void settle_cuts(CutPool& pool);
+
+// --- in 'probing.cpp'
+
+// Sizes the probing scratch of the pool for the problem's rows. False when memory runs out.
+bool allocate_probing(const Problem& problem, CutPool& pool);
+
+// Probes every variable of the pool's first problem_rows rows at 0 and at 1, tightens their
+// coefficients by what each probe implies and folds the variables found fixed into them; each
+// row changed implies the row it was at every 0-1 point and holds at every feasible point.
+ProbeResult probe_rows(CutPool& pool);
+
+// A dive on the pool's rows guided by the point y[1..n]: the variables it is surest of first,
+// each set to its rounded value, or to the other when the propagation of that fails; when every
+// variable is set, the assignment checked exactly on the normal form `problem` replaces best if
+// it is better. Returns whether it did.
+bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<double>& y,
+                  Feasible& best);
+
+// --- in 'basis_cuts.cpp'
+
+// Sizes the rounding cuts' scratch for the pool's rows (its problem_rows and most_cuts set).
+// False when memory runs out.
+bool allocate_basis_cuts(CutPool& pool);
+
+// Rounding cuts of the rows of B^-1 of the basic variables at fractional values in y, the LP's
+// solution on the pool's rows, the most fractional first: kept, when violated at y, until
+// add_basis_cuts adds them. Returns how many it keeps.
+int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>& y);
+
+// Adds the cuts kept by make_basis_cuts while the pool has room; returns how many.
+int add_basis_cuts(CutPool& pool);
+
+// --- in 'basis_cuts.cpp'
+
+// Sizes the rounding cuts' scratch for the pool's rows (its problem_rows and most_cuts set).
+// False when memory runs out.
+bool allocate_basis_cuts(CutPool& pool);
+
+// Rounding cuts of the rows of B^-1 of the basic variables at fractional values in y, the LP's
+// solution on the pool's rows, the most fractional first: kept, when violated at y, until
+// add_basis_cuts adds them. Returns how many it keeps.
+int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>& y);
+
+// Adds the cuts kept by make_basis_cuts while the pool has room; returns how many.
+int add_basis_cuts(CutPool& pool);
 
 // --- in 'prove.cpp'
 

@@ -265,6 +265,10 @@ struct CutCase {
     int fill;
     bool expects_cliques;   // the shape gives pairs of literals that exclude each other
     bool expects_tightened; // and rows whose coefficients can be tightened
+    bool expects_probing;   // and variables that probing fixes, and coefficients it changes
+    int least_rounding;     // rounding cuts its LPs give, over the problems of a test, at least
+                            // (none where the vertices are integral or, with coefficients
+                            // near 2^27, the cuts scaled to small integers are too weak)
 };
 
 std::ostream& operator<<(std::ostream& out, const CutCase& c) {
@@ -386,16 +390,177 @@ TEST_P(Cuts, HoldAtEveryFeasiblePointAndCutOffThePointSeparated) {
 }
 
 const CutCase cut_cases[] = {
-    {"knapsacks", 11, 4, 12, 1, 3, 1, 30, 10, "L", 50, true, true},
-    {"coverings", 12, 4, 12, 1, 4, 1, 30, 20, "G", 50, true, true},
-    {"mixed_signs_every_relation", 13, 4, 12, 1, 5, -20, 20, 20, "<L=G>", 40, true, true},
-    {"equalities", 14, 4, 12, 1, 3, -9, 9, 30, "=", 30, false, true},
-    {"pairs_that_exclude", 15, 6, 12, 3, 6, 0, 1, 60, "L", 0, true, false},
+    {"knapsacks", 11, 4, 12, 1, 3, 1, 30, 10, "L", 50, true, true, true, 50},
+    {"coverings", 12, 4, 12, 1, 4, 1, 30, 20, "G", 50, true, true, true, 50},
+    {"mixed_signs_every_relation", 13, 4, 12, 1, 5, -20, 20, 20, "<L=G>", 40, true, true, true, 50},
+    {"equalities", 14, 4, 12, 1, 3, -9, 9, 30, "=", 30, false, true, true, 50},
+    {"pairs_that_exclude", 15, 6, 12, 3, 6, 0, 1, 60, "L", 0, true, false, false, 0},
     // Coefficients near 2^27: the rows near the reader's limit on their sums.
-    {"large_coefficients", 16, 3, 3, 1, 1, 100000000, 190000000, 0, "L", 40, true, false},
+    {"large_coefficients", 16, 3, 3, 1, 1, 100000000, 190000000, 0, "L", 40, true, false, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Prover, Cuts, ::testing::ValuesIn(cut_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether row i of `rows` holds at the point of the mask.
+bool holds_at(const Problem& rows, int i, std::uint32_t mask) {
+    long long lhs = 0;
+    for (int j = 1; j <= rows.n; ++j)
+        lhs += static_cast<long long>(rows.a[i][j]) * ((mask >> (j - 1)) & 1U);
+    return lhs <= rows.b[i];
+}
+
+class Probing : public ::testing::TestWithParam<CutCase> {};
+
+// The rows that probing tightened hold at every feasible point, and each implies the row it
+// came from at every 0-1 point, feasible or not: what the prover's tree takes as feasible
+// under them is feasible. The variables it fixes take that value at every feasible point, and
+// it says "no feasible point" only when there is none.
+TEST_P(Probing, RowsHoldAtEveryFeasiblePointAndImplyTheRowsTheyCameFrom) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed + 100);
+    int fixed = 0;
+    int changed = 0;
+    int found_infeasible = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const Problem& problem = p.problem;
+        CutPool pool;
+        ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        ASSERT_EQ(pool.rows.m, problem.m);
+        const std::vector<std::uint32_t> points = feasible_points(problem);
+        if (pool.is_probed_infeasible) {
+            EXPECT_TRUE(points.empty());
+            ++found_infeasible;
+            continue;
+        }
+        for (std::uint32_t mask = 0; mask < (1U << problem.n); ++mask) {
+            for (int i = 1; i <= problem.m; ++i) {
+                if (holds_at(pool.rows, i, mask)) {
+                    ASSERT_TRUE(holds_at(problem, i, mask)) << "row " << i << ", mask " << mask;
+                }
+            }
+        }
+        for (int i = 1; i <= problem.m; ++i)
+            ASSERT_EQ(failing_point(pool, i, points), "");
+        for (int j = 1; j <= problem.n; ++j) {
+            if (pool.fixed_value[j] < 0)
+                continue;
+            for (const std::uint32_t mask : points)
+                ASSERT_EQ(static_cast<int>((mask >> (j - 1)) & 1U), pool.fixed_value[j])
+                    << "x" << j << " at mask " << mask;
+        }
+        fixed += pool.probed_fixed;
+        changed += pool.probe_tightened;
+    }
+    if (c.expects_probing) {
+        EXPECT_GT(fixed, 10);
+        EXPECT_GT(changed, 40);
+    }
+    RecordProperty("fixed", fixed);
+    RecordProperty("changed", changed);
+    RecordProperty("infeasible", found_infeasible);
+}
+
+// Dives at random points: every assignment a dive offers is feasible, of the value it says,
+// and it never replaces a better one; on most feasible problems some dive finds one.
+TEST_P(Probing, DivesOfferOnlyFeasibleAssignmentsBetterThanTheBest) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed + 200);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int feasible = 0;
+    int found = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const Problem& problem = p.problem;
+        const int optimum = enumerate_normal_form(problem);
+        CutPool pool;
+        ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        std::vector<double> y(problem.n + 1, 0.0);
+        Feasible best;
+        for (int dive = 0; dive < 6; ++dive) {
+            for (int j = 1; j <= problem.n; ++j)
+                y[j] = unit(random);
+            const int before = best.z;
+            if (!dive_on_rows(problem, pool, y, best)) {
+                ASSERT_EQ(best.z, before);
+                continue;
+            }
+            ASSERT_LT(best.z, before);
+            ASSERT_TRUE(is_feasible_assignment(problem, best.x));
+            ASSERT_EQ(assignment_value(problem, best.x), best.z);
+        }
+        ASSERT_GE(best.z, optimum);
+        if (optimum != no_value) {
+            ++feasible;
+            found += best.z != no_value ? 1 : 0;
+            // At the optimum nothing is better.
+            Feasible at_optimum;
+            at_optimum.z = optimum;
+            EXPECT_FALSE(dive_on_rows(problem, pool, y, at_optimum));
+            EXPECT_EQ(at_optimum.z, optimum);
+        }
+    }
+    if (feasible > 20) {
+        EXPECT_GT(found * 2, feasible);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prover, Probing, ::testing::ValuesIn(cut_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RoundingCuts : public ::testing::TestWithParam<CutCase> {};
+
+// Rounds of rounding cuts from the LP's basis at the root, each round's LP solved with the cuts
+// of the rounds before: every cut holds at every feasible point and is violated by the vertex
+// it was made from.
+TEST_P(RoundingCuts, HoldAtEveryFeasiblePointAndCutOffTheVertex) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed + 300);
+    int made = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const std::vector<std::uint32_t> points = feasible_points(p.problem);
+        CutPool& pool = p.prover.pool;
+        ProverLp& lp = p.prover.lp;
+        if (pool.factor.empty() || lp.most_rows == 0)
+            continue;
+        for (int round = 0; round < 4; ++round) {
+            reshape_prover_lp(pool.rows, lp);
+            if (solve_prover_lp(pool.rows, lp, p.prover.node, no_value) != LpResult::optimal)
+                break;
+            const std::vector<double> y = lp.solution;
+            const int first = pool.rows.m + 1;
+            const int kept = make_basis_cuts(pool, lp, y);
+            const int added = add_basis_cuts(pool);
+            ASSERT_LE(added, kept);
+            ASSERT_EQ(pool.rows.m, first - 1 + added);
+            for (int i = first; i <= pool.rows.m; ++i) {
+                double lhs = 0;
+                for (int j = 1; j <= p.problem.n; ++j)
+                    lhs += pool.rows.a[i][j] * y[j];
+                EXPECT_GT(lhs, pool.rows.b[i]) << "cut " << i << " is not violated at its vertex";
+                ASSERT_EQ(failing_point(pool, i, points), "");
+            }
+            made += added;
+            if (added == 0)
+                break;
+        }
+    }
+    EXPECT_GE(made, c.least_rounding);
+    RecordProperty("made", made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prover, RoundingCuts, ::testing::ValuesIn(cut_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The prover's value, cuts on, against the brute force of the problem as its file states it;

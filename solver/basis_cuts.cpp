@@ -1,0 +1,328 @@
+// Rounding cuts from rows of the LP's basis. For any multipliers u, the rows of the pool with
+// their slacks, sum_i u_i (a_i x + s_i) = sum_i u_i b_i, hold at every feasible point, where
+// every x[j] and every slack s_i (an integer row's) is a non-negative integer. With u the row of
+// B^-1 of a basic variable at a fractional value, this row is the LP's own row of that
+// variable, and the mixed-integer rounding of it (a Gomory cut) is violated by the LP's vertex.
+// Floating point only picks u: the multipliers are rounded to integers U over a denominator D,
+// and the cut is built from the integer row sum_i U_i (a_i x + s_i) = sum_i U_i b_i in exact
+// integers:
+//   - a variable at its upper bound in the LP is complemented (z = 1 - x), every other taken as
+//     it is (z = x), each slack as s;
+//   - with f_k the fractional part of a coefficient over D and f0 that of the right-hand side,
+//     sum_k min(f_k / f0, (1 - f_k) / (1 - f0)) v_k >= 1 holds at every non-negative integer
+//     point of the row, scaled to integers by f0 (1 - f0) D^2;
+//   - a ">=" row of non-negative integer variables stays valid when it is divided by a positive
+//     number and every coefficient and the right-hand side are rounded up, and a coefficient
+//     of a 0-1 variable may be lowered to the right-hand side: so its numbers are kept small;
+//   - the slacks s_i = b_i - a_i x are put back, the complemented variables too, and the row,
+//     in literals, is scaled down in the same way to fit the pool's integers.
+// Every step keeps the row valid at every feasible point, whatever u was.
+#include "solver/prove.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+namespace zoip {
+
+namespace {
+
+// Basic variables turned into cuts at one point at most, and the least distance of their
+// value to an integer.
+constexpr int basis_cuts_per_round = 40;
+constexpr double least_fraction = 0.01;
+// The multipliers' denominator at most: 2^31, so that f0 (1 - f0) D^2 fits in 64 bits.
+constexpr double largest_denominator = 2147483648.0;
+// The rounded row's right-hand side after its first scaling, and the cut's at most.
+constexpr long long first_rhs = 1024;
+constexpr long long last_rhs = 1024;
+// Sums stay below this, so that 64-bit integers hold them exactly.
+constexpr double sum_limit = 2.0e18;
+// A cut in literals must be violated by this share of its right-hand side.
+constexpr double least_share = 0.01;
+
+// x mod d in [0, d).
+long long modulo(long long x, long long d) {
+    const long long r = x % d;
+    return r < 0 ? r + d : r;
+}
+
+long long ceiling_division(long long x, long long d) {
+    return x >= 0 ? (x + d - 1) / d : -((-x) / d);
+}
+
+// The coefficient of the basic column q in pool row i (0-based row r = i - 1).
+double basis_entry(const CutPool& pool, int q, int r) {
+    const int n = pool.rows.n;
+    if (q < n)
+        return pool.rows.a[r + 1][q + 1];
+    return q - n == r ? 1.0 : 0.0;
+}
+
+// LU factors of B^T, with partial pivoting, in pool.factor; false when B is singular.
+bool factor_basis(CutPool& pool, const ProverLp& lp) {
+    const int size = lp.rows;
+    auto& f = pool.factor;
+    for (int k = 0; k < size; ++k)
+        for (int r = 0; r < size; ++r)
+            f[static_cast<std::size_t>(k) * size + r] = basis_entry(pool, lp.basis[k], r);
+    for (int c = 0; c < size; ++c) {
+        int best = c;
+        double largest = std::fabs(f[static_cast<std::size_t>(c) * size + c]);
+        for (int k = c + 1; k < size; ++k) {
+            const double v = std::fabs(f[static_cast<std::size_t>(k) * size + c]);
+            if (v > largest) {
+                largest = v;
+                best = k;
+            }
+        }
+        if (largest < 1e-11)
+            return false;
+        pool.pivot[c] = best;
+        if (best != c)
+            std::swap_ranges(f.begin() + static_cast<std::ptrdiff_t>(c) * size,
+                             f.begin() + static_cast<std::ptrdiff_t>(c + 1) * size,
+                             f.begin() + static_cast<std::ptrdiff_t>(best) * size);
+        const double* top = &f[static_cast<std::size_t>(c) * size];
+        for (int k = c + 1; k < size; ++k) {
+            double* row = &f[static_cast<std::size_t>(k) * size];
+            const double factor = row[c] / top[c];
+            row[c] = factor;
+            if (factor == 0)
+                continue;
+            for (int t = c + 1; t < size; ++t)
+                row[t] -= factor * top[t];
+        }
+    }
+    return true;
+}
+
+// u = B^-T e_k: row k of B^-1, its entry i the multiplier of pool row i + 1.
+void inverse_row(CutPool& pool, int size, int k) {
+    auto& u = pool.inverse;
+    std::fill(u.begin(), u.begin() + size, 0.0);
+    u[k] = 1.0;
+    const auto& f = pool.factor;
+    // The rows were swapped whole, the multipliers of L with them: every swap first.
+    for (int c = 0; c < size; ++c)
+        if (pool.pivot[c] != c)
+            std::swap(u[c], u[pool.pivot[c]]);
+    for (int c = 0; c < size; ++c) {
+        const double v = u[c];
+        if (v == 0)
+            continue;
+        for (int t = c + 1; t < size; ++t)
+            u[t] -= f[static_cast<std::size_t>(t) * size + c] * v;
+    }
+    for (int c = size - 1; c >= 0; --c) {
+        const double* row = &f[static_cast<std::size_t>(c) * size];
+        double v = u[c];
+        for (int t = c + 1; t < size; ++t)
+            v -= row[t] * u[t];
+        u[c] = v / row[c];
+    }
+}
+
+// The rounding cut of the aggregated row of multipliers pool.inverse[0..size), written into
+// buffer slot `slot` in the variables as "a x <= b"; false when it is trivial, too weak at y,
+// or its numbers would not fit.
+bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<double>& y,
+               int slot) {
+    const Problem& rows = pool.rows;
+    const int n = rows.n;
+    double largest = 0;
+    for (int i = 0; i < size; ++i)
+        largest = std::max(largest, std::fabs(pool.inverse[i]));
+    if (largest < 1e-12)
+        return false;
+    // The denominator as large as the sums allow: the integer row then stays close to the
+    // LP's. A row whose slack is basic has multiplier 0 (its slack may be large at y).
+    double weighted = 0;
+    for (int i = 0; i < size; ++i)
+        if (lp.is_basic[n + i] == 0)
+            weighted += std::fabs(pool.inverse[i]) * pool.row_size[i];
+    const double scale = std::min(largest_denominator, 0.5 * sum_limit / std::max(weighted, 1.0));
+    if (scale < 1)
+        return false;
+    const long long d = std::llround(scale);
+    double bound = 0;
+    double used = 0;
+    for (int i = 0; i < size; ++i) {
+        pool.integer_multiplier[i] =
+            lp.is_basic[n + i] == 0 ? std::llround(pool.inverse[i] * scale) : 0;
+        bound += std::fabs(static_cast<double>(pool.integer_multiplier[i])) * pool.row_size[i];
+        used += pool.integer_multiplier[i] != 0 ? pool.row_size[i] : 0.0;
+    }
+    if (bound > sum_limit || used * static_cast<double>(first_rhs) > sum_limit)
+        return false;
+    // The integer row: coefficients of x (complemented where the LP has it at 1), of the
+    // slacks (the multipliers), and its right-hand side.
+    auto& coefficient = pool.aggregate;
+    std::fill(coefficient.begin(), coefficient.begin() + n + 1, 0);
+    long long rhs = 0;
+    for (int i = 0; i < size; ++i) {
+        const long long u = pool.integer_multiplier[i];
+        if (u == 0)
+            continue;
+        const auto& a = rows.a[i + 1];
+        for (int j = 1; j <= n; ++j)
+            coefficient[j] += u * a[j];
+        rhs += u * rows.b[i + 1];
+    }
+    for (int j = 1; j <= n; ++j) {
+        pool.is_complemented[j] = lp.is_basic[j - 1] == 0 && lp.at[j - 1] == 1 ? 1 : 0;
+        if (pool.is_complemented[j] == 1) {
+            rhs -= coefficient[j];
+            coefficient[j] = -coefficient[j];
+        }
+    }
+    const long long f0 = modulo(rhs, d);
+    if (f0 < least_fraction * d || f0 > (1 - least_fraction) * d)
+        return false;
+    const long long g = f0 * (d - f0);
+    const long long mu = std::max(1LL, ceiling_division(g, first_rhs));
+    const long long top = ceiling_division(g, mu);
+    const auto rounded = [&](long long value) {
+        const long long f = modulo(value, d);
+        const long long raw = f <= f0 ? f * (d - f0) : (d - f) * f0;
+        return ceiling_division(raw, mu);
+    };
+    // The cut sum_j gz_j z_j + sum_i gs_i s_i >= top, s_i = b_i - a_i x put back.
+    long long constant = 0;
+    for (int j = 1; j <= n; ++j) {
+        const long long gz = std::min(rounded(coefficient[j]), top);
+        coefficient[j] = pool.is_complemented[j] == 1 ? -gz : gz;
+        constant += pool.is_complemented[j] == 1 ? gz : 0;
+    }
+    for (int i = 0; i < size; ++i) {
+        if (pool.integer_multiplier[i] == 0)
+            continue;
+        const long long gs = rounded(pool.integer_multiplier[i]);
+        if (gs == 0)
+            continue;
+        const auto& a = rows.a[i + 1];
+        for (int j = 1; j <= n; ++j)
+            coefficient[j] -= gs * a[j];
+        constant += gs * rows.b[i + 1];
+    }
+    // sum_j coefficient[j] x[j] >= top - constant; in literals, every weight positive.
+    long long need = top - constant;
+    int count = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (coefficient[j] < 0)
+            need -= coefficient[j];
+        count += coefficient[j] != 0 ? 1 : 0;
+    }
+    if (need <= 0 || count == 0)
+        return false;
+    const long long target = std::min(last_rhs, (1LL << 30) / (count + 2));
+    const long long lambda = std::max(1LL, ceiling_division(need, target));
+    const long long least = ceiling_division(need, lambda);
+    int* cut = &pool.basis_cut[static_cast<std::size_t>(slot) * (n + 1)];
+    long long b = -least;
+    double lhs = 0;
+    for (int j = 1; j <= n; ++j) {
+        const long long h = coefficient[j];
+        cut[j] = 0;
+        if (h == 0)
+            continue;
+        const long long c = std::min(ceiling_division(h < 0 ? -h : h, lambda), least);
+        // A literal x[j] weighs -c, a literal 1 - x[j] adds c x[j] and c to the right.
+        cut[j] = static_cast<int>(h > 0 ? -c : c);
+        if (h < 0)
+            b += c;
+        lhs += cut[j] * y[j];
+    }
+    cut[0] = 0;
+    pool.basis_cut_rhs[slot] = static_cast<int>(b);
+    return lhs - static_cast<double>(b) > least_share * static_cast<double>(least);
+}
+
+} // namespace
+
+bool allocate_basis_cuts(CutPool& pool) {
+    const int n = pool.rows.n;
+    const int most = pool.problem_rows + pool.most_cuts;
+    try {
+        pool.factor.assign(static_cast<std::size_t>(most) * most, 0.0);
+        pool.pivot.assign(most, 0);
+        pool.inverse.assign(most, 0.0);
+        pool.integer_multiplier.assign(most, 0);
+        pool.row_size.assign(most, 0.0);
+        pool.aggregate.assign(static_cast<std::size_t>(n) + 1, 0);
+        pool.is_complemented.assign(static_cast<std::size_t>(n) + 1, 0);
+        pool.basis_cut.assign(static_cast<std::size_t>(basis_cuts_per_round) * (n + 1), 0);
+        pool.basis_cut_rhs.assign(basis_cuts_per_round, 0);
+        pool.basis_order.assign(most, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    pool.basis_cut_count = 0;
+    return true;
+}
+
+int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>& y) {
+    pool.basis_cut_count = 0;
+    const int size = lp.rows;
+    const int n = pool.rows.n;
+    if (pool.factor.empty() || size == 0 || size > pool.rows.m ||
+        static_cast<std::size_t>(size) * size > pool.factor.size())
+        return 0;
+    int count = 0;
+    for (int k = 0; k < size; ++k) {
+        const int q = lp.basis[k];
+        if (q >= n)
+            continue;
+        const double v = y[q + 1];
+        if (std::min(v, 1.0 - v) >= least_fraction)
+            pool.basis_order[count++] = k;
+    }
+    if (count == 0)
+        return 0;
+    const auto more_fractional = [&](int p, int q) {
+        const double vp = y[lp.basis[p] + 1];
+        const double vq = y[lp.basis[q] + 1];
+        const double fp = std::min(vp, 1.0 - vp);
+        const double fq = std::min(vq, 1.0 - vq);
+        return fp != fq ? fp > fq : p < q;
+    };
+    std::sort(pool.basis_order.begin(), pool.basis_order.begin() + count, more_fractional);
+    for (int i = 0; i < size; ++i) {
+        double total = std::fabs(static_cast<double>(pool.rows.b[i + 1]));
+        for (int j = 1; j <= n; ++j)
+            total += std::fabs(static_cast<double>(pool.rows.a[i + 1][j]));
+        pool.row_size[i] = total;
+    }
+    if (!factor_basis(pool, lp))
+        return 0;
+    for (int t = 0; t < count && pool.basis_cut_count < basis_cuts_per_round; ++t) {
+        inverse_row(pool, size, pool.basis_order[t]);
+        if (round_row(pool, lp, size, y, pool.basis_cut_count))
+            ++pool.basis_cut_count;
+    }
+    return pool.basis_cut_count;
+}
+
+int add_basis_cuts(CutPool& pool) {
+    Problem& rows = pool.rows;
+    const int n = rows.n;
+    int added = 0;
+    for (int s = 0; s < pool.basis_cut_count; ++s) {
+        if (rows.m >= pool.problem_rows + pool.most_cuts)
+            break;
+        const int i = ++rows.m;
+        const int* cut = &pool.basis_cut[static_cast<std::size_t>(s) * (n + 1)];
+        std::copy(cut, cut + n + 1, rows.a[i].begin());
+        rows.b[i] = pool.basis_cut_rhs[s];
+        rows.rel[i] = 0;
+        ++added;
+    }
+    pool.basis_cuts += added;
+    pool.basis_cut_count = 0;
+    return added;
+}
+
+} // namespace zoip

@@ -1,0 +1,372 @@
+// Probing of the pool's rows: each variable is set to 0, then to 1, and the consequences
+// propagated through the rows, read as knapsacks of literals (cuts.cpp): a row whose literals at
+// 1 already weigh w forces to 0 every free literal heavier than its capacity minus w. Every step
+// is an exact integer inference, so what a probe implies holds at every feasible point with that
+// value. A value whose probe reaches a row that cannot hold is impossible: the variable takes
+// the other value at every feasible point. A probe also tightens the rows of the variable it
+// sets:
+//   - down: when its literal l of row i is 0 and the other literals that can still be 1 weigh
+//     W < capacity, l loses delta = capacity - W (at most its weight) from its weight and from
+//     the capacity: with l at 0 the row says "the others weigh at most W", which holds; with l
+//     at 1 it says what it said;
+//   - up: when l is 1 and the others that can still be 1 weigh W < capacity - weight(l), l's
+//     weight rises to capacity - W: with l at 1 the row says what the probe implied, with l at 0
+//     what it said.
+// The variables fixed are then folded into the rows (a term that helps a row only at the
+// impossible value is dropped, one that weighs at the sure value moves to the right-hand side).
+// Each row changed this way implies the row it came from at every 0-1 point, and holds at every
+// feasible point: what the prover's tree takes as feasible under its rows is feasible.
+#include "solver/prove.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace zoip {
+
+namespace {
+
+// Passes over every variable at most, while a pass changes something.
+constexpr int probing_passes = 4;
+// Probes that set this many variables or more in all (the work of a pass, roughly) end it.
+constexpr long long probing_work_limit = 4'000'000;
+
+constexpr signed char is_open = -1;
+
+long long weight_of(int a) {
+    return a < 0 ? -static_cast<long long>(a) : a;
+}
+
+// Whether the literal of x[j] in a row of coefficient a is 1 at x[j] = v.
+bool is_literal_one(int a, int v) {
+    return (a > 0) == (v == 1);
+}
+
+void compute_capacity(CutPool& pool, int i) {
+    const Problem& rows = pool.rows;
+    long long capacity = rows.b[i];
+    for (int t = pool.row_begin[i]; t < pool.row_begin[i + 1]; ++t) {
+        const int a = rows.a[i][pool.row_variable[t]];
+        if (a < 0)
+            capacity -= a;
+    }
+    pool.capacity[i] = capacity;
+}
+
+// Sets x[j] = v in the probe's state; false when it holds the other value.
+bool assign(CutPool& pool, int j, int v) {
+    if (pool.probe_value[j] != is_open)
+        return pool.probe_value[j] == v;
+    pool.probe_value[j] = static_cast<signed char>(v);
+    pool.trail[pool.trail_size++] = j;
+    for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
+        const int i = pool.column_row[t];
+        const int a = pool.rows.a[i][j];
+        if (a != 0 && is_literal_one(a, v))
+            pool.at_one[i] += weight_of(a);
+    }
+    return true;
+}
+
+// Undoes the assignments of the trail down to `size`.
+void undo(CutPool& pool, int size) {
+    while (pool.trail_size > size) {
+        const int j = pool.trail[--pool.trail_size];
+        const int v = pool.probe_value[j];
+        for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
+            const int i = pool.column_row[t];
+            const int a = pool.rows.a[i][j];
+            if (a != 0 && is_literal_one(a, v))
+                pool.at_one[i] -= weight_of(a);
+        }
+        pool.probe_value[j] = is_open;
+    }
+}
+
+// The consequences of the assignments on the trail from `head`: false when a row cannot hold.
+bool propagate(CutPool& pool, int head) {
+    const Problem& rows = pool.rows;
+    for (; head < pool.trail_size; ++head) {
+        const int j = pool.trail[head];
+        for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
+            const int i = pool.column_row[t];
+            const int a = rows.a[i][j];
+            if (a == 0 || !is_literal_one(a, pool.probe_value[j]))
+                continue;
+            const long long room = pool.capacity[i] - pool.at_one[i];
+            if (room < 0)
+                return false;
+            for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
+                const int k = pool.row_variable[s];
+                const int ak = rows.a[i][k];
+                if (ak == 0 || pool.probe_value[k] != is_open || weight_of(ak) <= room)
+                    continue;
+                // Its literal cannot be 1.
+                assign(pool, k, ak > 0 ? 0 : 1);
+            }
+        }
+        pool.work += pool.column_begin[j + 1] - pool.column_begin[j];
+    }
+    return true;
+}
+
+// The weight of every literal of row i.
+long long row_weight(const CutPool& pool, int i) {
+    long long total = 0;
+    for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s)
+        total += weight_of(pool.rows.a[i][pool.row_variable[s]]);
+    return total;
+}
+
+// The weight of the literals of row i other than x[j]'s that can still be 1 in the state.
+long long open_weight(const CutPool& pool, int i, int j) {
+    const Problem& rows = pool.rows;
+    long long total = 0;
+    for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
+        const int k = pool.row_variable[s];
+        const int a = rows.a[i][k];
+        if (k == j || a == 0)
+            continue;
+        if (pool.probe_value[k] == is_open || is_literal_one(a, pool.probe_value[k]))
+            total += weight_of(a);
+    }
+    return total;
+}
+
+// Row i's coefficient of x[j] and its right-hand side, for a literal of weight w, in the
+// variables; false when they would not fit in an int.
+bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity) {
+    Problem& rows = pool.rows;
+    const int a = rows.a[i][j];
+    long long negatives = 0;
+    for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
+        const int k = pool.row_variable[s];
+        if (k != j && rows.a[i][k] < 0)
+            negatives -= rows.a[i][k];
+    }
+    const long long b = capacity - negatives - (a < 0 ? w : 0);
+    if (w > INT_MAX || b > INT_MAX || b < INT_MIN)
+        return false;
+    rows.a[i][j] = static_cast<int>(a < 0 ? -w : w);
+    rows.b[i] = static_cast<int>(b);
+    pool.capacity[i] = capacity;
+    return true;
+}
+
+// The probe x[j] = v holds (its consequences in the state): tightens the rows of x[j].
+// Returns how many coefficients changed.
+int tighten_by_probe(CutPool& pool, int j, int v) {
+    Problem& rows = pool.rows;
+    int changed = 0;
+    for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
+        const int i = pool.column_row[t];
+        const int a = rows.a[i][j];
+        if (a == 0)
+            continue;
+        const long long w = weight_of(a);
+        const long long capacity = pool.capacity[i];
+        // A row that every point satisfies stays as it is.
+        if (row_weight(pool, i) <= capacity)
+            continue;
+        const long long others = open_weight(pool, i, j);
+        if (!is_literal_one(a, v)) {
+            const long long delta = std::min(capacity - others, w);
+            if (delta > 0 && write_literal(pool, i, j, w - delta, capacity - delta))
+                ++changed;
+        } else if (others + w < capacity) {
+            const long long raised = capacity - others;
+            if (write_literal(pool, i, j, raised, capacity)) {
+                pool.at_one[i] += raised - w;
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+// Folds the variables fixed at every feasible point into the rows.
+void fold_fixed(CutPool& pool) {
+    Problem& rows = pool.rows;
+    for (int j = 1; j <= rows.n; ++j) {
+        const int v = pool.probe_value[j];
+        if (v == is_open)
+            continue;
+        for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
+            const int i = pool.column_row[t];
+            const int a = rows.a[i][j];
+            // At 0, a negative term only helps at 1, which never happens. At 1, a positive
+            // term weighs always: it moves to the right-hand side.
+            if (v == 0 && a < 0) {
+                rows.a[i][j] = 0;
+            } else if (v == 1 && a > 0) {
+                rows.a[i][j] = 0;
+                rows.b[i] -= a;
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool allocate_probing(const Problem& problem, CutPool& pool) {
+    const int n = problem.n;
+    const int m = problem.m;
+    try {
+        pool.row_begin.assign(static_cast<std::size_t>(m) + 2, 0);
+        pool.column_begin.assign(static_cast<std::size_t>(n) + 2, 0);
+        pool.row_variable.clear();
+        pool.column_row.clear();
+        for (int i = 1; i <= m; ++i) {
+            pool.row_begin[i] = static_cast<int>(pool.row_variable.size());
+            for (int j = 1; j <= n; ++j)
+                if (problem.a[i][j] != 0)
+                    pool.row_variable.push_back(j);
+        }
+        pool.row_begin[m + 1] = static_cast<int>(pool.row_variable.size());
+        for (int j = 1; j <= n; ++j) {
+            pool.column_begin[j] = static_cast<int>(pool.column_row.size());
+            for (int i = 1; i <= m; ++i)
+                if (problem.a[i][j] != 0)
+                    pool.column_row.push_back(i);
+        }
+        pool.column_begin[n + 1] = static_cast<int>(pool.column_row.size());
+        pool.probe_value.assign(static_cast<std::size_t>(n) + 1, is_open);
+        pool.fixed_value.assign(static_cast<std::size_t>(n) + 1, is_open);
+        pool.trail.assign(static_cast<std::size_t>(n) + 1, 0);
+        pool.at_one.assign(static_cast<std::size_t>(m) + 1, 0);
+        pool.capacity.assign(static_cast<std::size_t>(m) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+ProbeResult probe_rows(CutPool& pool) {
+    Problem& rows = pool.rows;
+    const int n = rows.n;
+    const int m = pool.problem_rows;
+    ProbeResult result;
+    std::fill(pool.probe_value.begin(), pool.probe_value.end(), is_open);
+    std::fill(pool.at_one.begin(), pool.at_one.end(), 0);
+    pool.trail_size = 0;
+    pool.work = 0;
+    for (int i = 1; i <= m; ++i)
+        compute_capacity(pool, i);
+    for (int i = 1; i <= m; ++i)
+        if (pool.capacity[i] < 0) {
+            result.is_infeasible = true;
+            return result;
+        }
+    // Rows that force literals before any probe.
+    for (int i = 1; i <= m; ++i)
+        for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
+            const int k = pool.row_variable[s];
+            const int a = rows.a[i][k];
+            if (a != 0 && pool.probe_value[k] == is_open && weight_of(a) > pool.capacity[i])
+                assign(pool, k, a > 0 ? 0 : 1);
+        }
+    if (!propagate(pool, 0)) {
+        result.is_infeasible = true;
+        return result;
+    }
+    for (int pass = 0; pass < probing_passes; ++pass) {
+        int changed = 0;
+        for (int j = 1; j <= n && pool.work < probing_work_limit * (pass + 1); ++j) {
+            for (int v = 1; v >= 0 && pool.probe_value[j] == is_open; --v) {
+                const int base = pool.trail_size;
+                const bool holds = assign(pool, j, v) && propagate(pool, base);
+                if (holds)
+                    changed += tighten_by_probe(pool, j, v);
+                undo(pool, base);
+                if (holds)
+                    continue;
+                // x[j] = v is impossible: x[j] = 1 - v at every feasible point.
+                ++result.fixed;
+                ++changed;
+                if (!assign(pool, j, 1 - v) || !propagate(pool, base)) {
+                    result.is_infeasible = true;
+                    return result;
+                }
+            }
+        }
+        result.tightened += changed;
+        if (changed == 0)
+            break;
+    }
+    for (int j = 1; j <= n; ++j) {
+        pool.fixed_value[j] = pool.probe_value[j];
+        result.fixed_total += pool.probe_value[j] != is_open ? 1 : 0;
+    }
+    fold_fixed(pool);
+    return result;
+}
+
+namespace {
+
+// The probe's state from scratch: the rows' capacities as they are now, and only the variables
+// fixed at every feasible point set. False when that fails (no feasible point).
+bool start_from_fixed(CutPool& pool) {
+    const int n = pool.rows.n;
+    const int m = pool.problem_rows;
+    std::fill(pool.probe_value.begin(), pool.probe_value.end(), is_open);
+    std::fill(pool.at_one.begin(), pool.at_one.end(), 0);
+    pool.trail_size = 0;
+    for (int i = 1; i <= m; ++i)
+        compute_capacity(pool, i);
+    for (int j = 1; j <= n; ++j)
+        if (pool.fixed_value[j] != is_open && !assign(pool, j, pool.fixed_value[j]))
+            return false;
+    return propagate(pool, 0);
+}
+
+} // namespace
+
+bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<double>& y,
+                  Feasible& best) {
+    const int n = pool.rows.n;
+    if (pool.row_begin.empty() || !start_from_fixed(pool))
+        return false;
+    int count = 0;
+    for (int j = 1; j <= n; ++j)
+        if (pool.probe_value[j] == is_open)
+            pool.order[count++] = j;
+    // The variables the point is surest of first; the cheaper of equals first.
+    const auto surer = [&](int p, int q) {
+        const double dp = std::fabs(y[p] - 0.5);
+        const double dq = std::fabs(y[q] - 0.5);
+        if (dp != dq)
+            return dp > dq;
+        return pool.rows.c[p] != pool.rows.c[q] ? pool.rows.c[p] < pool.rows.c[q] : p < q;
+    };
+    std::sort(pool.order.begin(), pool.order.begin() + count, surer);
+    for (int t = 0; t < count; ++t) {
+        const int j = pool.order[t];
+        if (pool.probe_value[j] != is_open)
+            continue;
+        const int v = y[j] > 0.5 ? 1 : 0;
+        const int base = pool.trail_size;
+        if (assign(pool, j, v) && propagate(pool, base))
+            continue;
+        undo(pool, base);
+        if (!assign(pool, j, 1 - v) || !propagate(pool, base))
+            return false;
+    }
+    long long value = problem.c[n + 1];
+    for (int j = 1; j <= n; ++j)
+        value += pool.probe_value[j] == 1 ? problem.c[j] : 0;
+    if (value >= best.z)
+        return false;
+    for (int j = 1; j <= n; ++j)
+        pool.trail[j] = pool.probe_value[j];
+    // trail[1..n] holds the assignment: checked on the normal form's own rows.
+    const std::vector<int>& x = pool.trail;
+    if (!is_feasible_assignment(problem, x) || assignment_value(problem, x) != value)
+        return false;
+    best.z = static_cast<int>(value);
+    best.x.assign(x.begin(), x.begin() + n + 1);
+    return true;
+}
+
+} // namespace zoip
