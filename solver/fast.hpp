@@ -38,7 +38,6 @@ struct SurrogateRow {
 // Where an LP column stands in the dual simplex.
 inline constexpr unsigned char lp_at_zero = 0;
 inline constexpr unsigned char lp_at_one = 1;
-inline constexpr unsigned char lp_basic = 2;
 
 // The dual simplex of 'lp.cpp' on a dense tableau of the nonbasic columns, and its cache of LP
 // solutions. The LP of a node has one column q per improving unfixed variable, then one slack
@@ -62,9 +61,9 @@ struct DualSimplex {
     std::vector<int> column_at;            // [p] tableau position p -> the LP column held there
     std::vector<int> position_of;          // [q] LP column q -> its tableau position, -1 when basic
     std::vector<double> value;             // [r] value of the variable basic in LP row r
-    std::vector<double> reduced;           // [q] reduced costs
+    std::vector<double> reduced;           // [p] reduced cost of the column at position p
     std::vector<int> basis;                // [r] column basic in LP row r
-    std::vector<unsigned char> status;     // [q] lp_at_zero, lp_at_one or lp_basic
+    std::vector<unsigned char> status;     // [p] its bound, lp_at_zero or lp_at_one
     std::vector<double> ratio;             // [q] scratch of the ratio test
     std::vector<int> candidate;            // columns of the ratio test, a heap by ratio
     std::vector<int> pivot_nonzero;        // [width] scratch: the pivot row's non-zero columns

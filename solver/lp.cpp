@@ -72,12 +72,13 @@ void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, i
     }
     lp.written_count = 0;
     for (int q = 0; q < width; ++q) {
-        lp.reduced[q] = q < structural ? problem.c[lp.var[q]] : 0.0;
-        lp.status[q] = q < structural ? lp_at_zero : lp_basic;
         lp.position_of[q] = q < structural ? q : -1;
     }
-    for (int p = 0; p < structural; ++p)
+    for (int p = 0; p < structural; ++p) {
         lp.column_at[p] = p;
+        lp.reduced[p] = problem.c[lp.var[p]];
+        lp.status[p] = lp_at_zero;
+    }
 }
 
 // --- the tableau, written out row by row
@@ -172,15 +173,15 @@ int leaving_row(const DualSimplex& lp, int structural) {
 // Moves nonbasic column q to its other bound; the basic values follow.
 void flip_bound(const Tableau& t, int q) {
     DualSimplex& lp = t.lp;
-    const double delta = lp.status[q] == lp_at_zero ? 1.0 : -1.0;
-    const bool all_written = lp.written_count == lp.active;
     const int p = lp.position_of[q];
+    const double delta = lp.status[p] == lp_at_zero ? 1.0 : -1.0;
+    const bool all_written = lp.written_count == lp.active;
     for (int w = 0; w < lp.written_count; ++w) {
         const int k = all_written ? w : lp.written[w];
         lp.value[k] -= t.row(k)[p] * delta;
     }
     for_each_unwritten_entry(t, q, [&](int k, double entry) { lp.value[k] -= entry * delta; });
-    lp.status[q] = delta > 0 ? lp_at_one : lp_at_zero;
+    lp.status[p] = delta > 0 ? lp_at_one : lp_at_zero;
 }
 
 // The dual ratio test with bound flipping: the columns that move row r towards its bound are
@@ -199,10 +200,10 @@ int entering_column(const Tableau& tab, int r, bool to_zero) {
         if (std::fabs(t) <= tolerance)
             continue;
         const int q = lp.column_at[p];
-        const bool moves = (lp.status[q] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
+        const bool moves = (lp.status[p] == lp_at_zero) == to_zero ? t < -tolerance : t > tolerance;
         if (!moves)
             continue;
-        lp.ratio[q] = std::fabs(lp.reduced[q] / t);
+        lp.ratio[q] = std::fabs(lp.reduced[p] / t);
         lp.candidate[count++] = q;
     }
     // Smallest ratio first, lowest column on ties; a heap, since most iterations stop early.
@@ -261,7 +262,7 @@ void pivot(const Tableau& tab, int r, int q, double target) {
     double* pivot_row = tab.row(r);
     const double t = pivot_row[e];
     const double step = (lp.value[r] - target) / t;
-    const double entering_value = (lp.status[q] == lp_at_one ? 1.0 : 0.0) + step;
+    const double entering_value = (lp.status[e] == lp_at_one ? 1.0 : 0.0) + step;
     int count = structural;
     if (tab.work.is_sparse) {
         count = 0;
@@ -283,26 +284,24 @@ void pivot(const Tableau& tab, int r, int q, double target) {
         eliminate(tab, k, e, pivot_row, t, step, count);
     });
     const int leaving = lp.basis[r];
-    const double cost_factor = lp.reduced[q] / t;
+    const double cost_factor = lp.reduced[e] / t;
     if (count < structural) {
         for (int s = 0; s < count; ++s) {
             const int p = lp.pivot_nonzero[s];
-            lp.reduced[lp.column_at[p]] -= cost_factor * pivot_row[p];
+            lp.reduced[p] -= cost_factor * pivot_row[p];
             pivot_row[p] /= t;
         }
     } else {
         for (int p = 0; p < structural; ++p)
             if (p != e)
-                lp.reduced[lp.column_at[p]] -= cost_factor * pivot_row[p];
+                lp.reduced[p] -= cost_factor * pivot_row[p];
         for (int p = 0; p < structural; ++p)
             if (p != e)
                 pivot_row[p] /= t;
     }
-    lp.reduced[leaving] = 0.0 - cost_factor;
-    lp.reduced[q] = 0.0;
+    lp.reduced[e] = 0.0 - cost_factor;
     pivot_row[e] = 1.0 / t;
-    lp.status[leaving] = target == 1.0 ? lp_at_one : lp_at_zero;
-    lp.status[q] = lp_basic;
+    lp.status[e] = target == 1.0 ? lp_at_one : lp_at_zero;
     lp.column_at[e] = leaving;
     lp.position_of[leaving] = e;
     lp.position_of[q] = -1;
@@ -356,16 +355,18 @@ void read_multipliers(const Tableau& t, const Outcome& outcome) {
         }
         return;
     }
-    for (int k = 0; k < lp.active; ++k)
-        lp.multiplier[lp.row[k]] = std::max(0.0, lp.reduced[structural + k]);
+    for (int k = 0; k < lp.active; ++k) {
+        const int p = lp.position_of[structural + k];
+        lp.multiplier[lp.row[k]] = p >= 0 ? std::max(0.0, lp.reduced[p]) : 0.0;
+    }
 }
 
 // y[1..n] of an optimal LP: its columns at 1 and its basic values, 0 elsewhere.
 void read_solution(DualSimplex& lp, int structural) {
     std::fill(lp.relaxed.begin(), lp.relaxed.end(), 0.0);
-    for (int q = 0; q < structural; ++q)
-        if (lp.status[q] == lp_at_one)
-            lp.relaxed[lp.var[q]] = 1.0;
+    for (int p = 0; p < structural; ++p)
+        if (lp.status[p] == lp_at_one && lp.column_at[p] < structural)
+            lp.relaxed[lp.var[lp.column_at[p]]] = 1.0;
     for (int r = 0; r < lp.active; ++r)
         if (lp.basis[r] < structural)
             lp.relaxed[lp.var[lp.basis[r]]] = lp.value[r];
@@ -436,9 +437,9 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
         lp.column_at.resize(n);
         lp.position_of.resize(width);
         lp.value.resize(rows);
-        lp.reduced.resize(width);
+        lp.reduced.resize(n);
         lp.basis.resize(rows);
-        lp.status.resize(width);
+        lp.status.resize(n);
         lp.ratio.resize(width);
         lp.candidate.resize(width);
         lp.pivot_nonzero.resize(width);
