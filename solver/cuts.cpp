@@ -417,6 +417,9 @@ bool tighten_row(Problem& rows, int i) {
 
 } // namespace
 
+// From this many rows on, the rows are probed as the pool is made, else before the first cuts.
+constexpr int early_probing_rows = 50;
+
 bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
     const int n = problem.n;
     Problem& rows = pool.rows;
@@ -472,21 +475,36 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
             }))
             return false;
     }
-    if (pool.most_cuts > 0 && problem.m > 0) {
-        if (!allocate_probing(problem, pool))
-            return false;
-        const ProbeResult probed = probe_rows(pool);
-        pool.probed_fixed = probed.fixed_total;
-        pool.probe_tightened = probed.tightened;
-        // With no feasible point the rows stay as probing left them (each still valid): the
-        // tree proves it on its own.
-        pool.is_probed_infeasible = probed.is_infeasible;
-    }
+    if (pool.most_cuts > 0 && problem.m > 0 && !allocate_probing(problem, pool))
+        return false;
+    pool.is_probed = false;
     pool.covers = 0;
     pool.cliques = 0;
     pool.is_made = false;
     pool.has_conflicts = false;
-    return build_sparse_columns(rows, pool.columns);
+    if (!build_sparse_columns(rows, pool.columns))
+        return false;
+    // Many rows interact, and the prover's first look and the search's first subtrees gain from
+    // the probed rows at once; a problem of a few rows mostly ends in the short search.
+    if (problem.m >= early_probing_rows)
+        probe_pool(pool);
+    return true;
+}
+
+void probe_pool(CutPool& pool) {
+    if (pool.is_probed)
+        return;
+    pool.is_probed = true;
+    if (pool.most_cuts == 0 || pool.rows.m == 0)
+        return;
+    const ProbeResult probed = probe_rows(pool);
+    pool.probed_fixed = probed.fixed_total;
+    pool.probe_tightened = probed.tightened;
+    // With no feasible point the rows stay as probing left them (each still valid): the tree
+    // proves it on its own.
+    pool.is_probed_infeasible = probed.is_infeasible;
+    // The columns were sized for every cut, and the rows keep their non-zeros or lose some.
+    build_sparse_columns(pool.rows, pool.columns);
 }
 
 int separate_cuts(CutPool& pool, const std::vector<double>& y) {

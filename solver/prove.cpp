@@ -534,18 +534,19 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
     return last_bound;
 }
 
-// The root's cuts: rounds of covers and cliques first; then, while the root is not proven,
-// rounds again from the normal form's rows with the rounding cuts of the LP's basis as well.
-// Those rows are dense and their coefficients large, which the tree's warm-started LP pays for
-// at every node (and on some problems cannot solve): they are kept only when their rounds lift
-// the bound by rounding_rise of it over the first rounds', else the rows return to what the
-// first rounds made. The tableau is then built for the rows kept.
+// The root's cuts: the rows probed, then rounds of covers and cliques; then, while the root is
+// not proven, rounds again from the normal form's rows with the rounding cuts of the LP's basis
+// as well. Those rows are dense and their coefficients large, which the tree's warm-started LP
+// pays for at every node (and on some problems cannot solve): they are kept only when their
+// rounds lift the bound by rounding_rise of it over the first rounds', else the rows return to
+// what the first rounds made. The tableau is then built for the rows kept.
 void make_root_cuts(const Origin& origin, Prover& p) {
     CutPool& pool = p.pool;
     Problem& rows = pool.rows;
     pool.is_made = true;
     if (pool.most_cuts == 0 || p.lp.rows == 0)
         return;
+    probe_pool(pool);
     start_at_root(p);
     const double first_bound = run_cut_rounds(origin, p, false, -1e300);
     if (!pool.factor.empty() && first_bound > -1e300 && p.best.z - p.z > first_bound + 1e-6) {

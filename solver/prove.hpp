@@ -136,6 +136,7 @@ struct CutPool {
     int saved_rows = 0;                         // rows.m when they were saved
     int basis_cuts = 0;                         // rounding cuts added to the rows
     int probed_fixed = 0;              // variables fixed at every feasible point by probing
+    bool is_probed = false;            // probe_pool has run on the rows
     bool is_probed_infeasible = false; // probing proved that no feasible point exists
     int probe_tightened = 0;           // coefficients that probing changed
 };
@@ -268,6 +269,10 @@ LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& n
 // Sizes the pool for the problem in normal form and up to most_cuts cuts, and copies its rows.
 // False when memory runs out.
 bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool);
+
+// Probes the pool's rows once (probe_rows): allocate_cut_pool does it for a problem of many rows,
+// the root's first cuts for the others (most of those end in the short search, before them).
+void probe_pool(CutPool& pool);
 
 // Adds cuts violated at the point y[1..n] (0 <= y <= 1): a cover of each row, and cliques of
 // the conflict graph. Returns how many it added (none once the pool is full).

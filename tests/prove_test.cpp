@@ -430,6 +430,7 @@ TEST_P(Probing, RowsHoldAtEveryFeasiblePointAndImplyTheRowsTheyCameFrom) {
         const Problem& problem = p.problem;
         CutPool pool;
         ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        probe_pool(pool);
         ASSERT_EQ(pool.rows.m, problem.m);
         const std::vector<std::uint32_t> points = feasible_points(problem);
         if (pool.is_probed_infeasible) {
@@ -482,6 +483,7 @@ TEST_P(Probing, DivesOfferOnlyFeasibleAssignmentsBetterThanTheBest) {
         const int optimum = enumerate_normal_form(problem);
         CutPool pool;
         ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        probe_pool(pool);
         std::vector<double> y(problem.n + 1, 0.0);
         Feasible best;
         for (int dive = 0; dive < 6; ++dive) {
