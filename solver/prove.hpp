@@ -71,9 +71,6 @@ struct ProverLp {
     std::vector<double> solution;   // [1..n] its y, when optimal
     double dual_tolerance = 0;      // reduced costs this close to 0 count as 0
     long long pivots = 0;           // pivots since the tableau was last computed afresh
-    long long refreshes = 0;        // tableaux of a basis computed afresh from the rows
-    long long all_pivots = 0; // pivots since it was allocated, those of refreshes included; each
-                              // touches rows x (n + 1) entries
 };
 
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows

@@ -122,7 +122,6 @@ void exchange(ProverLp& lp, int r, int k) {
     lp.is_basic[entering] = 1;
     lp.is_slack_place[k] = leaving >= lp.n ? 1.0 : 0.0;
     ++lp.pivots;
-    ++lp.all_pivots;
 }
 
 // The tableau of the current basis computed afresh from the rows: from the slack basis, each
@@ -153,7 +152,6 @@ void refresh_basis(const Problem& problem, ProverLp& lp) {
             exchange(lp, best_row, k);
     }
     lp.pivots = 0;
-    ++lp.refreshes;
 }
 
 void set_bounds(const Problem& problem, ProverLp& lp, const Solution& node, long long gap) {
