@@ -35,6 +35,8 @@ const char* fathom_name(Fathom fathom) {
         return "reparo de linha caro demais";
     case Fathom::surrogate:
         return "restricao substituta cara demais";
+    case Fathom::propagation:
+        return "propagacao nas linhas";
     case Fathom::oracle:
         return "provador: subarvore sem melhora";
     case Fathom::open:

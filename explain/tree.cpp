@@ -37,6 +37,8 @@ const char* fathom_colour(Fathom fathom) {
         return "#92c5de";
     case Fathom::surrogate:
         return "#80cdc1";
+    case Fathom::propagation:
+        return "#b8e186";
     case Fathom::oracle:
         return "#dfc27d";
     case Fathom::open:
@@ -96,7 +98,8 @@ std::string legend(const Recording& recording) {
             has_no_candidate || (record.is_leaf && record.fathomed_by == Fathom::open);
     std::string rows = legend_row(open_colour, "aberto: ramifica");
     const Fathom textbook[] = {Fathom::feasible, Fathom::cost_bound, Fathom::infeasible};
-    const Fathom fast[] = {Fathom::improving_rows, Fathom::row_repair, Fathom::surrogate};
+    const Fathom fast[] = {Fathom::improving_rows, Fathom::row_repair, Fathom::surrogate,
+                           Fathom::propagation};
     for (const Fathom fathom : textbook)
         rows += legend_row(fathom_colour(fathom), fathom_name(fathom));
     if (recording.is_fast)

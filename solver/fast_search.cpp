@@ -176,8 +176,11 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
         if (problem.slack[i] - work.helping_sum[i] < 0)
             return fathom(node, Fathom::infeasible);
 
-    return fathom(node, no_completion_improves(problem, node, work,
-                                               static_cast<long long>(incumbent.z) - node.z));
+    const long long gap = static_cast<long long>(incumbent.z) - node.z;
+    if (work.propagation.is_on &&
+        propagation_proves_empty(problem, node, incumbent.z, work.propagation))
+        return fathom(node, Fathom::propagation);
+    return fathom(node, no_completion_improves(problem, node, work, gap));
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,

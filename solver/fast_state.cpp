@@ -93,7 +93,7 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
     work.n = problem.n;
     work.m = problem.m;
     if (!allocate_state(problem, work) || !allocate_lp(problem, work.lp) ||
-        !allocate_bounds(problem, work))
+        !allocate_bounds(problem, work) || !allocate_propagation(problem, work.propagation))
         return false;
     fill_columns(problem, work);
     sort_orders(problem, work);
@@ -101,6 +101,7 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
 }
 
 void free_workspace(Workspace& work) {
+
     work = Workspace{};
 }
 
@@ -116,6 +117,7 @@ void start_workspace(Problem& problem, const Solution& node, Workspace& work) {
         work.violated += problem.slack[i] < 0;
     }
     work.z = node_objective(problem, node);
+    start_propagation(work.propagation);
 }
 
 void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j) {

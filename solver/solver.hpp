@@ -41,6 +41,7 @@ enum class Fathom : unsigned char {
     improving_rows,
     row_repair,
     surrogate,
+    propagation,
     oracle
 };
 

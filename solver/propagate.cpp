@@ -1,0 +1,385 @@
+// Propagation through the rows, as an emptiness test of the fast search. From the node's fixed
+// variables, a variable that no completion beating the incumbent can set to 1 (or to 0) is
+// fixed so, and the rows that read it are looked at again, until nothing moves or a row can no
+// longer be met. Each row's least activity counts the variables of a clique (a row "sum x <= 1"
+// of the data, so at most one of them is 1) as one choice: the most negative coefficient among
+// them, or none. All of it is integer arithmetic: a fathom is a proof.
+#include "solver/fast.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zoip {
+
+namespace {
+
+constexpr signed char at_zero = 0;
+constexpr signed char at_one = 1;
+constexpr signed char unfixed = 2;
+// The lowest coefficient of an exact clique with no member seen yet: above any sum of a row.
+constexpr long long no_choice = 1LL << 60;
+
+int clique_of(const Propagation& prop, int layer, int n, int j) {
+    return prop.clique_of[static_cast<std::size_t>(layer) * (n + 1) + j];
+}
+
+// A row "-sum x[j] <= -1" over the same variables as row i: exactly one of them is 1.
+bool has_cover_row(const Problem& problem, int i) {
+    for (int k = 1; k <= problem.m; ++k) {
+        if (problem.b[k] != -1)
+            continue;
+        bool is_cover = true;
+        for (int j = 1; j <= problem.n && is_cover; ++j)
+            is_cover = problem.a[k][j] == -problem.a[i][j];
+        if (is_cover)
+            return true;
+    }
+    return false;
+}
+
+// Rows "sum x[j] <= 1" over 0/1 coefficients, largest first, each claiming the variables no
+// earlier one claimed in its layer; the rest stand alone. The second layer is made of the rows
+// the first left out, so a variable may be in one clique of each.
+void find_cliques(const Problem& problem, Propagation& prop) {
+    const int n = problem.n;
+    std::vector<int> rows;
+    std::vector<int> size(problem.m + 1, 0);
+    for (int i = 1; i <= problem.m; ++i) {
+        if (problem.b[i] != 1)
+            continue;
+        bool is_packing = true;
+        for (int j = 1; j <= n && is_packing; ++j) {
+            is_packing = problem.a[i][j] == 0 || problem.a[i][j] == 1;
+            size[i] += problem.a[i][j] == 1;
+        }
+        if (is_packing && size[i] >= 2)
+            rows.push_back(i);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](int p, int q) { return size[p] > size[q]; });
+    std::fill(prop.clique_of.begin(), prop.clique_of.end(), 0);
+    std::fill(prop.is_exact.begin(), prop.is_exact.end(), 0);
+    std::vector<unsigned char> is_used(problem.m + 1, 0);
+    int cliques = 0;
+    prop.layers = 0;
+    for (int layer = 0; layer < 2; ++layer) {
+        int* clique_of = &prop.clique_of[static_cast<std::size_t>(layer) * (n + 1)];
+        const int before = cliques;
+        for (int i : rows) {
+            if (is_used[i])
+                continue;
+            int claimed = 0;
+            for (int j = 1; j <= n; ++j)
+                claimed += problem.a[i][j] == 1 && clique_of[j] == 0;
+            if (claimed < 2)
+                continue;
+            is_used[i] = 1;
+            ++cliques;
+            for (int j = 1; j <= n; ++j)
+                if (problem.a[i][j] == 1 && clique_of[j] == 0)
+                    clique_of[j] = n + cliques;
+            prop.is_exact[n + cliques] = claimed == size[i] && has_cover_row(problem, i);
+        }
+        // A variable alone is a clique of its own, numbered by itself.
+        for (int j = 1; j <= n; ++j)
+            if (clique_of[j] == 0)
+                clique_of[j] = j;
+        if (cliques > before)
+            prop.layers = layer + 1;
+    }
+    prop.cliques = cliques;
+    // A layer tells a row nothing when the row lies inside one of its cliques (the clique's own
+    // rows), or when it meets no clique there and an earlier layer was looked at already.
+    for (int i = 1; i <= problem.m; ++i) {
+        prop.row_layers[i] = 0;
+        for (int layer = 0; layer < prop.layers; ++layer) {
+            const int* clique_of = &prop.clique_of[static_cast<std::size_t>(layer) * (n + 1)];
+            int first = 0;
+            bool is_inside = true;
+            bool meets = false;
+            for (int j = 1; j <= n; ++j) {
+                if (problem.a[i][j] == 0)
+                    continue;
+                meets |= clique_of[j] > n;
+                if (first == 0)
+                    first = clique_of[j];
+                is_inside &= clique_of[j] == first && first > n;
+            }
+            if (!is_inside && (meets || prop.row_layers[i] == 0))
+                prop.row_layers[i] |= 1 << layer;
+        }
+        if (prop.row_layers[i] == 0)
+            prop.row_layers[i] = prop.layers == 2 && (prop.row_layers[i] & 1) ? 1 : 3;
+    }
+}
+
+} // namespace
+
+bool allocate_propagation(const Problem& problem, Propagation& prop) {
+    const int n = problem.n;
+    const int m = problem.m;
+    long long nonzeros = 0;
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j)
+            nonzeros += problem.a[i][j] != 0;
+    const bool ok = try_allocate([&] {
+        prop.row_begin.assign(m + 2, 0);
+        prop.entry_column.resize(nonzeros);
+        prop.entry_value.resize(nonzeros);
+        prop.column_begin.assign(n + 2, 0);
+        prop.entry_row.resize(nonzeros);
+        prop.clique_of.resize(2 * (n + 1));
+        prop.state.resize(n + 1);
+        prop.room.resize(m + 1);
+        prop.low.resize(2 * n + 2);
+        prop.second.resize(2 * n + 2);
+        prop.stamp.assign(2 * n + 2, 0);
+        prop.seen.resize(2 * n + 2);
+        prop.free_count.assign(2 * n + 2, 0);
+        prop.is_exact.resize(2 * n + 2);
+        prop.touched.resize(n);
+        prop.queue.resize(m);
+        prop.row_layers.resize(m + 1);
+        prop.trail.resize(n);
+        prop.mark.resize(n + 1);
+        prop.by_cost_down.resize(n);
+        prop.ones.resize(2 * n + 2);
+        prop.is_queued.assign(m + 1, 0);
+    });
+    if (!ok)
+        return false;
+    int at = 0;
+    for (int i = 1; i <= m; ++i) {
+        prop.row_begin[i] = at;
+        for (int j = 1; j <= n; ++j) {
+            if (problem.a[i][j] != 0) {
+                prop.entry_column[at] = j;
+                prop.entry_value[at] = problem.a[i][j];
+                ++at;
+            }
+        }
+    }
+    prop.row_begin[m + 1] = at;
+    at = 0;
+    for (int j = 1; j <= n; ++j) {
+        prop.column_begin[j] = at;
+        for (int i = 1; i <= m; ++i)
+            if (problem.a[i][j] != 0)
+                prop.entry_row[at++] = i;
+    }
+    prop.column_begin[n + 1] = at;
+    find_cliques(problem, prop);
+    for (int j = 1; j <= n; ++j)
+        prop.by_cost_down[j - 1] = j;
+    std::stable_sort(prop.by_cost_down.begin(), prop.by_cost_down.end(),
+                     [&](int p, int q) { return problem.c[p] > problem.c[q]; });
+    std::fill(prop.state.begin(), prop.state.end(), unfixed);
+    std::fill(prop.ones.begin(), prop.ones.end(), 0);
+    for (int layer = 0; layer < prop.layers; ++layer)
+        for (int j = 1; j <= n; ++j)
+            ++prop.free_count[static_cast<std::size_t>(clique_of(prop, layer, n, j))];
+    prop.is_on = prop.cliques > 0;
+    return true;
+}
+
+namespace {
+
+// Rows waiting to be looked at again, each at most once: a stack.
+void enqueue_column(Propagation& prop, int j, int& waiting) {
+    for (int k = prop.column_begin[j]; k < prop.column_begin[j + 1]; ++k) {
+        const int i = prop.entry_row[k];
+        if (!prop.is_queued[i]) {
+            prop.is_queued[i] = 1;
+            prop.queue[waiting++] = i;
+        }
+    }
+}
+
+// Fixes unfixed j at value, on the trail, with its cliques' counts, and queues the rows that
+// read it. False when the 1s now cost the incumbent's value or more.
+bool fix(const Problem& problem, Propagation& prop, int j, signed char value, int& waiting) {
+    const int n = problem.n;
+    prop.state[j] = value;
+    prop.trail[prop.trail_size++] = j;
+    for (int layer = 0; layer < prop.layers; ++layer) {
+        const int g = clique_of(prop, layer, n, j);
+        --prop.free_count[g];
+        prop.ones[g] += value == at_one && g > n;
+    }
+    enqueue_column(prop, j, waiting);
+    if (value == at_zero)
+        return true;
+    for (int e = prop.column_begin[j]; e < prop.column_begin[j + 1]; ++e)
+        prop.room[prop.entry_row[e]] -= problem.a[prop.entry_row[e]][j];
+    prop.one_cost += problem.c[j];
+    return prop.one_cost < prop.cost_limit;
+}
+
+// Undoes the fixings after the first `size` of the trail.
+void undo_to(const Problem& problem, Propagation& prop, int size) {
+    const int n = problem.n;
+    while (prop.trail_size > size) {
+        const int j = prop.trail[--prop.trail_size];
+        const bool was_one = prop.state[j] == at_one;
+        prop.state[j] = unfixed;
+        for (int layer = 0; layer < prop.layers; ++layer) {
+            const int g = clique_of(prop, layer, n, j);
+            ++prop.free_count[g];
+            prop.ones[g] -= was_one && g > n;
+        }
+        if (!was_one)
+            continue;
+        for (int e = prop.column_begin[j]; e < prop.column_begin[j + 1]; ++e)
+            prop.room[prop.entry_row[e]] += problem.a[prop.entry_row[e]][j];
+        prop.one_cost -= problem.c[j];
+    }
+}
+
+// Every unfixed variable whose 1 would cost the incumbent's value or more is fixed at 0.
+void fix_costly(const Problem& problem, Propagation& prop, int& waiting) {
+    for (int j : prop.by_cost_down) {
+        if (prop.one_cost + problem.c[j] < prop.cost_limit)
+            break;
+        if (prop.state[j] == unfixed)
+            fix(problem, prop, j, at_zero, waiting);
+    }
+}
+
+// Row i seen through one layer of cliques: its least activity over the unfixed variables, per
+// clique its lowest coefficient, or 0 when the clique may be left empty (a clique with a 1
+// already leaves the rest at 0). False when even that exceeds the row's room. Then each
+// unfixed variable whose 1 (or whose 0) would leave too little room is fixed the other way.
+bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int& waiting) {
+    const int n = problem.n;
+    if (++prop.visit == 0) {
+        std::fill(prop.stamp.begin(), prop.stamp.end(), 0U);
+        prop.visit = 1;
+    }
+    const int begin = prop.row_begin[i];
+    const int end = prop.row_begin[i + 1];
+    int touched = 0;
+    for (int k = begin; k < end; ++k) {
+        const int j = prop.entry_column[k];
+        const int g = clique_of(prop, layer, n, j);
+        if (prop.state[j] != unfixed || prop.ones[g] > 0)
+            continue;
+        const long long a = prop.entry_value[k];
+        if (prop.stamp[g] != prop.visit) {
+            prop.stamp[g] = prop.visit;
+            prop.low[g] = prop.is_exact[g] ? no_choice : 0;
+            prop.second[g] = prop.low[g];
+            prop.seen[g] = 0;
+            prop.touched[touched++] = g;
+        }
+        ++prop.seen[g];
+        if (a < prop.low[g]) {
+            prop.second[g] = prop.low[g];
+            prop.low[g] = a;
+        } else if (a < prop.second[g]) {
+            prop.second[g] = a;
+        }
+    }
+    long long least = 0;
+    for (int t = 0; t < touched; ++t) {
+        const int g = prop.touched[t];
+        // The members of an exact clique outside this row have coefficient 0 here.
+        const int outside = prop.is_exact[g] ? prop.free_count[g] - prop.seen[g] : 0;
+        for (int z = 0; z < outside && z < 2; ++z) {
+            if (0 < prop.low[g]) {
+                prop.second[g] = prop.low[g];
+                prop.low[g] = 0;
+            } else if (0 < prop.second[g]) {
+                prop.second[g] = 0;
+            }
+        }
+        least += prop.low[g];
+    }
+    const long long room = prop.room[i];
+    if (least > room)
+        return false;
+    for (int k = begin; k < end; ++k) {
+        const int j = prop.entry_column[k];
+        const int g = clique_of(prop, layer, n, j);
+        if (prop.state[j] != unfixed || prop.ones[g] > 0)
+            continue;
+        const long long a = prop.entry_value[k];
+        const long long others = least - prop.low[g];
+        if (others + a > room) {
+            fix(problem, prop, j, at_zero, waiting);
+        } else if (others + (a == prop.low[g] ? prop.second[g] : prop.low[g]) > room) {
+            if (!fix(problem, prop, j, at_one, waiting))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void start_propagation(Propagation& prop) {
+    prop.depth = -1;
+    prop.lowest_mark = 0;
+}
+
+bool propagation_proves_empty(const Problem& problem, const Solution& node, int incumbent_z,
+                              Propagation& prop) {
+    const int m = problem.m;
+    const int d = node.depth;
+    int waiting = 0;
+    // The parent's fixed point holds for the node, with the last decision added; without it (at
+    // the root, or when the parent's is not known) the node starts from nothing fixed.
+    const bool has_parent = d > 0 && prop.depth >= d - 1 && d - 1 >= prop.lowest_mark;
+    int first = d - 1;
+    if (has_parent) {
+        undo_to(problem, prop, prop.mark[d - 1]);
+    } else {
+        undo_to(problem, prop, 0);
+        for (int i = 1; i <= m; ++i)
+            prop.room[i] = problem.b[i];
+        for (int i = m; i >= 1; --i) {
+            prop.is_queued[i] = 1;
+            prop.queue[waiting++] = i;
+        }
+        first = 0;
+        prop.lowest_mark = d;
+    }
+    prop.depth = d - 1;
+    // The objective of a completion is the constant plus the costs of its 1s.
+    prop.cost_limit = static_cast<long long>(incumbent_z) - problem.c[problem.n + 1];
+    bool is_empty = prop.one_cost >= prop.cost_limit;
+    for (int top = first; top < d && !is_empty; ++top) {
+        const int decision = node.path[top];
+        const int j = decision < 0 ? -decision : decision;
+        const signed char value = decision > 0 ? at_one : at_zero;
+        if (prop.state[j] == unfixed)
+            is_empty = !fix(problem, prop, j, value, waiting);
+        else
+            is_empty = prop.state[j] != value;
+    }
+    while (!is_empty) {
+        fix_costly(problem, prop, waiting);
+        if (waiting == 0)
+            break;
+        while (waiting > 0 && !is_empty) {
+            const int i = prop.queue[--waiting];
+            prop.is_queued[i] = 0;
+            for (int layer = 0; layer < prop.layers && !is_empty; ++layer)
+                if (prop.row_layers[i] & (1 << layer))
+                    is_empty = !visit_row(problem, prop, i, layer, waiting);
+        }
+    }
+    for (int w = 0; w < waiting; ++w)
+        prop.is_queued[prop.queue[w]] = 0;
+    if (!is_empty) {
+        prop.mark[d] = prop.trail_size;
+        prop.depth = d;
+    }
+    ++prop.calls;
+    prop.fathoms += is_empty;
+    static Propagation* last = nullptr;
+    if (last == nullptr && getenv("PROP_STATS")) atexit([] { fprintf(stderr, "prop layers=%d cliques=%d calls=%lld fathoms=%lld\n", last->layers, last->cliques, last->calls, last->fathoms); });
+    last = &prop;
+    return is_empty;
+}
+
+} // namespace zoip
