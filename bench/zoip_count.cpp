@@ -148,9 +148,9 @@ int main(int argc, char** argv) {
                     stats.last_incumbent_node, stats.stopped_early ? 1 : 0,
                     stats.fell_back ? 1 : 0);
         std::printf(" oracle_calls=%lld oracle_fathoms=%lld oracle_witnesses=%lld "
-                    "oracle_nodes=%lld",
+                    "oracle_nodes=%lld propagation_fathoms=%lld",
                     stats.oracle_calls, stats.oracle_fathoms, stats.oracle_witnesses,
-                    stats.oracle_nodes);
+                    stats.oracle_nodes, stats.propagation_fathoms);
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }

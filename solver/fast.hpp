@@ -79,42 +79,42 @@ struct DualSimplex {
 
 // The propagation test's rows, by rows and by columns, its cliques and its scratch.
 struct Propagation {
-    bool is_on = false;                   // the problem has a clique: the test runs
-    std::vector<int> row_begin;           // [1..m+1] where row i starts in entry_column
-    std::vector<int> entry_column;        // column j of each non-zero, by row
-    std::vector<int> entry_value;         // a[i][j] of each non-zero, by row
-    std::vector<int> column_begin;        // [1..n+1] where column j starts in entry_row
-    std::vector<int> entry_row;           // row i of each non-zero, by column
-    int layers = 0;                       // layers of cliques, 0 to 2
-    std::vector<int> clique_of;           // per layer, [1..n]: j's clique, n + k for clique k,
-                                          //   j when alone
-    int cliques = 0;                      // cliques of two variables or more, in all layers
+    bool is_on = false;                    // the problem has a clique: the test runs
+    std::vector<int> row_begin;            // [1..m+1] where row i starts in entry_column
+    std::vector<int> entry_column;         // column j of each non-zero, by row
+    std::vector<int> entry_value;          // a[i][j] of each non-zero, by row
+    std::vector<int> column_begin;         // [1..n+1] where column j starts in entry_row
+    std::vector<int> entry_row;            // row i of each non-zero, by column
+    int layers = 0;                        // layers of cliques, 0 to 2
+    std::vector<int> clique_of;            // per layer, [1..n]: j's clique, n + k for clique k,
+                                           //   j when alone
+    int cliques = 0;                       // cliques of two variables or more, in all layers
     std::vector<unsigned char> row_layers; // [1..m] bit l: row i is looked at through layer l
-    std::vector<int> by_cost_down;        // variables 1..n by descending cost
-    std::vector<int> trail;               // the variables fixed, in the order they were
-    int trail_size = 0;                   // entries of trail
-    std::vector<int> mark;                // [d] trail size at the fixed point of the node of
-                                          //   depth d on the current path
-    int depth = -1;                       // the deepest node on the path with its mark set
-    int lowest_mark = 0;                  // marks below this depth are not known
-    long long one_cost = 0;               // costs of the variables fixed at 1
-    long long cost_limit = 0;             // what the 1s must cost less than: the incumbent's
-                                          //   value less the objective's constant
-    std::vector<signed char> state;       // [1..n] 0 or 1 when fixed, 2 while unfixed
-    std::vector<long long> room;          // [1..m] slack left to the unfixed variables
-    std::vector<long long> low;           // [clique] lowest coefficient in the row looked at, <= 0
-    std::vector<long long> second;        // [clique] the next lowest, <= 0
-    std::vector<unsigned> stamp;          // [clique] the visit that set low and second
-    std::vector<int> seen;                // [clique] its unfixed members in the row looked at
-    std::vector<int> free_count;          // [clique] its unfixed members
-    std::vector<int> ones;                // [clique] its members fixed at 1
-    std::vector<unsigned char> is_exact;  // [clique] exactly one member is 1 (a row says so)
-    std::vector<int> touched;             // the cliques met in the row looked at
-    unsigned visit = 0;                   // the number of the current row visit
-    std::vector<int> queue;               // rows waiting, a stack
-    std::vector<unsigned char> is_queued; // [1..m] row i is on it
-    long long calls = 0;                  // nodes the test ran at
-    long long fathoms = 0;                // nodes it fathomed
+    std::vector<int> by_cost_down;         // variables 1..n by descending cost
+    std::vector<int> trail;                // the variables fixed, in the order they were
+    int trail_size = 0;                    // entries of trail
+    std::vector<int> mark;                 // [d] trail size at the fixed point of the node of
+                                           //   depth d on the current path
+    int depth = -1;                        // the deepest node on the path with its mark set
+    int lowest_mark = 0;                   // marks below this depth are not known
+    long long one_cost = 0;                // costs of the variables fixed at 1
+    long long cost_limit = 0;              // what the 1s must cost less than: the incumbent's
+                                           //   value less the objective's constant
+    std::vector<signed char> state;        // [1..n] 0 or 1 when fixed, 2 while unfixed
+    std::vector<long long> room;           // [1..m] slack left to the unfixed variables
+    std::vector<long long> low;            // [clique] lowest coefficient in the row looked at, <= 0
+    std::vector<long long> second;         // [clique] the next lowest, <= 0
+    std::vector<unsigned> stamp;           // [clique] the visit that set low and second
+    std::vector<int> seen;                 // [clique] its unfixed members in the row looked at
+    std::vector<int> free_count;           // [clique] its unfixed members
+    std::vector<int> ones;                 // [clique] its members fixed at 1
+    std::vector<unsigned char> is_exact;   // [clique] exactly one member is 1 (a row says so)
+    std::vector<int> touched;              // the cliques met in the row looked at
+    unsigned visit = 0;                    // the number of the current row visit
+    std::vector<int> queue;                // rows waiting, a stack
+    std::vector<unsigned char> is_queued;  // [1..m] row i is on it
+    long long calls = 0;                   // nodes the test ran at
+    long long fathoms = 0;                 // nodes it fathomed
 };
 
 // The fast search's state: what the textbook steps recompute at every node, kept up to date

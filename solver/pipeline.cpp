@@ -175,6 +175,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         fast_search(problem, node, incumbent, work);
         stats.search_nodes = node.evaluated;
         stats.last_incumbent_node = incumbent.stored_at;
+        stats.propagation_fathoms = work.propagation.fathoms;
         return true;
     }
     if (!build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
@@ -257,6 +258,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         clear_stack(node);
         incumbent.z = no_value;
         add_oracle_stats(oracle, stats);
+        stats.propagation_fathoms = work.propagation.fathoms;
         return true;
     }
 
@@ -277,6 +279,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     const bool is_met = proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;
     stats.stopped_early = proof == ProofStatus::optimal && is_met;
     add_oracle_stats(oracle, stats);
+    stats.propagation_fathoms = work.propagation.fathoms;
     if (is_met || best == no_value) {
         stats.last_incumbent_node = incumbent.stored_at;
         return true;
@@ -291,6 +294,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     fast_search(problem, node, incumbent, work);
     stats.search_nodes = node.evaluated;
     stats.last_incumbent_node = incumbent.stored_at;
+    stats.propagation_fathoms += work.propagation.fathoms;
     return true;
 }
 

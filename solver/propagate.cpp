@@ -7,8 +7,6 @@
 #include "solver/fast.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace zoip {
 
@@ -17,6 +15,9 @@ namespace {
 constexpr signed char at_zero = 0;
 constexpr signed char at_one = 1;
 constexpr signed char unfixed = 2;
+// After this many nodes, the test goes on only if it fathomed one in least_rate of them.
+constexpr long long trial_calls = 2048;
+constexpr long long least_rate = 64;
 // The lowest coefficient of an exact clique with no member seen yet: above any sum of a row.
 constexpr long long no_choice = 1LL << 60;
 
@@ -178,7 +179,9 @@ bool allocate_propagation(const Problem& problem, Propagation& prop) {
     for (int layer = 0; layer < prop.layers; ++layer)
         for (int j = 1; j <= n; ++j)
             ++prop.free_count[static_cast<std::size_t>(clique_of(prop, layer, n, j))];
-    prop.is_on = prop.cliques > 0;
+    // Only rows that say "exactly one of these" made the test pay: with cliques of "at most
+    // one" alone it fathomed as often, but mostly nodes the other tests fathom anyway.
+    prop.is_on = std::find(prop.is_exact.begin(), prop.is_exact.end(), 1) != prop.is_exact.end();
     return true;
 }
 
@@ -376,9 +379,9 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
     }
     ++prop.calls;
     prop.fathoms += is_empty;
-    static Propagation* last = nullptr;
-    if (last == nullptr && getenv("PROP_STATS")) atexit([] { fprintf(stderr, "prop layers=%d cliques=%d calls=%lld fathoms=%lld\n", last->layers, last->cliques, last->calls, last->fathoms); });
-    last = &prop;
+    // A test that seldom fathoms costs more than it saves: it stops for the rest of the run.
+    if (prop.calls == trial_calls && prop.fathoms * least_rate < prop.calls)
+        prop.is_on = false;
     return is_empty;
 }
 

@@ -204,6 +204,7 @@ struct PipelineStats {
     long long oracle_fathoms = 0;      // of which proved the subtree empty
     long long oracle_witnesses = 0;    // of which found a completion below the incumbent
     long long oracle_nodes = 0;        // their prover nodes
+    long long propagation_fathoms = 0; // the search's nodes fathomed by propagation
 };
 
 // How long the pipeline's short search may run before the prover gets its full budget.

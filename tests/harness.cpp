@@ -249,4 +249,81 @@ Solved solve_text(std::string_view text) {
     return solved;
 }
 
+int least_completion_below(const Problem& problem, const Solution& node, long long bound) {
+    std::vector<int> unfixed;
+    for (int j = 1; j <= problem.n; ++j)
+        if (is_unfixed(node, j))
+            unfixed.push_back(j);
+    std::vector<int> x(node.x.begin(), node.x.begin() + problem.n + 1);
+    long long best = no_value;
+    for (unsigned mask = 0; mask < (1U << unfixed.size()); ++mask) {
+        for (std::size_t k = 0; k < unfixed.size(); ++k)
+            x[unfixed[k]] = static_cast<int>((mask >> k) & 1U);
+        long long z = problem.c[problem.n + 1];
+        for (int j = 1; j <= problem.n; ++j)
+            z += static_cast<long long>(problem.c[j]) * x[j];
+        bool holds = true;
+        for (int i = 1; i <= problem.m && holds; ++i) {
+            long long lhs = 0;
+            for (int j = 1; j <= problem.n; ++j)
+                lhs += static_cast<long long>(problem.a[i][j]) * x[j];
+            holds = lhs <= problem.b[i];
+        }
+        if (holds && z < bound && z < best)
+            best = z;
+    }
+    return static_cast<int>(best);
+}
+
+std::string grid_problem(std::mt19937& random) {
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const int groups = pick(2, 4);
+    const int positions = pick(2, 14 / groups);
+    const int grid = groups * positions;
+    const int n = grid + pick(0, std::min(2, 14 - grid));
+    std::vector<std::string> rows;
+    auto row_over = [&](auto coefficient, const std::string& tail) {
+        std::string row;
+        for (int j = 0; j < n; ++j)
+            row += std::to_string(coefficient(j)) + ' ';
+        rows.push_back(row + tail);
+    };
+    for (int g = 0; g < groups; ++g)
+        row_over([&](int j) { return j < grid && j / positions == g ? 1 : 0; },
+                 pick(0, 3) == 0 ? "<= 1" : "= 1");
+    const bool is_assignment = groups == positions && pick(0, 1) == 0;
+    for (int q = 0; q < positions; ++q)
+        row_over([&](int j) { return j < grid && j % positions == q ? 1 : 0; },
+                 is_assignment ? "= 1" : "<= 1");
+    static const char* const relations[] = {"<=", "<", "=", ">", ">="};
+    const int extra = pick(1, 2);
+    for (int e = 0; e < extra; ++e) {
+        // Either a weight per group times the position, as in a sum of digits, or any numbers.
+        std::vector<int> weight(groups);
+        for (int& w : weight)
+            w = pick(-30, 30);
+        const bool is_weighted = pick(0, 1) == 0;
+        std::vector<int> a(n);
+        long long sum = 0;
+        for (int j = 0; j < n; ++j) {
+            a[j] =
+                is_weighted && j < grid ? weight[j / positions] * (j % positions) : pick(-20, 20);
+            sum += a[j];
+        }
+        const int rhs = static_cast<int>(sum / groups) + pick(-5, 5);
+        row_over([&](int j) { return a[j]; },
+                 std::string(relations[pick(0, 2) == 0 ? 2 : pick(0, 4)]) + ' ' +
+                     std::to_string(rhs));
+    }
+    std::string text = "n = " + std::to_string(n) + ";\nm = " + std::to_string(rows.size()) +
+                       ";\n" + (pick(0, 2) == 0 ? "max" : "min") + " z =";
+    const int low = pick(0, 2) == 0 ? -5 : 0;
+    for (int j = 0; j < n; ++j)
+        text += ' ' + std::to_string(pick(low, 9));
+    text += '\n';
+    for (const std::string& row : rows)
+        text += row + '\n';
+    return text;
+}
+
 } // namespace zoip::testing

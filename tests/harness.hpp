@@ -6,6 +6,7 @@
 #include "solver/solver.hpp"
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,5 +128,16 @@ struct Solved {
 
 // parse_problem, then the solver's steps exactly as the program runs them.
 Solved solve_text(std::string_view text);
+
+// The least value of a feasible completion of the node (x, is_free) of a problem in normal
+// form below `bound`, by enumeration of its unfixed variables with the rows summed afresh;
+// no_value when none.
+int least_completion_below(const Problem& problem, const Solution& node, long long bound);
+
+// A data file whose variables lie on a grid of groups by positions, with a row "= 1" or
+// "<= 1" per group and one "<= 1" per position (an assignment when they match), a few free
+// variables beside the grid, and one or two rows over everything, often an equation with
+// large coefficients; costs of either sign in either sense. At most 14 variables.
+std::string grid_problem(std::mt19937& random);
 
 } // namespace zoip::testing

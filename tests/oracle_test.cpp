@@ -3,6 +3,7 @@
 // the prover's tree rooted at random fixings, and the fast search with the test at every node,
 // each node it fathoms enumerated, on seeded random problems with every relation, both senses
 // and mixed signs.
+#include "harness.hpp"
 #include "problem/problem.hpp"
 #include "solver/fast.hpp"
 #include "solver/oracle.hpp"
@@ -59,33 +60,7 @@ void prepare(const std::string& text, Prepared& p) {
     ASSERT_TRUE(allocate_oracle(p.problem, p.columns, 4, p.oracle));
 }
 
-// The least value of a feasible completion of the node (x, is_free) below `bound`, by
-// enumeration of its unfixed variables with the rows summed afresh; no_value when none.
-int least_completion_below(const Problem& problem, const Solution& node, long long bound) {
-    std::vector<int> unfixed;
-    for (int j = 1; j <= problem.n; ++j)
-        if (is_unfixed(node, j))
-            unfixed.push_back(j);
-    std::vector<int> x(node.x.begin(), node.x.begin() + problem.n + 1);
-    long long best = no_value;
-    for (unsigned mask = 0; mask < (1U << unfixed.size()); ++mask) {
-        for (std::size_t k = 0; k < unfixed.size(); ++k)
-            x[unfixed[k]] = static_cast<int>((mask >> k) & 1U);
-        long long z = problem.c[problem.n + 1];
-        for (int j = 1; j <= problem.n; ++j)
-            z += static_cast<long long>(problem.c[j]) * x[j];
-        bool holds = true;
-        for (int i = 1; i <= problem.m && holds; ++i) {
-            long long lhs = 0;
-            for (int j = 1; j <= problem.n; ++j)
-                lhs += static_cast<long long>(problem.a[i][j]) * x[j];
-            holds = lhs <= problem.b[i];
-        }
-        if (holds && z < bound && z < best)
-            best = z;
-    }
-    return static_cast<int>(best);
-}
+using testing::least_completion_below;
 
 // --- the prover's tree rooted at given fixings
 

@@ -5,6 +5,7 @@
 // z* + 1 up to 2147483647. The pipeline runs once more with the prover's emptiness test inside
 // the search at every node, under budgets so small that it proves, finds a witness or gives up.
 #include "driver/report.hpp"
+#include "harness.hpp"
 #include "problem/problem.hpp"
 #include "solver/fast.hpp"
 #include "solver/prove.hpp"
@@ -30,6 +31,7 @@ struct Family {
     int cost_high;
     int coefficient_max; // coefficients in [-max, max], or [0, max] when !mixed_signs
     bool mixed_signs;
+    bool is_grid = false; // the grid problems of the harness instead, where propagation fathoms
 };
 
 std::ostream& operator<<(std::ostream& out, const Family& family) {
@@ -37,6 +39,8 @@ std::ostream& operator<<(std::ostream& out, const Family& family) {
 }
 
 std::string random_problem(const Family& family, std::mt19937& random) {
+    if (family.is_grid)
+        return testing::grid_problem(random);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     const int n = pick(1, family.max_n);
     const int m = pick(0, family.max_m);
@@ -197,6 +201,7 @@ const Family families[] = {
     {"tie_heavy_costs", 7, 3000, 14, 5, -1, 2, 3, true},
     {"zero_one_costs", 11, 1500, 14, 5, 0, 1, 2, true},
     {"knapsacks_and_covers", 13, 1500, 14, 4, 1, 40, 30, false},
+    {"grids", 17, 1500, 14, 0, 0, 0, 0, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, StartValue, ::testing::ValuesIn(families),
