@@ -79,7 +79,8 @@ struct DualSimplex {
 
 // The propagation test's rows, by rows and by columns, its cliques and its scratch.
 struct Propagation {
-    bool is_on = false;                    // the problem has a clique: the test runs
+    bool is_on = false;                    // the test runs: the problem has an exact clique,
+                                           //   and the test has paid so far
     std::vector<int> row_begin;            // [1..m+1] where row i starts in entry_column
     std::vector<int> entry_column;         // column j of each non-zero, by row
     std::vector<int> entry_value;          // a[i][j] of each non-zero, by row
@@ -224,8 +225,8 @@ bool resume_fast_search(Problem& problem, Solution& node, Solution& incumbent, W
 // Empties the stack of a search paused or stopped early: every variable unfixed at 0 again.
 void clear_stack(Solution& node);
 
-// test_node on the kept state, then the exact bounds. True when fathomed, and node.fathomed_by
-// names the test or the bound.
+// test_node on the kept state, then propagation where it runs, then the exact bounds. True when
+// fathomed, and node.fathomed_by names the test or the bound.
 bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Workspace& work);
 
 // build_candidates and choose_variable in one pass over the columns: sets node.chosen and

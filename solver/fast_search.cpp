@@ -1,7 +1,8 @@
 // The fast search's loop and its two per-node steps: the node test, which runs the three
-// textbook tests on the kept state and leaves the rest to the exact bounds of 'bounds.cpp',
-// and the branching choice, which makes the textbook choice in one pass over the columns. The
-// loop is a template over what watches it, as the textbook's in 'search.cpp'.
+// textbook tests on the kept state and leaves the rest to the propagation of 'propagate.cpp'
+// and the exact bounds of 'bounds.cpp', and the branching choice, which makes the textbook choice
+// in one pass over the columns. The loop is a template over what watches it, as the textbook's in
+// 'search.cpp'.
 #include "solver/fast.hpp"
 
 #include <algorithm>

@@ -1,9 +1,16 @@
-// Propagation through the rows, as an emptiness test of the fast search. From the node's fixed
-// variables, a variable that no completion beating the incumbent can set to 1 (or to 0) is
+// Propagation through the rows, as an emptiness test of the fast search. From the node's
+// decisions, a variable that no completion beating the incumbent can set to 1 (or to 0) is
 // fixed so, and the rows that read it are looked at again, until nothing moves or a row can no
-// longer be met. Each row's least activity counts the variables of a clique (a row "sum x <= 1"
-// of the data, so at most one of them is 1) as one choice: the most negative coefficient among
-// them, or none. All of it is integer arithmetic: a fathom is a proof.
+// longer be met. Each row's least activity counts the variables of a clique (a row
+// "sum x <= 1" of the data, so at most one of them is 1) as one choice: the most negative
+// coefficient among them, or none; for an exact clique (a row "sum x >= 1" over the same
+// variables too) the lowest coefficient, zero only for a member outside the row. Cliques come in
+// up to two layers, so that an assignment's groups and positions both count. All of it is
+// integer arithmetic: a fathom is a proof.
+//
+// A node starts from its parent's fixed point, kept on a trail: the search goes depth first,
+// so the parent of a node of depth d is the last node of depth d - 1 that propagation left
+// open, and only the last decision is new.
 #include "solver/fast.hpp"
 
 #include <algorithm>
@@ -110,7 +117,7 @@ void find_cliques(const Problem& problem, Propagation& prop) {
                 prop.row_layers[i] |= 1 << layer;
         }
         if (prop.row_layers[i] == 0)
-            prop.row_layers[i] = prop.layers == 2 && (prop.row_layers[i] & 1) ? 1 : 3;
+            prop.row_layers[i] = static_cast<unsigned char>((1 << prop.layers) - 1);
     }
 }
 
@@ -119,35 +126,45 @@ void find_cliques(const Problem& problem, Propagation& prop) {
 bool allocate_propagation(const Problem& problem, Propagation& prop) {
     const int n = problem.n;
     const int m = problem.m;
+    prop.is_on = false;
+    if (!try_allocate([&] {
+            prop.clique_of.resize(2 * (n + 1));
+            prop.is_exact.resize(2 * n + 2);
+            prop.row_layers.resize(m + 1);
+            find_cliques(problem, prop);
+        }))
+        return false;
+    // Only rows that say "exactly one of these" are worth the test. With cliques of "at most
+    // one" alone it sped up the search by itself on three instances, but on a fourth (548
+    // variables) it changed where the prover's emptiness test was called, and the whole run
+    // took three times as long.
+    if (std::find(prop.is_exact.begin(), prop.is_exact.end(), 1) == prop.is_exact.end())
+        return true;
     long long nonzeros = 0;
     for (int i = 1; i <= m; ++i)
         for (int j = 1; j <= n; ++j)
             nonzeros += problem.a[i][j] != 0;
-    const bool ok = try_allocate([&] {
-        prop.row_begin.assign(m + 2, 0);
-        prop.entry_column.resize(nonzeros);
-        prop.entry_value.resize(nonzeros);
-        prop.column_begin.assign(n + 2, 0);
-        prop.entry_row.resize(nonzeros);
-        prop.clique_of.resize(2 * (n + 1));
-        prop.state.resize(n + 1);
-        prop.room.resize(m + 1);
-        prop.low.resize(2 * n + 2);
-        prop.second.resize(2 * n + 2);
-        prop.stamp.assign(2 * n + 2, 0);
-        prop.seen.resize(2 * n + 2);
-        prop.free_count.assign(2 * n + 2, 0);
-        prop.is_exact.resize(2 * n + 2);
-        prop.touched.resize(n);
-        prop.queue.resize(m);
-        prop.row_layers.resize(m + 1);
-        prop.trail.resize(n);
-        prop.mark.resize(n + 1);
-        prop.by_cost_down.resize(n);
-        prop.ones.resize(2 * n + 2);
-        prop.is_queued.assign(m + 1, 0);
-    });
-    if (!ok)
+    if (!try_allocate([&] {
+            prop.row_begin.assign(m + 2, 0);
+            prop.entry_column.resize(nonzeros);
+            prop.entry_value.resize(nonzeros);
+            prop.column_begin.assign(n + 2, 0);
+            prop.entry_row.resize(nonzeros);
+            prop.state.resize(n + 1);
+            prop.room.resize(m + 1);
+            prop.low.resize(2 * n + 2);
+            prop.second.resize(2 * n + 2);
+            prop.stamp.assign(2 * n + 2, 0);
+            prop.seen.resize(2 * n + 2);
+            prop.free_count.assign(2 * n + 2, 0);
+            prop.touched.resize(n);
+            prop.queue.resize(m);
+            prop.trail.resize(n);
+            prop.mark.resize(n + 1);
+            prop.by_cost_down.resize(n);
+            prop.ones.assign(2 * n + 2, 0);
+            prop.is_queued.assign(m + 1, 0);
+        }))
         return false;
     int at = 0;
     for (int i = 1; i <= m; ++i) {
@@ -169,19 +186,15 @@ bool allocate_propagation(const Problem& problem, Propagation& prop) {
                 prop.entry_row[at++] = i;
     }
     prop.column_begin[n + 1] = at;
-    find_cliques(problem, prop);
     for (int j = 1; j <= n; ++j)
         prop.by_cost_down[j - 1] = j;
     std::stable_sort(prop.by_cost_down.begin(), prop.by_cost_down.end(),
                      [&](int p, int q) { return problem.c[p] > problem.c[q]; });
     std::fill(prop.state.begin(), prop.state.end(), unfixed);
-    std::fill(prop.ones.begin(), prop.ones.end(), 0);
     for (int layer = 0; layer < prop.layers; ++layer)
         for (int j = 1; j <= n; ++j)
             ++prop.free_count[static_cast<std::size_t>(clique_of(prop, layer, n, j))];
-    // Only rows that say "exactly one of these" made the test pay: with cliques of "at most
-    // one" alone it fathomed as often, but mostly nodes the other tests fathom anyway.
-    prop.is_on = std::find(prop.is_exact.begin(), prop.is_exact.end(), 1) != prop.is_exact.end();
+    prop.is_on = true;
     return true;
 }
 
