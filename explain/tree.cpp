@@ -38,7 +38,7 @@ const char* fathom_colour(Fathom fathom) {
     case Fathom::surrogate:
         return "#80cdc1";
     case Fathom::propagation:
-        return "#b8e186";
+        return "#f1b6da";
     case Fathom::oracle:
         return "#dfc27d";
     case Fathom::open:
