@@ -116,6 +116,8 @@ struct Propagation {
     std::vector<unsigned char> is_queued;  // [1..m] row i is on it
     long long calls = 0;                   // nodes the test ran at
     long long fathoms = 0;                 // nodes it fathomed
+    long long sampled = 0;                 // of which the bounds looked at too, on trial
+    long long also_bounded = 0;            // of which the bounds fathomed too
 };
 
 // The fast search's state: what the textbook steps recompute at every node, kept up to date
@@ -252,6 +254,10 @@ Fathom no_completion_improves(const Problem& problem, const Solution& node, Work
 
 // Sizes the propagation test and finds the problem's cliques. False when memory runs out.
 bool allocate_propagation(const Problem& problem, Propagation& prop);
+
+// True for one in a few of the fathoms of the test's trial, counted as sampled: the caller then
+// adds to also_bounded when the bounds fathom the node too.
+bool is_sampled_fathom(Propagation& prop);
 
 // Forgets the fixed points of an earlier search: the next node starts from nothing fixed.
 void start_propagation(Propagation& prop);

@@ -178,9 +178,15 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
             return fathom(node, Fathom::infeasible);
 
     const long long gap = static_cast<long long>(incumbent.z) - node.z;
-    if (work.propagation.is_on &&
-        propagation_proves_empty(problem, node, incumbent.z, work.propagation))
+    Propagation& propagation = work.propagation;
+    if (propagation.is_on && propagation_proves_empty(problem, node, incumbent.z, propagation)) {
+        // On trial, the bounds look at some of its fathoms too: it must fathom where they do
+        // not, or it only adds its cost.
+        if (is_sampled_fathom(propagation))
+            propagation.also_bounded +=
+                no_completion_improves(problem, node, work, gap) != Fathom::open;
         return fathom(node, Fathom::propagation);
+    }
     return fathom(node, no_completion_improves(problem, node, work, gap));
 }
 

@@ -22,9 +22,16 @@ namespace {
 constexpr signed char at_zero = 0;
 constexpr signed char at_one = 1;
 constexpr signed char unfixed = 2;
-// After this many nodes, the test goes on only if it fathomed one in least_rate of them.
-constexpr long long trial_calls = 2048;
+// After this many nodes (its trial), the test goes on only if it fathomed one in least_rate of
+// them, and if of its fathoms sampled meanwhile (one in sample_every) the bounds would have
+// fathomed less than bounded_share.
+constexpr long long trial_calls = 256;
 constexpr long long least_rate = 64;
+constexpr long long sample_every = 4;
+constexpr struct {
+    long long numerator;
+    long long denominator;
+} bounded_share = {3, 4};
 // The lowest coefficient of an exact clique with no member seen yet: above any sum of a row.
 constexpr long long no_choice = 1LL << 60;
 
@@ -332,6 +339,13 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
 
 } // namespace
 
+bool is_sampled_fathom(Propagation& prop) {
+    if (prop.calls > trial_calls || prop.fathoms % sample_every != 0)
+        return false;
+    ++prop.sampled;
+    return true;
+}
+
 void start_propagation(Propagation& prop) {
     prop.depth = -1;
     prop.lowest_mark = 0;
@@ -392,8 +406,11 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
     }
     ++prop.calls;
     prop.fathoms += is_empty;
-    // A test that seldom fathoms costs more than it saves: it stops for the rest of the run.
-    if (prop.calls == trial_calls && prop.fathoms * least_rate < prop.calls)
+    // A test that seldom fathoms, or that fathoms only where the bounds would have, costs more
+    // than it saves: it stops for the rest of the run.
+    if (prop.calls == trial_calls &&
+        (prop.fathoms * least_rate < prop.calls ||
+         prop.also_bounded * bounded_share.denominator >= prop.sampled * bounded_share.numerator))
         prop.is_on = false;
     return is_empty;
 }
