@@ -9,20 +9,20 @@ set xlabel 'n (variables)'
 set ylabel 'seconds'
 set yrange [1e-3:60]
 $d_knapsack_0 << EOD
-10 0.000710237
-15 0.000727389
-20 0.000821931
-25 0.00107658
-30 0.00351642
-35 0.00159577
-40 0.00179043
-45 0.00188435
-50 0.0014406
-55 0.00382364
-60 0.00411177
-70 0.00858753
-80 0.00541174
-100 0.0382559
+10 0.000739943
+15 0.000754144
+20 0.000897438
+25 0.00118055
+30 0.00432547
+35 0.0017588
+40 0.00210235
+45 0.00237035
+50 0.00171722
+55 0.00465215
+60 0.00512659
+70 0.0102707
+80 0.00687238
+100 0.0446624
 EOD
 $d_knapsack_1 << EOD
 10 0.00318296
@@ -123,10 +123,10 @@ EOD
 set title 'knapsack'
 plot $d_knapsack_0 using 1:2 with linespoints lw 2 pt 4 lc rgb '#d62728' title 'zoip' noenhanced, $d_knapsack_1 using 1:2 with linespoints lw 2 pt 5 lc rgb '#1f77b4' title 'glpsol' noenhanced, $d_knapsack_2 using 1:2 with linespoints lw 2 pt 6 lc rgb '#2ca02c' title 'cbc' noenhanced, $d_knapsack_3 using 1:2 with linespoints lw 2 pt 7 lc rgb '#ff7f0e' title 'lp_solve' noenhanced, $d_knapsack_4 using 1:2 with linespoints lw 2 pt 8 lc rgb '#9467bd' title 'symphony' noenhanced, $d_knapsack_5 using 1:2 with linespoints lw 2 pt 9 lc rgb '#d62728' title 'highs' noenhanced, $d_knapsack_6 using 1:2 with linespoints lw 2 pt 10 lc rgb '#1f77b4' title 'highs_solve' noenhanced, 20 with lines dt 2 lc 'black' notitle
 $d_knapsack10_0 << EOD
-60 0.0102086
-70 0.0543321
-80 0.00666391
-100 0.0912191
+60 0.0108076
+70 0.0484137
+80 0.00830067
+100 0.0961274
 EOD
 $d_knapsack10_1 << EOD
 60 0.0151499
@@ -167,22 +167,22 @@ EOD
 set title 'knapsack10'
 plot $d_knapsack10_0 using 1:2 with linespoints lw 2 pt 4 lc rgb '#d62728' title 'zoip' noenhanced, $d_knapsack10_1 using 1:2 with linespoints lw 2 pt 5 lc rgb '#1f77b4' title 'glpsol' noenhanced, $d_knapsack10_2 using 1:2 with linespoints lw 2 pt 6 lc rgb '#2ca02c' title 'cbc' noenhanced, $d_knapsack10_3 using 1:2 with linespoints lw 2 pt 7 lc rgb '#ff7f0e' title 'lp_solve' noenhanced, $d_knapsack10_4 using 1:2 with linespoints lw 2 pt 8 lc rgb '#9467bd' title 'symphony' noenhanced, $d_knapsack10_5 using 1:2 with linespoints lw 2 pt 9 lc rgb '#d62728' title 'highs' noenhanced, $d_knapsack10_6 using 1:2 with linespoints lw 2 pt 10 lc rgb '#1f77b4' title 'highs_solve' noenhanced, 20 with lines dt 2 lc 'black' notitle
 $d_covering_0 << EOD
-10 0.000651972
-15 0.000675962
-20 0.000670632
-25 0.000816656
-30 0.000877349
-35 0.00085615
-40 0.000999099
-45 0.00120974
-50 0.00136487
-55 0.00131015
-60 0.00148389
-65 0.00161471
-70 0.00181202
-75 0.00190033
-80 0.00192196
-100 0.00325618
+10 0.0007814
+15 0.000769554
+20 0.000779852
+25 0.000905297
+30 0.00100457
+35 0.00104002
+40 0.0012341
+45 0.00133719
+50 0.00142486
+55 0.00142518
+60 0.00164184
+65 0.00168434
+70 0.00171164
+75 0.00184712
+80 0.00213684
+100 0.00368192
 EOD
 $d_covering_1 << EOD
 10 0.00293961
@@ -295,11 +295,11 @@ EOD
 set title 'covering'
 plot $d_covering_0 using 1:2 with linespoints lw 2 pt 4 lc rgb '#d62728' title 'zoip' noenhanced, $d_covering_1 using 1:2 with linespoints lw 2 pt 5 lc rgb '#1f77b4' title 'glpsol' noenhanced, $d_covering_2 using 1:2 with linespoints lw 2 pt 6 lc rgb '#2ca02c' title 'cbc' noenhanced, $d_covering_3 using 1:2 with linespoints lw 2 pt 7 lc rgb '#ff7f0e' title 'lp_solve' noenhanced, $d_covering_4 using 1:2 with linespoints lw 2 pt 8 lc rgb '#9467bd' title 'symphony' noenhanced, $d_covering_5 using 1:2 with linespoints lw 2 pt 9 lc rgb '#d62728' title 'highs' noenhanced, $d_covering_6 using 1:2 with linespoints lw 2 pt 10 lc rgb '#1f77b4' title 'highs_solve' noenhanced, 20 with lines dt 2 lc 'black' notitle
 $d_mixed_0 << EOD
-10 0.000703349
-15 0.00123084
-20 0.0018743
-25 0.000982472
-30 0.331077
+10 0.000693831
+15 0.00130613
+20 0.00209058
+25 0.00103199
+30 0.337157
 EOD
 $d_mixed_1 << EOD
 10 0.00274176
