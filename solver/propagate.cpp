@@ -268,6 +268,16 @@ void fix_costly(const Problem& problem, Propagation& prop, int& waiting) {
     }
 }
 
+// Clique g's two lowest coefficients in the row looked at, with a among them.
+void keep_lowest(Propagation& prop, int g, long long a) {
+    if (a < prop.low[g]) {
+        prop.second[g] = prop.low[g];
+        prop.low[g] = a;
+    } else if (a < prop.second[g]) {
+        prop.second[g] = a;
+    }
+}
+
 // Row i seen through one layer of cliques: its least activity over the unfixed variables, per
 // clique its lowest coefficient, or 0 when the clique may be left empty (a clique with a 1
 // already leaves the rest at 0). False when even that exceeds the row's room. Then each
@@ -295,26 +305,15 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
             prop.touched[touched++] = g;
         }
         ++prop.seen[g];
-        if (a < prop.low[g]) {
-            prop.second[g] = prop.low[g];
-            prop.low[g] = a;
-        } else if (a < prop.second[g]) {
-            prop.second[g] = a;
-        }
+        keep_lowest(prop, g, a);
     }
     long long least = 0;
     for (int t = 0; t < touched; ++t) {
         const int g = prop.touched[t];
         // The members of an exact clique outside this row have coefficient 0 here.
         const int outside = prop.is_exact[g] ? prop.free_count[g] - prop.seen[g] : 0;
-        for (int z = 0; z < outside && z < 2; ++z) {
-            if (0 < prop.low[g]) {
-                prop.second[g] = prop.low[g];
-                prop.low[g] = 0;
-            } else if (0 < prop.second[g]) {
-                prop.second[g] = 0;
-            }
-        }
+        for (int z = 0; z < outside && z < 2; ++z)
+            keep_lowest(prop, g, 0);
         least += prop.low[g];
     }
     const long long room = prop.room[i];
