@@ -10,7 +10,9 @@
 // --textbook runs the textbook search instead, --fast the fast search from 2147483647 alone;
 // --max-nodes N (with --fast) pauses the fast search once it has evaluated N nodes, so that a
 // profile of a long search costs a fixed number of nodes; --no-oracle runs the pipeline
-// without the search's emptiness test by the prover, which the program runs.
+// without the search's emptiness test by the prover, which the program runs; --cold-lp and
+// --warm-lp run it with the search's surrogate rows from one LP only, where the program lets
+// a timed trial choose (the last two figures: the search's LPs, and those by the warm one).
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
@@ -99,14 +101,19 @@ int main(int argc, char** argv) {
     const Method method = option == "--textbook" ? Method::textbook
                           : option == "--fast"   ? Method::fast
                                                  : Method::pipeline;
-    const bool is_without_oracle = option == "--no-oracle";
+    PipelineLimits limits;
+    if (option == "--no-oracle")
+        limits.oracle_budget = 0;
+    if (option == "--cold-lp" || option == "--warm-lp")
+        limits.search_lp = option == "--cold-lp" ? SearchLp::cold : SearchLp::warm;
+    const bool is_limited =
+        option == "--no-oracle" || option == "--cold-lp" || option == "--warm-lp";
     if ((argc != 2 &&
-         !(argc == 3 && (option == "--textbook" || option == "--fast" || is_without_oracle))) ||
+         !(argc == 3 && (option == "--textbook" || option == "--fast" || is_limited))) ||
         max_nodes <= 0) {
-        std::fputs(
-            "usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --no-oracle] "
-            "dados.txt\n",
-            stderr);
+        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --no-oracle "
+                   "| --cold-lp | --warm-lp] dados.txt\n",
+                   stderr);
         return 2;
     }
     Problem problem;
@@ -123,10 +130,10 @@ int main(int argc, char** argv) {
             return 1;
         fast_search_until(problem, node, incumbent, work, no_search_stop, max_nodes);
         to_given_variables(problem, incumbent);
-    } else if (is_without_oracle) {
-        // The pipeline without the search's emptiness test by the prover.
+    } else if (is_limited) {
+        // The pipeline without the search's emptiness test by the prover, or with one LP.
         if (!bring_to_normal_form(problem, node, incumbent) ||
-            !run_pipeline(problem, node, incumbent, stats, {.oracle_budget = 0}))
+            !run_pipeline(problem, node, incumbent, stats, limits))
             return 1;
         to_given_variables(problem, incumbent);
     } else if (!solve_problem(problem, node, incumbent, method, nullptr, &stats)) {
@@ -151,6 +158,7 @@ int main(int argc, char** argv) {
                     "oracle_nodes=%lld propagation_fathoms=%lld",
                     stats.oracle_calls, stats.oracle_fathoms, stats.oracle_witnesses,
                     stats.oracle_nodes, stats.propagation_fathoms);
+        std::printf(" lp_solves=%lld warm_lp_solves=%lld", stats.lp_solves, stats.warm_lp_solves);
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }

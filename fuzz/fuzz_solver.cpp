@@ -97,8 +97,9 @@ void check_solution(zoip::Problem& problem) {
         !allocate_solution(problem, tested_incumbent) ||
         !solve_by_prover(proved_problem, proved_node, proved_incumbent, proved_stats,
                          {.short_search_nodes = 0, .fast_search_only_n = 0}) ||
-        !solve_by_prover(paused_problem, paused_node, paused_incumbent, paused_stats,
-                         {.short_search_nodes = 3, .fast_search_only_n = 0}) ||
+        !solve_by_prover(
+            paused_problem, paused_node, paused_incumbent, paused_stats,
+            {.short_search_nodes = 3, .fast_search_only_n = 0, .search_lp = SearchLp::warm}) ||
         !solve_by_prover(tested_problem, tested_node, tested_incumbent, tested_stats,
                          tested_limits) ||
         !solve_problem(problem, node, incumbent, Method::pipeline, nullptr, &stats) ||

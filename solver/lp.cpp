@@ -3,9 +3,17 @@
 // a y <= slack and 0 <= y <= 1 over the variables that can still improve. Costs are >= 0, so
 // the slack basis is dual feasible and no first phase is needed. Floating point, with capped
 // iterations: the result only guides the exact bounds.
+//
+// The same LP can also be solved by the prover's LP ('prover_lp.cpp'), which keeps its basis
+// from one solve to the next: a node differs from the node solved before by a few bounds, so a
+// few pivots repair it, where the LP here starts again from the slack basis, but on the rows
+// that can bind and the columns that can improve only. Which is faster depends on the problem
+// (stein45: the warm one, 4.5 s against 7.5 s; a small dense problem with equations: this one,
+// by 30%), so in the pipeline a timed trial decides, now and then, which solves.
 #include "solver/fast.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace zoip {
@@ -20,6 +28,13 @@ constexpr int lp_row_limit = 400;
 constexpr long long lp_entry_limit = 4'000'000;
 // One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
 constexpr int kept_limit = 1500;
+
+// The trial of the two LPs: blocks of this many solves, alternately by each, this many blocks
+// in all; the first trial starts at once, the next one after first_retrial solves, each later
+// one after four times as many as the one before.
+constexpr int trial_block = 16;
+constexpr int trial_blocks = 16;
+constexpr long long first_retrial = 4096;
 
 // How one LP ended: optimal, infeasible with row `row` as the proof, or at the iteration cap.
 struct Outcome {
@@ -414,6 +429,75 @@ bool solution_fits(const Problem& problem, const Solution& node, Workspace& work
     return true;
 }
 
+// --- which LP solves
+
+// Whether this solve goes to the warm LP. In a trial the blocks alternate, the cold LP first;
+// once it ends, the faster per solve goes on alone until the next one.
+bool chooses_warm(DualSimplex& lp) {
+    if (lp.use != SearchLp::by_trial)
+        return lp.use == SearchLp::warm;
+    const long long into = lp.solves - lp.trial_start;
+    const long long length = static_cast<long long>(trial_block) * trial_blocks;
+    if (into < 0)
+        return lp.prefers_warm;
+    if (into < length)
+        return (into / trial_block) % 2 == 1;
+    // The trial just ended: compare, and schedule the next one.
+    lp.prefers_warm = lp.trial_seconds[1] * static_cast<double>(lp.trial_solves[0]) <
+                      lp.trial_seconds[0] * static_cast<double>(lp.trial_solves[1]);
+    lp.trial_seconds[0] = lp.trial_seconds[1] = 0;
+    lp.trial_solves[0] = lp.trial_solves[1] = 0;
+    lp.trial_start = lp.trial_start == 0 ? first_retrial : 4 * lp.trial_start;
+    return lp.prefers_warm;
+}
+
+bool is_in_trial(const DualSimplex& lp) {
+    const long long into = lp.solves - lp.trial_start;
+    return lp.use == SearchLp::by_trial && into >= 0 &&
+           into < static_cast<long long>(trial_block) * trial_blocks;
+}
+
+// The node's LP by the dual simplex from the slack basis, on the rows that can bind and the
+// columns that can improve. Returns whether it ended optimal.
+bool solve_cold(const Problem& problem, const Solution& node, Workspace& work, long long gap) {
+    DualSimplex& lp = work.lp;
+    const int structural = choose_columns(problem, node, lp, work.n, gap);
+    choose_rows(problem, work, lp, structural);
+    const int width = structural + lp.active;
+    load_slack_basis(problem, lp, structural, width);
+    const Tableau tableau{problem, work, lp, structural, width};
+    // A dense matrix would have most rows written out by the first pivots anyway.
+    if (!work.is_sparse)
+        for (int r = 0; r < lp.active; ++r)
+            write_row(tableau, r);
+    const Outcome outcome = iterate(tableau);
+    read_multipliers(tableau, outcome);
+    if (outcome.optimal)
+        read_solution(lp, structural);
+    return outcome.optimal;
+}
+
+// The same LP by the prover's, from the basis it was left with: its multipliers, and its
+// solution over the columns that can improve (the others lie at their fixed bounds).
+bool solve_warm(const Problem& problem, const Solution& node, Workspace& work, long long gap) {
+    DualSimplex& lp = work.lp;
+    const bool is_optimal = solve_prover_lp(problem, lp.warm, node, gap) == LpResult::optimal;
+    std::copy(lp.warm.multiplier.begin(), lp.warm.multiplier.begin() + work.m + 1,
+              lp.multiplier.begin());
+    ++lp.warm_solves;
+    if (!is_optimal)
+        return false;
+    int count = 0;
+    for (int j = 1; j <= work.n; ++j) {
+        const bool improves = is_unfixed(node, j) && problem.c[j] < gap;
+        lp.relaxed[j] = improves ? lp.warm.solution[j] : 0.0;
+        if (lp.relaxed[j] > tolerance)
+            lp.support[++count] = j;
+    }
+    lp.support[0] = count;
+    return true;
+}
+
 } // namespace
 
 bool allocate_lp(const Problem& problem, DualSimplex& lp) {
@@ -481,22 +565,31 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     DualSimplex& lp = work.lp;
     if (lp.rows == 0)
         return false;
-    const int structural = choose_columns(problem, node, lp, work.n, gap);
-    choose_rows(problem, work, lp, structural);
-    const int width = structural + lp.active;
-    load_slack_basis(problem, lp, structural, width);
-    const Tableau tableau{problem, work, lp, structural, width};
-    // A dense matrix would have most rows written out by the first pivots anyway.
-    if (!work.is_sparse)
-        for (int r = 0; r < lp.active; ++r)
-            write_row(tableau, r);
-    const Outcome outcome = iterate(tableau);
-    read_multipliers(tableau, outcome);
-    lp.has_relaxed = outcome.optimal;
-    if (outcome.optimal) {
-        read_solution(lp, structural);
-        keep_solution(lp, work.n, node.depth, lp.relaxed.data(), lp.support.data());
+    const bool is_timed = is_in_trial(lp);
+    const bool is_warm = chooses_warm(lp);
+    const auto start =
+        is_timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    lp.has_relaxed =
+        is_warm ? solve_warm(problem, node, work, gap) : solve_cold(problem, node, work, gap);
+    if (is_timed) {
+        const auto end = std::chrono::steady_clock::now();
+        lp.trial_seconds[is_warm] += std::chrono::duration<double>(end - start).count();
+        ++lp.trial_solves[is_warm];
     }
+    ++lp.solves;
+    if (lp.has_relaxed)
+        keep_solution(lp, work.n, node.depth, lp.relaxed.data(), lp.support.data());
+    return true;
+}
+
+bool allocate_warm_lp(const Problem& problem, SearchLp use, DualSimplex& lp) {
+    lp.use = SearchLp::cold;
+    if (lp.rows == 0 || use == SearchLp::cold)
+        return true;
+    if (!allocate_prover_lp(problem, lp.warm))
+        return false;
+    if (lp.warm.rows == lp.rows)
+        lp.use = use;
     return true;
 }
 

@@ -141,6 +141,13 @@ void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
     stats.oracle_nodes = oracle.nodes;
 }
 
+// What the search's own tests did: propagation's fathoms and the LPs of its surrogate rows.
+void add_search_stats(const Workspace& work, PipelineStats& stats) {
+    stats.propagation_fathoms += work.propagation.fathoms;
+    stats.lp_solves += work.lp.solves;
+    stats.warm_lp_solves += work.lp.warm_solves;
+}
+
 // The prover's turn: problem.slack holds the search's slacks, which it keeps aside while the
 // prover's own (kept aside between turns) are in place. Adds to the statistics.
 ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
@@ -175,12 +182,12 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         fast_search(problem, node, incumbent, work);
         stats.search_nodes = node.evaluated;
         stats.last_incumbent_node = incumbent.stored_at;
-        stats.propagation_fathoms = work.propagation.fathoms;
+        add_search_stats(work, stats);
         return true;
     }
     if (!build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
         !allocate_prover(problem, prover) || !allocate_workspace(problem, work) ||
-        !try_allocate([&] {
+        !allocate_warm_lp(problem, limits.search_lp, work.lp) || !try_allocate([&] {
             search_slack.resize(problem.slack.size());
             prover_slack.resize(problem.slack.size());
             prover.best.x.resize(problem.n + 1);
@@ -258,7 +265,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         clear_stack(node);
         incumbent.z = no_value;
         add_oracle_stats(oracle, stats);
-        stats.propagation_fathoms = work.propagation.fathoms;
+        add_search_stats(work, stats);
         return true;
     }
 
@@ -279,7 +286,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     const bool is_met = proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;
     stats.stopped_early = proof == ProofStatus::optimal && is_met;
     add_oracle_stats(oracle, stats);
-    stats.propagation_fathoms = work.propagation.fathoms;
+    add_search_stats(work, stats);
     if (is_met || best == no_value) {
         stats.last_incumbent_node = incumbent.stored_at;
         return true;
@@ -294,7 +301,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     fast_search(problem, node, incumbent, work);
     stats.search_nodes = node.evaluated;
     stats.last_incumbent_node = incumbent.stored_at;
-    stats.propagation_fathoms += work.propagation.fathoms;
+    add_search_stats(work, stats);
     return true;
 }
 

@@ -158,6 +158,10 @@ inline bool is_negated_literal(int n, int l) {
 // How a solve of the prover's LP ended.
 enum class LpResult { optimal, infeasible, stopped };
 
+// Which LP guides the fast search's surrogate rows: its own, solved afresh from the slack basis
+// at every node, or the prover's, kept from node to node; by a timed trial, or one of them.
+enum class SearchLp { by_trial, warm, cold };
+
 // What the prover ends with.
 enum class ProofStatus {
     optimal,    // best.z is the optimum: no feasible assignment has a smaller value
@@ -205,19 +209,22 @@ struct PipelineStats {
     long long oracle_witnesses = 0;    // of which found a completion below the incumbent
     long long oracle_nodes = 0;        // their prover nodes
     long long propagation_fathoms = 0; // the search's nodes fathomed by propagation
+    long long lp_solves = 0;           // the search's LPs solved
+    long long warm_lp_solves = 0;      // of which by the LP kept from node to node
 };
 
 // How long the pipeline's short search may run before the prover gets its full budget.
 struct PipelineLimits {
-    long long short_search_nodes = 20000; // at most; 0: no short search, the prover decides
-                                          // (tests: a few, to pause and resume the search)
-    int fast_search_only_n = 20;          // up to this n the fast search alone runs: it is done
-                                          // before the heuristic and the prover would start
-    long long oracle_budget = 20000;      // prover nodes per emptiness test of the search at
-                                          // most (it decides itself where a test pays); 0: no
-                                          // such test
-    long long oracle_every = 0;           // tests: an emptiness test at every k-th search node,
-                                          // whatever its share of the work (0: by its share)
+    long long short_search_nodes = 20000;    // at most; 0: no short search, the prover decides
+                                             // (tests: a few, to pause and resume the search)
+    int fast_search_only_n = 20;             // up to this n the fast search alone runs: it is done
+                                             // before the heuristic and the prover would start
+    long long oracle_budget = 20000;         // prover nodes per emptiness test of the search at
+                                             // most (it decides itself where a test pays); 0: no
+                                             // such test
+    long long oracle_every = 0;              // tests: an emptiness test at every k-th search node,
+                                             // whatever its share of the work (0: by its share)
+    SearchLp search_lp = SearchLp::by_trial; // the LP of the search's surrogate rows
 };
 
 // --- in 'heuristic.cpp'

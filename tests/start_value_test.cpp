@@ -98,15 +98,17 @@ Printed solve_and_print(const std::string& text, Run run, int start, long long o
     } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause ||
                run == Run::pipeline_with_oracle) {
         // The prover and the early stop decide every problem, not only the harder ones; with
-        // a pause, the short search stops after three nodes and resumes after the prover; with
-        // the oracle, every node of the search is tested.
+        // a pause, the short search stops after three nodes and resumes after the prover, and
+        // its surrogate rows come from the warm LP alone; with the oracle, every node of the
+        // search is tested.
         EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
         const bool is_oracle = run == Run::pipeline_with_oracle;
-        const PipelineLimits limits{.short_search_nodes =
-                                        run == Run::pipeline_without_short_search ? 0 : 3,
-                                    .fast_search_only_n = 0,
-                                    .oracle_budget = is_oracle ? oracle_budget : 0,
-                                    .oracle_every = is_oracle ? 1 : 0};
+        const PipelineLimits limits{
+            .short_search_nodes = run == Run::pipeline_without_short_search ? 0 : 3,
+            .fast_search_only_n = 0,
+            .oracle_budget = is_oracle ? oracle_budget : 0,
+            .oracle_every = is_oracle ? 1 : 0,
+            .search_lp = run == Run::pipeline_with_pause ? SearchLp::warm : SearchLp::by_trial};
         EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
         to_given_variables(problem, incumbent);
     } else {
@@ -139,6 +141,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     int infeasible = 0;
     int stopped = 0;
     int resumed = 0;
+    long long warm_solves = 0;
     long long oracle_outcomes[3] = {0, 0, 0}; // fathoms, witnesses, budgets run out
     for (int k = 0; k < family.count; ++k) {
         const std::string text = random_problem(family, random);
@@ -164,6 +167,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
         ASSERT_EQ(paused.block, textbook.block) << "pipeline with a paused search";
         ASSERT_FALSE(paused.stats.fell_back) << "the resumed search missed the verified value";
         resumed += paused.stats.short_search_nodes > 0 && paused.stats.prover_nodes > 1;
+        warm_solves += paused.stats.warm_lp_solves;
         const long long oracle_budget = std::uniform_int_distribution(1, 4)(random);
         const Printed tested = solve_and_print(text, Run::pipeline_with_oracle, 0, oracle_budget);
         ASSERT_EQ(tested.block, textbook.block)
@@ -192,6 +196,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     EXPECT_LT(infeasible, family.count - family.count / 50);
     EXPECT_GT(stopped, family.count / 4);
     EXPECT_GT(resumed, family.count / 20);
+    EXPECT_GT(warm_solves, family.count / 10);
     for (const long long outcome : oracle_outcomes)
         EXPECT_GT(outcome, family.count / 50);
 }
