@@ -30,11 +30,14 @@ constexpr long long lp_entry_limit = 4'000'000;
 constexpr int kept_limit = 1500;
 
 // The trial of the two LPs: blocks of this many solves, alternately by each, this many blocks
-// in all; the first trial starts at once, the next one after first_retrial solves, each later
-// one after four times as many as the one before.
-constexpr int trial_block = 16;
-constexpr int trial_blocks = 16;
-constexpr long long first_retrial = 4096;
+// in all, the first few solves of a block not timed (the warm LP starts that block from a basis
+// left many nodes back). The first trial starts after first_trial solves by the cold LP (a
+// search near its root, where the cold LP is fast, says little), each later one after four
+// times as many solves as the one before.
+constexpr int trial_block = 64;
+constexpr int trial_blocks = 8;
+constexpr int trial_warm_up = 8;
+constexpr long long first_trial = 1024;
 
 // How one LP ended: optimal, infeasible with row `row` as the proof, or at the iteration cap.
 struct Outcome {
@@ -447,14 +450,15 @@ bool chooses_warm(DualSimplex& lp) {
                       lp.trial_seconds[0] * static_cast<double>(lp.trial_solves[1]);
     lp.trial_seconds[0] = lp.trial_seconds[1] = 0;
     lp.trial_solves[0] = lp.trial_solves[1] = 0;
-    lp.trial_start = lp.trial_start == 0 ? first_retrial : 4 * lp.trial_start;
+    lp.trial_start *= 4;
     return lp.prefers_warm;
 }
 
 bool is_in_trial(const DualSimplex& lp) {
     const long long into = lp.solves - lp.trial_start;
     return lp.use == SearchLp::by_trial && into >= 0 &&
-           into < static_cast<long long>(trial_block) * trial_blocks;
+           into < static_cast<long long>(trial_block) * trial_blocks &&
+           into % trial_block >= trial_warm_up;
 }
 
 // The node's LP by the dual simplex from the slack basis, on the rows that can bind and the
@@ -584,6 +588,7 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
 
 bool allocate_warm_lp(const Problem& problem, SearchLp use, DualSimplex& lp) {
     lp.use = SearchLp::cold;
+    lp.trial_start = first_trial;
     if (lp.rows == 0 || use == SearchLp::cold)
         return true;
     if (!allocate_prover_lp(problem, lp.warm))

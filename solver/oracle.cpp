@@ -7,9 +7,10 @@
 // search's nodes in the subtrees it enters untested, and the prover nodes and outcomes of its
 // calls; it calls at a depth while a call's expected saving exceeds its expected cost by a
 // margin. A depth it calls at still leaves one visit in every power of two to the search, and
-// a depth it does not call at still gets a call at those visits, so that both measurements
-// stay current. A prover node's cost in search nodes comes from the clock once both have run
-// a little (the counts miss it by a factor that depends on the problem). Its whole work stays
+// a depth it does not call at still gets a call at those visits (with half the budget: a call
+// that pays costs less than the subtree), so that both measurements stay current. A prover
+// node's cost in search nodes comes from the clock once both have run a little (the counts
+// miss it by a factor that depends on the problem). Its whole work stays
 // within a share of the search's nodes plus part of what its fathoms saved. The clock and the
 // measurements only decide where to call, never what is fathomed.
 #include "solver/oracle.hpp"
@@ -28,6 +29,9 @@ constexpr double first_work = 200;
 constexpr double pay_margin = 1.0;
 constexpr double weight = 0.25;
 constexpr double budget_in_subtrees = 2;
+// A call at a depth where calls do not pay only has to show whether they would: one that
+// pays costs less than the subtree, so the probe's budget is this share of the usual one.
+constexpr double probe_share = 0.5;
 // A fathom saves the search about the nodes measured at its depth; this share of them counts
 // towards the oracle's allowance (the measurement favours large subtrees, the tests small).
 constexpr double credit = 0.5;
@@ -110,6 +114,8 @@ long long call_budget(const Solution& node, Oracle& oracle) {
                               pay_margin * oracle.call_nodes[d] * oracle.node_cost;
             if (pays == is_probe)
                 return 0;
+            if (!pays)
+                budget *= probe_share;
         }
     }
     budget = std::min(budget, left);

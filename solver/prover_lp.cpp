@@ -88,23 +88,45 @@ void build_slack_basis(const Problem& problem, ProverLp& lp) {
     lp.pivots = 0;
 }
 
+// The loops over whole tableau rows, the pivots' bulk, also built for AVX2 where the compiler
+// can: the machine picks the clone when the program starts. Without FMA, every operation
+// rounds as in the plain build, so both reach the same results.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ZOIP_ROW_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define ZOIP_ROW_LOOPS
+#endif
+
 // The Tucker pivot on row r and place k: the column at k enters the basis in row r, the
-// column basic in row r takes place k. B^-1 N, B^-1 b and the reduced costs follow.
-void exchange(ProverLp& lp, int r, int k) {
+// column basic in row r takes place k. B^-1 N, B^-1 b and the reduced costs follow. When the
+// pivot row is mostly zeros, the other rows change only at its non-zeros.
+ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
     const int columns = lp.n + 1;
     double* pivot_row = row_of(lp, r);
     const double t = pivot_row[k];
-    for (int p = 0; p < columns; ++p)
+    int* nonzero = lp.nonzero.data();
+    int count = 0;
+    for (int p = 0; p < columns; ++p) {
         pivot_row[p] /= t;
+        nonzero[count] = p;
+        count += pivot_row[p] != 0 && p != k;
+    }
     pivot_row[k] = 1.0 / t;
+    const bool is_sparse = 2 * count < columns;
     for (int i = 0; i < lp.rows; ++i) {
         double* row = row_of(lp, i);
         const double factor = row[k];
         if (i == r || factor == 0)
             continue;
         row[k] = 0;
-        for (int p = 0; p < columns; ++p)
-            row[p] -= factor * pivot_row[p];
+        if (is_sparse) {
+            row[k] = -factor * pivot_row[k];
+            for (int s = 0; s < count; ++s)
+                row[nonzero[s]] -= factor * pivot_row[nonzero[s]];
+        } else {
+            for (int p = 0; p < columns; ++p)
+                row[p] -= factor * pivot_row[p];
+        }
     }
     const double cost_factor = lp.reduced[k];
     if (cost_factor != 0) {
@@ -193,7 +215,7 @@ void place_nonbasic(ProverLp& lp) {
 // The basic variable whose violation of its bounds, squared, is the largest against the
 // squared norm of its row of B^-1 (dual steepest edge, the norms computed afresh for the few
 // violated rows), or -1 when none is violated.
-int leaving_row(ProverLp& lp, bool& is_below) {
+ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
     const double* is_slack = lp.is_slack_place.data();
     int leave = -1;
     double best = 0;
@@ -402,6 +424,7 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
         lp.high.assign(width, 0);
         lp.ratio.assign(columns, 0.0);
         lp.candidate.assign(columns, 0);
+        lp.nonzero.assign(columns + 1, 0);
         lp.combined.assign(columns + 1, 0.0);
         lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
         lp.solution.assign(n + 1, 0.0);

@@ -3,7 +3,9 @@
 // search from z* + 1 stopped at its first leaf of value z*): the same printed result block on
 // every seeded random problem, for the textbook and the fast search alike, with H drawn from
 // z* + 1 up to 2147483647. The pipeline runs once more with the prover's emptiness test inside
-// the search at every node, under budgets so small that it proves, finds a witness or gives up.
+// the search at every node, under budgets so small that it proves, finds a witness or gives up,
+// and once with the search's surrogate rows from the warm LP alone. A run of p0033 covers the
+// timed trial between the two LPs.
 #include "driver/report.hpp"
 #include "harness.hpp"
 #include "problem/problem.hpp"
@@ -211,6 +213,42 @@ const Family families[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, StartValue, ::testing::ValuesIn(families),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pipeline with the search's surrogate rows from the given LP, and its printed block.
+Printed pipeline_with_lp(const std::string& text, SearchLp lp) {
+    Problem problem;
+    Solution node;
+    Solution incumbent;
+    Printed printed;
+    EXPECT_TRUE(parse_problem(text, problem).ok);
+    EXPECT_TRUE(allocate_solution(problem, node) && allocate_solution(problem, incumbent));
+    EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
+    EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, {.search_lp = lp}));
+    to_given_variables(problem, incumbent);
+    std::ostringstream captured;
+    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
+    print_result(problem, incumbent);
+    std::cout.rdbuf(saved);
+    printed.block = captured.str();
+    return printed;
+}
+
+// The timed trial of the two LPs on a search long enough for it: it starts after 1024 solves by
+// the cold LP and gives each LP blocks of its own, whichever wins; the printed block is the
+// same with either LP alone.
+TEST(SearchLps, TheTrialRunsBothAndEitherLpAlonePrintsTheSameResult) {
+    const std::string text = testing::read_file(ZOIP_EXAMPLES "/miplib_p0033/dados.txt");
+    const Printed cold = pipeline_with_lp(text, SearchLp::cold);
+    const Printed warm = pipeline_with_lp(text, SearchLp::warm);
+    const Printed trial = pipeline_with_lp(text, SearchLp::by_trial);
+    EXPECT_EQ(warm.block, cold.block);
+    EXPECT_EQ(trial.block, cold.block);
+    EXPECT_EQ(cold.stats.warm_lp_solves, 0);
+    EXPECT_EQ(warm.stats.warm_lp_solves, warm.stats.lp_solves);
+    ASSERT_GT(trial.stats.lp_solves, 1024 + 512);
+    EXPECT_GE(trial.stats.warm_lp_solves, 256);
+    EXPECT_GE(trial.stats.lp_solves - trial.stats.warm_lp_solves, 1024 + 256);
+}
 
 } // namespace
 } // namespace zoip
