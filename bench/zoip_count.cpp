@@ -11,8 +11,8 @@
 // --max-nodes N (with --fast) pauses the fast search once it has evaluated N nodes, so that a
 // profile of a long search costs a fixed number of nodes; --no-oracle runs the pipeline
 // without the search's emptiness test by the prover, which the program runs; --cold-lp and
-// --warm-lp run it with the search's surrogate rows from one LP only, where the program lets
-// a timed trial choose (the last two figures: the search's LPs, and those by the warm one).
+// --warm-lp run it with the search's surrogate rows from that LP, where the program picks one
+// by the problem's shape (the last two figures: the search's LPs, and those by the warm one).
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.

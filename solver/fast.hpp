@@ -77,15 +77,11 @@ struct DualSimplex {
     std::vector<unsigned char> has_kept;   // [0..n] the slot of depth d holds one
     std::vector<double> row_use;           // [1..m] scratch: the rows' use by a kept solution
     // The same LP as the prover solves it, with every variable a column within the node's
-    // bounds, warm-started from the basis of the LP solved before (see estimate_multipliers).
-    ProverLp warm;                      // sized only by allocate_warm_lp
-    SearchLp use = SearchLp::cold;      // which of the two solves
-    long long solves = 0;               // LPs solved
-    long long warm_solves = 0;          // of which by the warm LP
-    long long trial_start = 0;          // solves when the current or next trial starts
-    bool prefers_warm = false;          // the last trial found the warm LP the faster
-    double trial_seconds[2] = {0, 0};   // the trial's time in the cold [0] and warm [1] LP
-    long long trial_solves[2] = {0, 0}; //   and their solves
+    // bounds, warm-started from the basis of the LP solved before (see lp.cpp).
+    ProverLp warm;                 // sized only by allocate_warm_lp
+    SearchLp use = SearchLp::cold; // which of the two solves: warm or cold
+    long long solves = 0;          // LPs solved
+    long long warm_solves = 0;     // of which by the warm LP
 };
 
 // The propagation test's rows, by rows and by columns, its cliques and its scratch.
@@ -294,8 +290,9 @@ bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution&
 // (rows = 0) when the tableau would be too large. False when memory runs out.
 bool allocate_lp(const Problem& problem, DualSimplex& lp);
 
-// Lets the search's surrogate rows use the prover's LP as well, as `use` says, when its
-// tableau fits. False when memory runs out.
+// Lets the search's surrogate rows come from the prover's LP instead, as `use` says (by_shape:
+// where the rows are at least as many as the variables), when its tableau fits. False when
+// memory runs out.
 bool allocate_warm_lp(const Problem& problem, SearchLp use, DualSimplex& lp);
 
 // True when an LP solution found earlier (the last one, or the one kept for the parent's

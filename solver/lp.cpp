@@ -6,14 +6,16 @@
 //
 // The same LP can also be solved by the prover's LP ('prover_lp.cpp'), which keeps its basis
 // from one solve to the next: a node differs from the node solved before by a few bounds, so a
-// few pivots repair it, where the LP here starts again from the slack basis, but on the rows
-// that can bind and the columns that can improve only. Which is faster depends on the problem
-// (stein45: the warm one, 4.5 s against 7.5 s; a small dense problem with equations: this one,
-// by 30%), so in the pipeline a timed trial decides, now and then, which solves.
+// few pivots repair it, where the LP here starts again from the slack basis, on the rows that
+// can bind and the columns that can improve only. The pipeline takes the warm one where the
+// rows are at least as many as the variables: there the restart costs the most (stein45, 331
+// rows and 45 variables: 7.5 s of LPs in the search alone became 4.5 s). With fewer rows the
+// LP here is as fast or faster per solve, and its solutions, found from the slack basis, fit
+// more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand with the warm
+// one, and twice the time).
 #include "solver/fast.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace zoip {
@@ -28,16 +30,6 @@ constexpr int lp_row_limit = 400;
 constexpr long long lp_entry_limit = 4'000'000;
 // One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
 constexpr int kept_limit = 1500;
-
-// The trial of the two LPs: blocks of this many solves, alternately by each, this many blocks
-// in all, the first few solves of a block not timed (the warm LP starts that block from a basis
-// left many nodes back). The first trial starts after first_trial solves by the cold LP (a
-// search near its root, where the cold LP is fast, says little), each later one after four
-// times as many solves as the one before.
-constexpr int trial_block = 64;
-constexpr int trial_blocks = 8;
-constexpr int trial_warm_up = 8;
-constexpr long long first_trial = 1024;
 
 // How one LP ended: optimal, infeasible with row `row` as the proof, or at the iteration cap.
 struct Outcome {
@@ -432,34 +424,7 @@ bool solution_fits(const Problem& problem, const Solution& node, Workspace& work
     return true;
 }
 
-// --- which LP solves
-
-// Whether this solve goes to the warm LP. In a trial the blocks alternate, the cold LP first;
-// once it ends, the faster per solve goes on alone until the next one.
-bool chooses_warm(DualSimplex& lp) {
-    if (lp.use != SearchLp::by_trial)
-        return lp.use == SearchLp::warm;
-    const long long into = lp.solves - lp.trial_start;
-    const long long length = static_cast<long long>(trial_block) * trial_blocks;
-    if (into < 0)
-        return lp.prefers_warm;
-    if (into < length)
-        return (into / trial_block) % 2 == 1;
-    // The trial just ended: compare, and schedule the next one.
-    lp.prefers_warm = lp.trial_seconds[1] * static_cast<double>(lp.trial_solves[0]) <
-                      lp.trial_seconds[0] * static_cast<double>(lp.trial_solves[1]);
-    lp.trial_seconds[0] = lp.trial_seconds[1] = 0;
-    lp.trial_solves[0] = lp.trial_solves[1] = 0;
-    lp.trial_start *= 4;
-    return lp.prefers_warm;
-}
-
-bool is_in_trial(const DualSimplex& lp) {
-    const long long into = lp.solves - lp.trial_start;
-    return lp.use == SearchLp::by_trial && into >= 0 &&
-           into < static_cast<long long>(trial_block) * trial_blocks &&
-           into % trial_block >= trial_warm_up;
-}
+// --- the two LPs
 
 // The node's LP by the dual simplex from the slack basis, on the rows that can bind and the
 // columns that can improve. Returns whether it ended optimal.
@@ -569,17 +534,8 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     DualSimplex& lp = work.lp;
     if (lp.rows == 0)
         return false;
-    const bool is_timed = is_in_trial(lp);
-    const bool is_warm = chooses_warm(lp);
-    const auto start =
-        is_timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-    lp.has_relaxed =
-        is_warm ? solve_warm(problem, node, work, gap) : solve_cold(problem, node, work, gap);
-    if (is_timed) {
-        const auto end = std::chrono::steady_clock::now();
-        lp.trial_seconds[is_warm] += std::chrono::duration<double>(end - start).count();
-        ++lp.trial_solves[is_warm];
-    }
+    lp.has_relaxed = lp.use == SearchLp::warm ? solve_warm(problem, node, work, gap)
+                                              : solve_cold(problem, node, work, gap);
     ++lp.solves;
     if (lp.has_relaxed)
         keep_solution(lp, work.n, node.depth, lp.relaxed.data(), lp.support.data());
@@ -588,13 +544,14 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
 
 bool allocate_warm_lp(const Problem& problem, SearchLp use, DualSimplex& lp) {
     lp.use = SearchLp::cold;
-    lp.trial_start = first_trial;
-    if (lp.rows == 0 || use == SearchLp::cold)
+    const bool wants_warm =
+        use == SearchLp::warm || (use == SearchLp::by_shape && problem.m >= problem.n);
+    if (lp.rows == 0 || !wants_warm)
         return true;
     if (!allocate_prover_lp(problem, lp.warm))
         return false;
     if (lp.warm.rows == lp.rows)
-        lp.use = use;
+        lp.use = SearchLp::warm;
     return true;
 }
 

@@ -222,6 +222,10 @@ bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution&
             std::copy(found.x.begin(), found.x.end(), oracle.best.x.begin());
         }
     }
+    // The search enters the subtree all the same: its work there is measured too, or a depth
+    // where every call fails would never learn that they do not pay.
+    if (completion != Completion::none)
+        measure(node, oracle);
     return completion == Completion::none;
 }
 

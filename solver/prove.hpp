@@ -160,8 +160,9 @@ inline bool is_negated_literal(int n, int l) {
 enum class LpResult { optimal, infeasible, stopped };
 
 // Which LP guides the fast search's surrogate rows: its own, solved afresh from the slack basis
-// at every node, or the prover's, kept from node to node; by a timed trial, or one of them.
-enum class SearchLp { by_trial, warm, cold };
+// at every node (cold), or the prover's, kept from node to node (warm); by_shape picks the warm
+// one where the rows are at least as many as the variables.
+enum class SearchLp { by_shape, warm, cold };
 
 // What the prover ends with.
 enum class ProofStatus {
@@ -225,7 +226,7 @@ struct PipelineLimits {
                                              // such test
     long long oracle_every = 0;              // tests: an emptiness test at every k-th search node,
                                              // whatever its share of the work (0: by its share)
-    SearchLp search_lp = SearchLp::by_trial; // the LP of the search's surrogate rows
+    SearchLp search_lp = SearchLp::by_shape; // the LP of the search's surrogate rows
 };
 
 // --- in 'heuristic.cpp'

@@ -4,8 +4,8 @@
 // every seeded random problem, for the textbook and the fast search alike, with H drawn from
 // z* + 1 up to 2147483647. The pipeline runs once more with the prover's emptiness test inside
 // the search at every node, under budgets so small that it proves, finds a witness or gives up,
-// and once with the search's surrogate rows from the warm LP alone. A run of p0033 covers the
-// timed trial between the two LPs.
+// and once with the search's surrogate rows from the warm LP alone. Two published problems,
+// one of each shape, show which LP the pipeline picks, and that either prints the same.
 #include "driver/report.hpp"
 #include "harness.hpp"
 #include "problem/problem.hpp"
@@ -110,7 +110,7 @@ Printed solve_and_print(const std::string& text, Run run, int start, long long o
             .fast_search_only_n = 0,
             .oracle_budget = is_oracle ? oracle_budget : 0,
             .oracle_every = is_oracle ? 1 : 0,
-            .search_lp = run == Run::pipeline_with_pause ? SearchLp::warm : SearchLp::by_trial};
+            .search_lp = run == Run::pipeline_with_pause ? SearchLp::warm : SearchLp::by_shape};
         EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
         to_given_variables(problem, incumbent);
     } else {
@@ -233,21 +233,30 @@ Printed pipeline_with_lp(const std::string& text, SearchLp lp) {
     return printed;
 }
 
-// The timed trial of the two LPs on a search long enough for it: it starts after 1024 solves by
-// the cold LP and gives each LP blocks of its own, whichever wins; the printed block is the
-// same with either LP alone.
-TEST(SearchLps, TheTrialRunsBothAndEitherLpAlonePrintsTheSameResult) {
-    const std::string text = testing::read_file(ZOIP_EXAMPLES "/miplib_p0033/dados.txt");
-    const Printed cold = pipeline_with_lp(text, SearchLp::cold);
-    const Printed warm = pipeline_with_lp(text, SearchLp::warm);
-    const Printed trial = pipeline_with_lp(text, SearchLp::by_trial);
-    EXPECT_EQ(warm.block, cold.block);
-    EXPECT_EQ(trial.block, cold.block);
-    EXPECT_EQ(cold.stats.warm_lp_solves, 0);
-    EXPECT_EQ(warm.stats.warm_lp_solves, warm.stats.lp_solves);
-    ASSERT_GT(trial.stats.lp_solves, 1024 + 512);
-    EXPECT_GE(trial.stats.warm_lp_solves, 256);
-    EXPECT_GE(trial.stats.lp_solves - trial.stats.warm_lp_solves, 1024 + 256);
+// The warm LP where the rows are at least as many as the variables (stein27: 118 rows, 27
+// variables), the cold one elsewhere (p0033: 33 variables, fewer rows); the same printed block
+// with either LP alone.
+TEST(SearchLps, ThePipelinePicksTheLpByShapeAndEitherPrintsTheSameResult) {
+    const struct {
+        const char* path;
+        bool is_warm;
+    } cases[] = {
+        {ZOIP_TEST_DATA "/instances/miplib3/stein27.txt", true},
+        {ZOIP_EXAMPLES "/miplib_p0033/dados.txt", false},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.path);
+        const std::string text = testing::read_file(shape.path);
+        const Printed cold = pipeline_with_lp(text, SearchLp::cold);
+        const Printed warm = pipeline_with_lp(text, SearchLp::warm);
+        const Printed picked = pipeline_with_lp(text, SearchLp::by_shape);
+        EXPECT_EQ(warm.block, cold.block);
+        EXPECT_EQ(picked.block, cold.block);
+        EXPECT_EQ(cold.stats.warm_lp_solves, 0);
+        ASSERT_GT(warm.stats.lp_solves, 100);
+        EXPECT_EQ(warm.stats.warm_lp_solves, warm.stats.lp_solves);
+        EXPECT_EQ(picked.stats.warm_lp_solves, shape.is_warm ? picked.stats.lp_solves : 0);
+    }
 }
 
 } // namespace
