@@ -9,10 +9,10 @@
 // few pivots repair it, where the LP here starts again from the slack basis, on the rows that
 // can bind and the columns that can improve only. The pipeline takes the warm one where the
 // rows are at least as many as the variables: there the restart costs the most (stein45, 331
-// rows and 45 variables: 7.5 s of LPs in the search alone became 4.5 s). With fewer rows the
-// LP here is as fast or faster per solve, and its solutions, found from the slack basis, fit
-// more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand with the warm
-// one, and twice the time).
+// rows and 45 variables: the search alone took 7.5 s, and 4.5-5 s with the warm LP). With fewer
+// rows the LP here is as fast or faster per solve, and its solutions, found from the slack
+// basis, fit more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand and
+// up to twice the time with the warm one).
 #include "solver/fast.hpp"
 
 #include <algorithm>
