@@ -75,7 +75,8 @@ enum class Run {
     pipeline,
     pipeline_without_short_search,
     pipeline_with_pause,
-    pipeline_with_oracle
+    pipeline_with_oracle,
+    pipeline_with_lp // the program's limits, with the search's LP as given
 };
 
 struct Printed {
@@ -84,7 +85,8 @@ struct Printed {
     PipelineStats stats;
 };
 
-Printed solve_and_print(const std::string& text, Run run, int start, long long oracle_budget = 0) {
+Printed solve_and_print(const std::string& text, Run run, int start, long long oracle_budget = 0,
+                        SearchLp search_lp = SearchLp::by_shape) {
     Problem problem;
     Solution node;
     Solution incumbent;
@@ -97,6 +99,11 @@ Printed solve_and_print(const std::string& text, Run run, int start, long long o
     if (run == Run::pipeline) {
         EXPECT_TRUE(
             solve_problem(problem, node, incumbent, Method::pipeline, nullptr, &printed.stats));
+    } else if (run == Run::pipeline_with_lp) {
+        EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
+        EXPECT_TRUE(
+            run_pipeline(problem, node, incumbent, printed.stats, {.search_lp = search_lp}));
+        to_given_variables(problem, incumbent);
     } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause ||
                run == Run::pipeline_with_oracle) {
         // The prover and the early stop decide every problem, not only the harder ones; with
@@ -214,25 +221,6 @@ const Family families[] = {
 INSTANTIATE_TEST_SUITE_P(Pipeline, StartValue, ::testing::ValuesIn(families),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The pipeline with the search's surrogate rows from the given LP, and its printed block.
-Printed pipeline_with_lp(const std::string& text, SearchLp lp) {
-    Problem problem;
-    Solution node;
-    Solution incumbent;
-    Printed printed;
-    EXPECT_TRUE(parse_problem(text, problem).ok);
-    EXPECT_TRUE(allocate_solution(problem, node) && allocate_solution(problem, incumbent));
-    EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
-    EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, {.search_lp = lp}));
-    to_given_variables(problem, incumbent);
-    std::ostringstream captured;
-    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
-    print_result(problem, incumbent);
-    std::cout.rdbuf(saved);
-    printed.block = captured.str();
-    return printed;
-}
-
 // The warm LP where the rows are at least as many as the variables (stein27: 118 rows, 27
 // variables), the cold one elsewhere (p0033: 33 variables, fewer rows); the same printed block
 // with either LP alone.
@@ -247,9 +235,10 @@ TEST(SearchLps, ThePipelinePicksTheLpByShapeAndEitherPrintsTheSameResult) {
     for (const auto& shape : cases) {
         SCOPED_TRACE(shape.path);
         const std::string text = testing::read_file(shape.path);
-        const Printed cold = pipeline_with_lp(text, SearchLp::cold);
-        const Printed warm = pipeline_with_lp(text, SearchLp::warm);
-        const Printed picked = pipeline_with_lp(text, SearchLp::by_shape);
+        const Printed cold = solve_and_print(text, Run::pipeline_with_lp, 0, 0, SearchLp::cold);
+        const Printed warm = solve_and_print(text, Run::pipeline_with_lp, 0, 0, SearchLp::warm);
+        const Printed picked =
+            solve_and_print(text, Run::pipeline_with_lp, 0, 0, SearchLp::by_shape);
         EXPECT_EQ(warm.block, cold.block);
         EXPECT_EQ(picked.block, cold.block);
         EXPECT_EQ(cold.stats.warm_lp_solves, 0);
