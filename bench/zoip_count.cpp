@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
                     stats.oracle_calls, stats.oracle_fathoms, stats.oracle_witnesses,
                     stats.oracle_nodes, stats.propagation_fathoms);
         std::printf(" lp_solves=%lld warm_lp_solves=%lld", stats.lp_solves, stats.warm_lp_solves);
+        std::printf(" search_work=%lld prover_work=%lld oracle_work=%lld", stats.search_work,
+                    stats.prover_work, stats.oracle_work);
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }

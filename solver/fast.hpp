@@ -82,6 +82,7 @@ struct DualSimplex {
     SearchLp use = SearchLp::cold; // which of the two solves: warm or cold
     long long solves = 0;          // LPs solved
     long long warm_solves = 0;     // of which by the warm LP
+    long long work = 0;            // entries of its tableau read or written (the warm LP's apart)
 };
 
 // The propagation test's rows, by rows and by columns, its cliques and its scratch.
@@ -125,6 +126,7 @@ struct Propagation {
     long long fathoms = 0;                 // nodes it fathomed
     long long sampled = 0;                 // of which the bounds looked at too, on trial
     long long also_bounded = 0;            // of which the bounds fathomed too
+    long long work = 0;                    // entries of the rows visited
 };
 
 // The fast search's state: what the textbook steps recompute at every node, kept up to date
@@ -156,7 +158,9 @@ struct Workspace {
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
     DualSimplex lp;                            // the LP that guides the surrogate rows
     Propagation propagation;                   // the propagation test
-    bool is_back = false; // a search cut short by its node limit resumes with a backtracked node
+    bool is_back = false;    // a search cut short by its node limit resumes with a backtracked node
+    long long node_work = 0; // a node's counted work beside its LP's and propagation's: a pass
+                             // over the matrix (its non-zeros when sparse) and the variables
     Oracle* oracle = nullptr; // the prover's emptiness test of 'oracle.hpp', when the caller
                               // gives one; without it the search runs its own tests alone
 };
@@ -200,6 +204,9 @@ void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j);
 
 // backtrack, with the workspace following every change of the node.
 void fast_backtrack(Problem& problem, Solution& node, Workspace& work);
+
+// The search's counted work so far: node_work per node, its LPs' and propagation's entries.
+long long search_work(const Solution& node, const Workspace& work);
 
 // Test builds only: aborts unless the kept state is exactly what the textbook steps compute
 // for this node.

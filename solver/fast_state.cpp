@@ -24,6 +24,7 @@ bool allocate_state(const Problem& problem, Workspace& work) {
         }
     }
     work.is_sparse = nonzeros * 4 <= static_cast<long long>(n) * m;
+    work.node_work = (work.is_sparse ? nonzeros : static_cast<long long>(n) * m) + n + m;
     return try_allocate([&] {
         work.column.assign(static_cast<std::size_t>(n + 1) * (m + 1), 0);
         work.nonzero_begin.assign(n + 2, 0);
@@ -186,6 +187,11 @@ void check_workspace(const Problem& problem, const Solution& node, const Workspa
     }
     if (violated != work.violated || work.z != node_objective(problem, node))
         std::abort();
+}
+
+long long search_work(const Solution& node, const Workspace& work) {
+    return node.evaluated * work.node_work + work.lp.work + work.lp.warm.work +
+           work.propagation.work;
 }
 
 } // namespace zoip

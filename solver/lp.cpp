@@ -132,6 +132,7 @@ void write_row(const Tableau& t, int r) {
     }
     t.lp.is_written[r] = 1;
     t.lp.written[t.lp.written_count++] = r;
+    t.lp.work += t.structural;
 }
 
 // Calls step(r, entry) for every unwritten tableau row r whose entry in column q is non-zero:
@@ -284,6 +285,7 @@ void pivot(const Tableau& tab, int r, int q, double target) {
     }
     const int written = lp.written_count;
     const bool all_written = written == lp.active;
+    lp.work += lp.active + 3LL * structural + static_cast<long long>(written) * (count + 1);
     for (int w = 0; w < written; ++w) {
         const int k = all_written ? w : lp.written[w];
         if (k != r)
@@ -434,6 +436,7 @@ bool solve_cold(const Problem& problem, const Solution& node, Workspace& work, l
     choose_rows(problem, work, lp, structural);
     const int width = structural + lp.active;
     load_slack_basis(problem, lp, structural, width);
+    lp.work += work.n + work.m + width;
     const Tableau tableau{problem, work, lp, structural, width};
     // A dense matrix would have most rows written out by the first pivots anyway.
     if (!work.is_sparse)

@@ -9,9 +9,9 @@
 // margin. A depth it calls at still leaves one visit in every power of two to the search, and
 // a depth it does not call at still gets a call at those visits (with half the budget: a call
 // that pays costs less than the subtree), so that both measurements stay current. A prover
-// node's cost in search nodes comes from the clock once both have run a little (the counts
-// miss it by a factor that depends on the problem). Its whole work stays
-// within a share of the search's nodes plus part of what its fathoms saved. The clock and the
+// node's cost in search nodes comes from the counted work of both once both have run a little
+// (the matrix's size misses it by a factor that depends on the problem). Its whole work stays
+// within a share of the search's nodes plus part of what its fathoms saved. The counts and the
 // measurements only decide where to call, never what is fathomed.
 #include "solver/oracle.hpp"
 
@@ -37,8 +37,8 @@ constexpr double probe_share = 0.5;
 constexpr double credit = 0.5;
 // Calls with a budget below this are not worth their set-up.
 constexpr long long least_budget = 4;
-// The prover nodes and search nodes after which the clock decides a prover node's cost.
-constexpr long long timed_nodes = 50;
+// The prover nodes and search nodes after which their counted work decides a prover node's cost.
+constexpr long long measured_nodes = 50;
 constexpr unsigned char has_work = 1;
 constexpr unsigned char has_calls = 2;
 
@@ -139,14 +139,19 @@ void count_call(const Solution& node, Completion completion, Oracle& oracle) {
     oracle.found += completion == Completion::found;
 }
 
-// Once both have run for a while, a prover node's cost in search nodes is what the clock says:
-// the counts of the turns miss it by a factor that depends on the problem. The clock guides
-// only where the oracle calls; what it fathoms is proven either way.
+// Once both have run for a while, a prover node's cost in search nodes is what their counted
+// work says: the matrix's size misses it by a factor that depends on the problem. The counts
+// guide only where the oracle calls; what it fathoms is proven either way.
 void update_node_cost(const Solution& node, Oracle& oracle) {
-    if (oracle.nodes < timed_nodes || node.evaluated < timed_nodes || oracle.search_seconds <= 0)
+    if (oracle.nodes < measured_nodes || node.evaluated < measured_nodes ||
+        oracle.search == nullptr)
         return;
-    oracle.node_cost = (oracle.oracle_seconds / static_cast<double>(oracle.nodes)) /
-                       (oracle.search_seconds / static_cast<double>(node.evaluated));
+    const double search = static_cast<double>(search_work(node, *oracle.search));
+    if (search <= 0)
+        return;
+    oracle.node_cost = (oracle.prover_unit * static_cast<double>(oracle.work) /
+                        static_cast<double>(oracle.nodes)) /
+                       (search / static_cast<double>(node.evaluated));
 }
 
 } // namespace
@@ -176,10 +181,6 @@ bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int s
     });
 }
 
-void resume_oracle_clock(Oracle& oracle) {
-    oracle.last = std::chrono::steady_clock::now();
-}
-
 void add_witness(const Problem& problem, const std::vector<int>& x, int z, Oracle& oracle) {
     if (oracle.slots == 0 || z == no_value)
         return;
@@ -204,14 +205,9 @@ bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution&
         measure(node, oracle);
         return false;
     }
-    using clock = std::chrono::steady_clock;
-    const clock::time_point start = clock::now();
     const Completion completion = find_completion_below(problem, *oracle.columns, oracle.prover,
                                                         oracle.root_lp, node, incumbent.z, budget);
-    const clock::time_point end = clock::now();
-    oracle.search_seconds += std::chrono::duration<double>(start - oracle.last).count();
-    oracle.oracle_seconds += std::chrono::duration<double>(end - start).count();
-    oracle.last = end;
+    oracle.work += oracle.prover.work;
     count_call(node, completion, oracle);
     update_node_cost(node, oracle);
     if (completion == Completion::found) {

@@ -10,7 +10,6 @@
 #include "solver/fast.hpp"
 #include "solver/prove.hpp"
 
-#include <chrono>
 #include <vector>
 
 namespace zoip {
@@ -18,25 +17,26 @@ namespace zoip {
 // The oracle's state: its own prover, the witnesses, the share of the work it may take, and
 // its statistics. Sized once by allocate_oracle; the search allocates nothing.
 struct Oracle {
-    Prover prover;                                // its own stack and LP, apart from the pipeline's
-    ProverLp root_lp;                             // the LP as the last call's root left it
-    const SparseColumns* columns = nullptr;       // the problem's non-zeros by column
-    int slots = 0;                                // witnesses kept at most
-    std::vector<int> witness;                     // slot k: x[0..n] at k (n + 1)
-    std::vector<int> witness_z;                   // [k] its value, no_value for an empty slot
-    int next_slot = 0;                            // the slot the next witness replaces
-    Feasible best;                                // the best witness found, for the pipeline
-    long long budget = 0;                         // prover nodes per call at most
-    double node_cost = 1;                         // a prover node's work, in search nodes: first
-                                                  //   from the counts, then as timed
-    std::chrono::steady_clock::time_point last{}; // when the search last went on
-    double search_seconds = 0;                    // the search's time, the oracle's left out
-    double oracle_seconds = 0;                    // the oracle's calls' time
-    double share = 0;                             // its work at most share x the search's nodes,
-    double allowance = 0;                         //   plus the nodes it saved, plus this
-    double saved = 0;                             // search nodes its fathoms saved, as measured
-    long long every = 0;                          // tests: a call at every k-th open node (0: off)
-    long long start_after = 0;                    // no call before the search has this many nodes
+    Prover prover;                          // its own stack and LP, apart from the pipeline's
+    ProverLp root_lp;                       // the LP as the last call's root left it
+    const SparseColumns* columns = nullptr; // the problem's non-zeros by column
+    int slots = 0;                          // witnesses kept at most
+    std::vector<int> witness;               // slot k: x[0..n] at k (n + 1)
+    std::vector<int> witness_z;             // [k] its value, no_value for an empty slot
+    int next_slot = 0;                      // the slot the next witness replaces
+    Feasible best;                          // the best witness found, for the pipeline
+    long long budget = 0;                   // prover nodes per call at most
+    double node_cost = 1;                   // a prover node's work, in search nodes: first
+                                            //   from the matrix's size, then as counted
+    const Workspace* search = nullptr;      // the search it serves, for its counted work
+    double prover_unit = 1;                 // a unit of the prover's counted work in the
+                                            //   search's units
+    long long work = 0;                     // its calls' counted work (Prover::work)
+    double share = 0;                       // its work at most share x the search's nodes,
+    double allowance = 0;                   //   plus the nodes it saved, plus this
+    double saved = 0;                       // search nodes its fathoms saved, as measured
+    long long every = 0;                    // tests: a call at every k-th open node (0: off)
+    long long start_after = 0;              // no call before the search has this many nodes
     // What the oracle measured per depth d of the search, as moving averages:
     std::vector<double> subtree_work;       // [d] the search's nodes in a subtree it entered
     std::vector<double> call_nodes;         // [d] the prover nodes of a call
@@ -56,9 +56,6 @@ struct Oracle {
 // runs out.
 bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int slots,
                      Oracle& oracle);
-
-// The search goes on after a pause (or starts): the time from here on is the search's.
-void resume_oracle_clock(Oracle& oracle);
 
 // Keeps the verified assignment x[1..n] of value z as a witness.
 void add_witness(const Problem& problem, const std::vector<int>& x, int z, Oracle& oracle);

@@ -19,7 +19,6 @@
 #include "solver/prove.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 namespace zoip {
@@ -36,11 +35,16 @@ double prover_node_work(const ProverLp& lp) {
     return (lp.rows + 1.0) * (lp.n + 1.0) * 8.0;
 }
 
-// The prover's share of the time, against the search's so far. A prover node costs from 2 to
-// over 50 search nodes depending on the problem and its LP, which no count of entries
-// foresees, so the turns are timed: when the prover cannot help, the run takes this much
-// longer than the search alone.
+// The prover's share of the work, against the search's so far: when the prover cannot help,
+// the run takes about this much longer than the search alone. Both count their work (the
+// entries their LPs touch, and per node a pass over the rows); prover_unit converts the
+// prover's count to the search's, calibrated on the benchmark so that a unit costs both about
+// the same time.
 constexpr double prover_share = 0.2;
+constexpr double prover_unit = 0.7;
+// The oracle's calls, each a prover of its own whose LP is copied in and out, count their
+// work in units of their own, calibrated likewise.
+constexpr double oracle_unit = 0.85;
 
 // The prover's budget in nodes at most when it decides alone (the tests' runs without the
 // short search): about the same work on every problem.
@@ -94,6 +98,8 @@ bool start_oracle(const Problem& problem, const SparseColumns& columns, const Pr
     oracle.node_cost = oracle_cost_scale * prover_node_work(lp) / search_node_work(problem);
     oracle.share = oracle_share;
     oracle.allowance = oracle_allowance;
+    oracle.search = &work;
+    oracle.prover_unit = oracle_unit;
     work.oracle = &oracle;
     add_witness(problem, prover.best.x, prover.best.z, oracle);
     share_cuts(prover, oracle, work);
@@ -118,18 +124,19 @@ void adopt_search_incumbent(const Problem& problem, const Solution& incumbent, P
     std::copy(incumbent.x.begin(), incumbent.x.begin() + problem.n + 1, prover.best.x.begin());
 }
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// The search's counted work, its oracle's calls included, in the search's units.
+double search_side_work(const Solution& node, const Workspace& work, const Oracle& oracle) {
+    return static_cast<double>(search_work(node, work)) +
+           oracle_unit * static_cast<double>(oracle.work);
 }
 
 // The prover's budget for its next turn: the nodes (its strong branching's children included)
-// that, at its pace so far, bring its time up to its share of the search's; one more at least.
-long long turn_budget(const Prover& prover, double prover_seconds, double search_seconds) {
+// that, at its pace so far, bring its work up to its share of the search's; one more at least.
+long long turn_budget(const Prover& prover, double search) {
     const double done = static_cast<double>(prover.nodes + prover.probe_nodes);
-    const double pace = prover_seconds / std::max(1.0, done);
-    const double left = prover_share * search_seconds - prover_seconds;
+    const double prover_work = prover_unit * static_cast<double>(prover.work);
+    const double pace = prover_work / std::max(1.0, done);
+    const double left = prover_share * search - prover_work;
     const double more = pace > 0 ? left / pace : left > 0 ? done : 0;
     return prover.nodes + std::max(1LL, static_cast<long long>(std::min(more, 1e15)));
 }
@@ -139,10 +146,12 @@ void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
     stats.oracle_fathoms = oracle.fathoms;
     stats.oracle_witnesses = oracle.found;
     stats.oracle_nodes = oracle.nodes;
+    stats.oracle_work = oracle.work;
 }
 
 // What the search's own tests did: propagation's fathoms and the LPs of its surrogate rows.
-void add_search_stats(const Workspace& work, PipelineStats& stats) {
+void add_search_stats(const Solution& node, const Workspace& work, PipelineStats& stats) {
+    stats.search_work = search_work(node, work);
     stats.propagation_fathoms += work.propagation.fathoms;
     stats.lp_solves += work.lp.solves;
     stats.warm_lp_solves += work.lp.warm_solves;
@@ -154,6 +163,7 @@ ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristi
                         Prover& prover, bool is_first, std::vector<int>& search_slack,
                         std::vector<int>& prover_slack, PipelineStats& stats) {
     const long long before = prover.nodes;
+    const long long work_before = is_first ? 0 : prover.work;
     std::copy(problem.slack.begin(), problem.slack.end(), search_slack.begin());
     if (!is_first)
         std::copy(prover_slack.begin(), prover_slack.end(), problem.slack.begin());
@@ -162,6 +172,7 @@ ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristi
     std::copy(problem.slack.begin(), problem.slack.end(), prover_slack.begin());
     std::copy(search_slack.begin(), search_slack.end(), problem.slack.begin());
     stats.prover_nodes += prover.nodes - before;
+    stats.prover_work += prover.work - work_before;
     return proof;
 }
 
@@ -182,7 +193,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         fast_search(problem, node, incumbent, work);
         stats.search_nodes = node.evaluated;
         stats.last_incumbent_node = incumbent.stored_at;
-        add_search_stats(work, stats);
+        add_search_stats(node, work, stats);
         return true;
     }
     if (!build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
@@ -197,11 +208,8 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     stats.start_value = prover.best.z;
     // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
     prover.budget = 1;
-    const Clock::time_point root_start = Clock::now();
     ProofStatus proof =
         prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
-    double prover_seconds = seconds_since(root_start);
-    double search_seconds = 0;
     incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
 
     // Turns: the search, then the prover up to its share of the time, until one of them is done.
@@ -221,26 +229,19 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
                 return false;
         }
         const long long limit = node.evaluated + turn_nodes;
-        resume_oracle_clock(oracle);
-        const Clock::time_point search_start = Clock::now();
         is_complete =
             is_started ? resume_fast_search(problem, node, incumbent, work, no_search_stop, limit)
                        : fast_search_until(problem, node, incumbent, work, no_search_stop, limit);
         if (!is_started)
             stats.short_search_nodes = node.evaluated;
         is_started = true;
-        // The oracle's calls are the search's time: what they save in search nodes would
-        // otherwise starve the prover of its share.
-        search_seconds += seconds_since(search_start);
         adopt_witness(oracle, prover);
         adopt_search_incumbent(problem, incumbent, prover);
         if (is_complete)
             break;
-        prover.budget = turn_budget(prover, prover_seconds, search_seconds);
-        const Clock::time_point prover_start = Clock::now();
+        prover.budget = turn_budget(prover, search_side_work(node, work, oracle));
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
-        prover_seconds += seconds_since(prover_start);
         share_cuts(prover, oracle, work);
         if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
             incumbent.z = prover.best.z + 1;
@@ -265,7 +266,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         clear_stack(node);
         incumbent.z = no_value;
         add_oracle_stats(oracle, stats);
-        add_search_stats(work, stats);
+        add_search_stats(node, work, stats);
         return true;
     }
 
@@ -274,7 +275,6 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
     if (best != no_value && best + 1 < incumbent.z)
         incumbent.z = best + 1;
-    resume_oracle_clock(oracle);
     if (is_started && !is_complete && incumbent.z <= stop_at)
         clear_stack(node);
     else if (is_started && !is_complete)
@@ -286,7 +286,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     const bool is_met = proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;
     stats.stopped_early = proof == ProofStatus::optimal && is_met;
     add_oracle_stats(oracle, stats);
-    add_search_stats(work, stats);
+    add_search_stats(node, work, stats);
     if (is_met || best == no_value) {
         stats.last_incumbent_node = incumbent.stored_at;
         return true;
@@ -301,7 +301,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     fast_search(problem, node, incumbent, work);
     stats.search_nodes = node.evaluated;
     stats.last_incumbent_node = incumbent.stored_at;
-    add_search_stats(work, stats);
+    add_search_stats(node, work, stats);
     return true;
 }
 

@@ -290,6 +290,7 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
     }
     const int begin = prop.row_begin[i];
     const int end = prop.row_begin[i + 1];
+    prop.work += 2LL * (end - begin);
     int touched = 0;
     for (int k = begin; k < end; ++k) {
         const int j = prop.entry_column[k];

@@ -561,6 +561,18 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     reshape_prover_lp(rows, p.lp);
 }
 
+// A node's work beside its LP's: a pass over the non-zeros of its rows and the variables.
+long long node_work(const Prover& prover) {
+    const CutPool& pool = prover.pool;
+    return pool.columns.begin[pool.rows.n + 1] + pool.rows.n + pool.rows.m;
+}
+
+// Adds the work since lp_work and nodes were read (the nodes' strong branching included).
+void count_work(Prover& prover, long long lp_work, long long nodes) {
+    prover.work +=
+        prover.lp.work - lp_work + (prover.nodes + prover.probe_nodes - nodes) * node_work(prover);
+}
+
 ProofStatus status_of(const Prover& prover, bool is_done) {
     if (!is_done)
         return ProofStatus::unknown;
@@ -601,22 +613,30 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
     const Origin origin{problem, columns, &heuristic};
     prover.nodes = 0;
     prover.probe_nodes = 0;
+    prover.work = 0;
+    const long long lp_work = prover.lp.work;
     // A budget of one node is the root's quick look; the cuts wait for a longer run.
     if (!prover.pool.is_made && prover.budget > 1)
         make_root_cuts(origin, prover);
     start_at_root(prover);
-    return status_of(prover, explore_tree(origin, prover));
+    const bool is_done = explore_tree(origin, prover);
+    count_work(prover, lp_work, 0);
+    return status_of(prover, is_done);
 }
 
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover) {
     const Origin origin{problem, columns, &heuristic};
+    const long long lp_work = prover.lp.work;
+    const long long nodes = prover.nodes + prover.probe_nodes;
     if (!prover.pool.is_made && prover.budget > prover.nodes + 1) {
         // The cuts change the tree's rows: it starts again from its root, with them.
         make_root_cuts(origin, prover);
         start_at_root(prover);
     }
-    return status_of(prover, explore_tree(origin, prover));
+    const bool is_done = explore_tree(origin, prover);
+    count_work(prover, lp_work, nodes);
+    return status_of(prover, is_done);
 }
 
 // The prover's tree rooted at a node of another search: its fixings are the root's, set on its
@@ -639,14 +659,22 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
     prover.best.z = bound;
     prover.nodes = 0;
     prover.probe_nodes = 0;
+    prover.work = 0;
     prover.lp = root_lp;
+    // Each copy of the LP costs its tableau's entries.
+    const auto copy_work = static_cast<long long>(prover.lp.tableau.size());
+    prover.work += copy_work;
+    const long long lp_work = prover.lp.work;
     bool is_done = false;
     while (!is_done && prover.best.z == bound && prover.nodes < budget) {
         prover.budget = prover.nodes + 1;
         is_done = explore_tree(origin, prover);
-        if (prover.nodes == 1)
+        if (prover.nodes == 1) {
             root_lp = prover.lp;
+            prover.work += copy_work;
+        }
     }
+    count_work(prover, lp_work, 0);
     if (prover.best.z < bound)
         return Completion::found;
     return is_done ? Completion::none : Completion::unknown;

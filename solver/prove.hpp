@@ -72,6 +72,7 @@ struct ProverLp {
     std::vector<double> solution;   // [1..n] its y, when optimal
     double dual_tolerance = 0;      // reduced costs this close to 0 count as 0
     long long pivots = 0;           // pivots since the tableau was last computed afresh
+    long long work = 0;             // entries of the tableau read or written, never reset
 };
 
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows
@@ -192,6 +193,8 @@ struct Prover {
     long long nodes = 0;       // nodes evaluated since its root
     long long budget = 0;      // the nodes (probe_nodes included) it may have
                                // evaluated before it pauses
+    long long work = 0;        // its counted work since its root: its LP's (ProverLp::work)
+                               // and, per node and strong branching child, its rows' non-zeros
     Feasible best;             // the best verified assignment
 };
 
@@ -213,6 +216,9 @@ struct PipelineStats {
     long long propagation_fathoms = 0; // the search's nodes fathomed by propagation
     long long lp_solves = 0;           // the search's LPs solved
     long long warm_lp_solves = 0;      // of which by the LP kept from node to node
+    long long search_work = 0;         // counted work (see search_work) of the search that ended
+    long long prover_work = 0;         // the prover's counted work, root and turns (Prover::work)
+    long long oracle_work = 0;         // that of the search's emptiness tests by the prover
 };
 
 // How long the pipeline's short search may run before the prover gets its full budget.

@@ -86,6 +86,7 @@ void build_slack_basis(const Problem& problem, ProverLp& lp) {
         lp.reduced[k] = problem.c[k + 1];
     }
     lp.pivots = 0;
+    lp.work += (lp.rows + 1LL) * (n + 1);
 }
 
 // The loops over whole tableau rows, the pivots' bulk, also built for AVX2 where the compiler
@@ -113,11 +114,13 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
     }
     pivot_row[k] = 1.0 / t;
     const bool is_sparse = 2 * count < columns;
+    long long changed = 0;
     for (int i = 0; i < lp.rows; ++i) {
         double* row = row_of(lp, i);
         const double factor = row[k];
         if (i == r || factor == 0)
             continue;
+        ++changed;
         row[k] = 0;
         if (is_sparse) {
             row[k] = -factor * pivot_row[k];
@@ -144,6 +147,7 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
     lp.is_basic[entering] = 1;
     lp.is_slack_place[k] = leaving >= lp.n ? 1.0 : 0.0;
     ++lp.pivots;
+    lp.work += lp.rows + 2LL * columns + changed * (is_sparse ? count + 1 : columns);
 }
 
 // The tableau of the current basis computed afresh from the rows: from the slack basis, each
@@ -229,6 +233,7 @@ ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
             continue;
         const double* row = row_of(lp, r);
         double norm = q >= lp.n ? 1.0 : 0.0;
+        lp.work += lp.n;
         for (int k = 0; k < lp.n; ++k)
             norm += row[k] * row[k] * is_slack[k];
         const double score = outside * outside / norm;
@@ -238,6 +243,7 @@ ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
             is_below = below > above;
         }
     }
+    lp.work += lp.rows;
     return leave;
 }
 
@@ -257,6 +263,7 @@ void flip(ProverLp& lp, int k) {
 int entering_place(ProverLp& lp, int r, bool is_below) {
     const double* row = row_of(lp, r);
     double largest = 0;
+    lp.work += 2LL * lp.n;
     for (int k = 0; k < lp.n; ++k)
         largest = std::max(largest, std::fabs(row[k]));
     const double smallest_pivot = std::max(pivot_tolerance * largest, least_pivot);
