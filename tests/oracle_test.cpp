@@ -5,9 +5,9 @@
 // and mixed signs.
 #include "harness.hpp"
 #include "problem/problem.hpp"
-#include "solver/fast.hpp"
-#include "solver/oracle.hpp"
-#include "solver/prove.hpp"
+#include "solver/fast/fast.hpp"
+#include "solver/fast/oracle.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <gtest/gtest.h>
 

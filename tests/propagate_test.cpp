@@ -5,7 +5,7 @@
 // cryptarithm), every node it fathoms enumerated, from no incumbent and from z* + 1.
 #include "harness.hpp"
 #include "problem/problem.hpp"
-#include "solver/fast.hpp"
+#include "solver/fast/fast.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // an enumeration of the normal form and the brute force of the file's model.
 #include "brute_force.hpp"
 #include "problem/problem.hpp"
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <gtest/gtest.h>
 

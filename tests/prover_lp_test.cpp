@@ -5,7 +5,7 @@
 // prover rounds them; dives into enigma, whose rows of large coefficients once made the LP claim
 // infeasibilities it could not prove; and the tableau's size.
 #include "problem/problem.hpp"
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
 
 #include <gtest/gtest.h>

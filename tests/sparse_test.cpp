@@ -8,7 +8,7 @@
 // with a single non-zero, every row zero but one, columns with no non-zero at all.
 #include "driver/report.hpp"
 #include "problem/problem.hpp"
-#include "solver/fast.hpp"
+#include "solver/fast/fast.hpp"
 
 #include <gtest/gtest.h>
 

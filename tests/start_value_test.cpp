@@ -9,8 +9,8 @@
 #include "driver/report.hpp"
 #include "harness.hpp"
 #include "problem/problem.hpp"
-#include "solver/fast.hpp"
-#include "solver/prove.hpp"
+#include "solver/fast/fast.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <gtest/gtest.h>
 

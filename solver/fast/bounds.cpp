@@ -3,7 +3,7 @@
 // incumbent changes only on a strictly better value. Each bound proves that from a relaxation;
 // costs are integers, so a relaxed cost above gap - 1 is enough. Every comparison is exact
 // integer arithmetic: a multiplier may be poor, never wrong.
-#include "solver/fast.hpp"
+#include "solver/fast/fast.hpp"
 #include "solver/wide.hpp"
 
 #include <algorithm>

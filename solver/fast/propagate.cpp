@@ -11,7 +11,7 @@
 // A node starts from its parent's fixed point, kept on a trail: the search goes depth first,
 // so the parent of a node of depth d is the last node of depth d - 1 that propagation left
 // open, and only the last decision is new.
-#include "solver/fast.hpp"
+#include "solver/fast/fast.hpp"
 
 #include <algorithm>
 

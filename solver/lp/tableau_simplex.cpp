@@ -13,7 +13,7 @@
 // rows the LP here is as fast or faster per solve, and its solutions, found from the slack
 // basis, fit more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand and
 // up to twice the time with the warm one).
-#include "solver/fast.hpp"
+#include "solver/fast/fast.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 //   - the slacks s_i = b_i - a_i x are put back, the complemented variables too, and the row,
 //     in literals, is scaled down in the same way to fit the pool's integers.
 // Every step keeps the row valid at every feasible point, whatever u was.
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 // the test is skipped there.
 #pragma once
 
-#include "solver/fast.hpp"
-#include "solver/prove.hpp"
+#include "solver/fast/fast.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // and the exact bounds of 'bounds.cpp', and the branching choice, which makes the textbook choice
 // in one pass over the columns. The loop is a template over what watches it, as the textbook's in
 // 'search.cpp'.
-#include "solver/fast.hpp"
+#include "solver/fast/fast.hpp"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 // (partial pivoting) once pivots pile up, or when a solve ends short or claims an infeasibility
 // that its own row does not certify. Costs are non-negative, so the slack basis, dual feasible, is
 // the last resort. Floating point throughout; the prover checks what it gets in exact integers.
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <algorithm>
 #include <cmath>

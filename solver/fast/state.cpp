@@ -3,7 +3,7 @@
 // column, read contiguously, or by its non-zeros alone when the matrix is sparse. The workspace is
 // sized once here, the bounds' and the LP's parts by their own files; in test builds every node
 // checks the kept state against the one computed from scratch.
-#include "solver/fast.hpp"
+#include "solver/fast/fast.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // the LP's own rows r and columns q count from 0.
 #pragma once
 
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 #include "solver/solver.hpp"
 
 #include <cstddef>

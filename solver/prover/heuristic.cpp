@@ -2,7 +2,7 @@
 // nothing. It only proposes: an assignment counts once the exact check of every row in 64-bit
 // sums accepts it, so a poor guide costs time, never a wrong value. It reads the rows by
 // sparse columns, so a pass costs what the non-zeros cost.
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
 
 #include <algorithm>

@@ -14,9 +14,9 @@
 // proven optimum gives the search its stop. Once the search has run a while with a verified
 // value, the prover (with the cuts of its root) also proves some of the search's subtrees empty
 // (solver/oracle.cpp), where its measurements say that this costs less than searching them.
-#include "solver/fast.hpp"
-#include "solver/oracle.hpp"
-#include "solver/prove.hpp"
+#include "solver/fast/fast.hpp"
+#include "solver/fast/oracle.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <algorithm>
 #include <vector>

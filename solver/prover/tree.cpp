@@ -13,7 +13,7 @@
 // The tree works on the pool's rows: the normal form's, then the cuts made at the first root
 // (cuts.cpp), each valid at every feasible point, so a multiplier on a cut keeps the bound
 // exact. Assignments are offered to the best only after the exact check on the normal form.
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // of which at most one is 1. The point y guides which cuts are made (only violated ones); every
 // cut is proven on the rows in 64-bit integers before it is added, so floating point never
 // decides what holds.
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -16,7 +16,7 @@
 // impossible value is dropped, one that weighs at the sure value moves to the right-hand side).
 // Each row changed this way implies the row it came from at every 0-1 point, and holds at every
 // feasible point: what the prover's tree takes as feasible under its rows is feasible.
-#include "solver/prove.hpp"
+#include "solver/prover/prover.hpp"
 
 #include <algorithm>
 #include <climits>
