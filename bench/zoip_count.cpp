@@ -17,8 +17,7 @@
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
 #include "problem/problem.hpp"
-#include "solver/fast/fast.hpp"
-#include "solver/prover/prover.hpp"
+#include "solver/pipeline/pipeline.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 // every accepted spelling (blanks, line ends, signs, glued items), which the reader must accept
 // and store exactly. Any disagreement aborts, so the fuzzer reports it with the input.
 #include "problem/problem.hpp"
-#include "solver/prover/prover.hpp"
+#include "solver/pipeline/pipeline.hpp"
 #include "tests/brute_force.hpp"
 
 #include <cstdint>

@@ -1,8 +1,7 @@
 // The solver's steps in the order of a run, between the echo and the report. The echo shows
 // every row as read, so the conversion of "<", "=" and ">" rows happens here, after it. The
 // trace build runs the textbook search, whose messages are those of its three tests.
-#include "solver/fast/fast.hpp"
-#include "solver/prover/prover.hpp"
+#include "solver/pipeline/pipeline.hpp"
 
 namespace zoip {
 

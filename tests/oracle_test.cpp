@@ -5,9 +5,7 @@
 // and mixed signs.
 #include "harness.hpp"
 #include "problem/problem.hpp"
-#include "solver/fast/fast.hpp"
-#include "solver/fast/oracle.hpp"
-#include "solver/prover/prover.hpp"
+#include "solver/pipeline/pipeline.hpp"
 
 #include <gtest/gtest.h>
 

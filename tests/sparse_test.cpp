@@ -131,10 +131,10 @@ FastRun fast_run(const std::string& text, bool dense) {
     EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
     Workspace work;
     EXPECT_TRUE(allocate_workspace(problem, work));
-    run.was_sparse = work.is_sparse;
+    run.was_sparse = work.matrix.is_sparse;
     run.lp_rows = work.lp.rows;
     if (dense)
-        work.is_sparse = false;
+        work.matrix.is_sparse = false;
     Recorder recorder;
     fast_search(problem, node, incumbent, work, recorder);
     EXPECT_EQ(node.depth, 0);
@@ -193,7 +193,7 @@ TEST_P(SparseProblems, SparseReadingChangesNoStep) {
 
 // An LP solution y of the node's completions with multipliers u is optimal when y keeps every
 // row and its cost equals the dual bound -u slack + sum over the columns of min(0, c + u a).
-void expect_optimal(const Problem& problem, const Solution& node, const DualSimplex& lp) {
+void expect_optimal(const Problem& problem, const Solution& node, const NodeLp& lp) {
     double primal = 0;
     double dual = 0;
     for (int i = 1; i <= problem.m; ++i) {
@@ -223,7 +223,7 @@ void expect_optimal(const Problem& problem, const Solution& node, const DualSimp
 // the node's improving columns fits the rows, since u (a y) >= sum_j min(0, u a_j) already
 // exceeds u slack. Returns false when they do not (the search's exact bound would then prune
 // nothing there).
-bool proves_infeasible(const Problem& problem, const Solution& node, const DualSimplex& lp,
+bool proves_infeasible(const Problem& problem, const Solution& node, const NodeLp& lp,
                        long long gap) {
     double margin = 0;
     double largest = 0;
@@ -263,9 +263,9 @@ TEST_P(SparseProblems, LpAnswersAsOnTheDenseTableau) {
         Workspace sparse;
         Workspace dense;
         ASSERT_TRUE(allocate_workspace(problem, sparse) && allocate_workspace(problem, dense));
-        if (!sparse.is_sparse || sparse.lp.rows < 2)
+        if (!sparse.matrix.is_sparse || sparse.lp.rows < 2)
             continue;
-        dense.is_sparse = false;
+        dense.matrix.is_sparse = false;
         start_workspace(problem, node, sparse);
         long long gap = 1;
         for (int j = 1; j <= problem.n; ++j)

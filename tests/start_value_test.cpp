@@ -9,8 +9,7 @@
 #include "driver/report.hpp"
 #include "harness.hpp"
 #include "problem/problem.hpp"
-#include "solver/fast/fast.hpp"
-#include "solver/prover/prover.hpp"
+#include "solver/pipeline/pipeline.hpp"
 
 #include <gtest/gtest.h>
 

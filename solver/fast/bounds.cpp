@@ -146,13 +146,13 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
     for (int i = 1; i <= work.m; ++i)
         if (row.scaled[i] != 0)
             row.used[row.used_count++] = i;
-    if (work.is_sparse) {
+    if (work.matrix.is_sparse) {
         // Row by row, over the rows with a multiplier: the LP's duals are mostly zero.
         std::fill(row.weight.begin(), row.weight.end(), 0LL);
         for (int u = 0; u < row.used_count; ++u) {
             const int i = row.used[u];
-            for (int k = work.row_begin[i]; k < work.row_begin[i + 1]; ++k) {
-                const int j = work.nonzero_column[k];
+            for (int k = work.matrix.row_begin[i]; k < work.matrix.row_begin[i + 1]; ++k) {
+                const int j = work.matrix.nonzero_column[k];
                 row.weight[j] += row.scaled[i] * column_of(work, j)[i];
             }
         }

@@ -1,12 +1,16 @@
 // The fast search: the textbook enumeration of 'solver.hpp' with its per-node state kept
 // incrementally in a workspace, and with exact bounds that fathom a node only when no
-// completion of it can beat the incumbent. Only 'solve.cpp' and the fast search's own files
-// include this header.
+// completion of it can beat the incumbent; its LP's use of lp/, propagation through the rows,
+// and the emptiness test by the prover (the oracle), its one way to the prover. Included by
+// the textbook's 'solve.cpp', the pipeline, the fast search's own files, the tests and the
+// benchmark's counter.
 //
 // Rows i are 1..m and variables j are 1..n, as in the problem record, with slot 0 unused; only
 // the LP's own rows r and columns q count from 0.
 #pragma once
 
+#include "solver/lp/lp.hpp"
+#include "solver/matrix.hpp"
 #include "solver/prover/prover.hpp"
 #include "solver/solver.hpp"
 
@@ -20,6 +24,11 @@
 namespace zoip {
 
 struct Oracle;
+
+// Which LP guides the fast search's surrogate rows: its own, solved afresh from the slack basis
+// at every node (cold), or the prover's, kept from node to node (warm); by_shape picks the warm
+// one where the rows are at least as many as the variables.
+enum class SearchLp { by_shape, warm, cold };
 
 // Build-time switch of the test builds: the fast search checks at every node that its
 // incrementally kept state equals the one computed from scratch, and aborts if not.
@@ -36,53 +45,25 @@ struct SurrogateRow {
     bool is_built = false;         // the fields hold a row
 };
 
-// Where an LP column stands in the dual simplex.
-inline constexpr unsigned char lp_at_zero = 0;
-inline constexpr unsigned char lp_at_one = 1;
-
-// The dual simplex of 'lp.cpp' on a dense tableau of the nonbasic columns, and its cache of LP
-// solutions. The LP of a node has one column q per improving unfixed variable, then one slack
-// column per LP row; the tableau holds one position per variable column, since as many columns
-// are nonbasic at every basis. On a sparse matrix a tableau row is written out only when a
-// pivot first needs it: until then it is still the problem's row, read from the matrix by its
-// non-zeros. On a dense one every row is written at the start.
-struct DualSimplex {
-    int rows = 0;                          // m, or 0 when the LP is left out (m too large)
-    int active = 0;                        // LP rows of the node being solved, at most rows
-    std::vector<int> row;                  // [r] LP row r -> row i of the problem
-    std::vector<int> position;             // [1..m] row i -> its LP row r, -1 when not in the LP
-    std::vector<int> column_position;      // [1..n] variable j -> its LP column q, -1 when none
-    std::vector<unsigned char> is_written; // [r] tableau row r holds the row, not the matrix
-    std::vector<int> written;              // the rows written, in the order they were
-    int written_count = 0;                 // entries of written
-    std::vector<int> var;                  // [q] LP column q -> variable j
-    std::vector<long long> growth;         // [1..m] scratch: row i's positive coefficients summed
-    std::vector<double> tableau;           // active x structural, row-major: B^-1 N, the
-                                           //   nonbasic columns only, in `column_at` order
-    std::vector<int> column_at;            // [p] tableau position p -> the LP column held there
-    std::vector<int> position_of;          // [q] LP column q -> its tableau position, -1 when basic
-    std::vector<double> value;             // [r] value of the variable basic in LP row r
-    std::vector<double> reduced;           // [p] reduced cost of the column at position p
-    std::vector<int> basis;                // [r] column basic in LP row r
-    std::vector<unsigned char> status;     // [p] its bound, lp_at_zero or lp_at_one
-    std::vector<double> ratio;             // [q] scratch of the ratio test
-    std::vector<int> candidate;            // columns of the ratio test, a heap by ratio
-    std::vector<int> pivot_nonzero;        // [width] scratch: the pivot row's non-zero columns
-    std::vector<double> multiplier;        // [1..m] row multipliers of the last LP solved
-    std::vector<double> relaxed;           // [1..n] the last LP's solution, 0 outside it
-    std::vector<int> support;              // [0] count, then the j with relaxed[j] > 0, ascending
-    bool has_relaxed = false;              // relaxed holds an optimal LP solution
-    std::vector<double> kept;              // per depth d, n + 1 values: a solution fitting depth d
-    std::vector<int> kept_support;         // per depth d, n + 1 entries: its support, as support
-    std::vector<unsigned char> has_kept;   // [0..n] the slot of depth d holds one
-    std::vector<double> row_use;           // [1..m] scratch: the rows' use by a kept solution
+// The LP that guides the surrogate rows ('node_lp.cpp'): the dual simplex of lp/ on the node's
+// relaxation, or the prover's LP kept from node to node, and the cache of LP solutions.
+struct NodeLp {
+    int rows = 0;                        // m, or 0 when the LP is left out (m too large)
+    DualSimplex cold;                    // solved afresh from the slack basis at each node
+    std::vector<double> multiplier;      // [1..m] row multipliers of the last LP solved
+    std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
+    std::vector<int> support;            // [0] count, then the j with relaxed[j] > 0, ascending
+    bool has_relaxed = false;            // relaxed holds an optimal LP solution
+    std::vector<double> kept;            // per depth d, n + 1 values: a solution fitting depth d
+    std::vector<int> kept_support;       // per depth d, n + 1 entries: its support, as support
+    std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
+    std::vector<double> row_use;         // [1..m] scratch: the rows' use by a kept solution
     // The same LP as the prover solves it, with every variable a column within the node's
-    // bounds, warm-started from the basis of the LP solved before (see lp.cpp).
+    // bounds, warm-started from the basis of the LP solved before.
     ProverLp warm;                 // sized only by allocate_warm_lp
     SearchLp use = SearchLp::cold; // which of the two solves: warm or cold
     long long solves = 0;          // LPs solved
     long long warm_solves = 0;     // of which by the warm LP
-    long long work = 0;            // entries of its tableau read or written (the warm LP's apart)
 };
 
 // The propagation test's rows, by rows and by columns, its cliques and its scratch.
@@ -135,12 +116,7 @@ struct Propagation {
 struct Workspace {
     int n = 0;                           // variables of the problem in normal form
     int m = 0;                           // its rows, all "<=" rows
-    std::vector<int> column;             // a by columns, m + 1 entries each: see column_of
-    bool is_sparse = false;              // at most a quarter of a is non-zero: loops skip zeros
-    std::vector<int> nonzero_begin;      // [1..n+1] where column j starts in nonzero_row
-    std::vector<int> nonzero_row;        // row i of each non-zero a[i][j], by column, ascending
-    std::vector<int> row_begin;          // [1..m+1] where row i starts in nonzero_column
-    std::vector<int> nonzero_column;     // column j of each non-zero a[i][j], by row, ascending
+    Matrix matrix;                       // a, by columns and (when sparse) by non-zeros
     std::vector<unsigned> scored;        // [1..n] the branching scan that scored j last
     unsigned scan = 0;                   // the number of the current branching scan
     std::vector<int> helping_sum;        // [1..m] sum of a[i][j] < 0 over the unfixed j
@@ -156,7 +132,7 @@ struct Workspace {
     std::vector<long long> cover_cost;   // [k] item costs
     std::vector<long long> cover_total_weight; // [0..k] prefix sums of the weights
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
-    DualSimplex lp;                            // the LP that guides the surrogate rows
+    NodeLp lp;                                 // the LP that guides the surrogate rows
     Propagation propagation;                   // the propagation test
     bool is_back = false;    // a search cut short by its node limit resumes with a backtracked node
     long long node_work = 0; // a node's counted work beside its LP's and propagation's: a pass
@@ -165,29 +141,63 @@ struct Workspace {
                               // gives one; without it the search runs its own tests alone
 };
 
-// Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.
+// The workspace's matrix read as matrix.hpp reads it.
 inline const int* column_of(const Workspace& work, int j) {
-    return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
+    return column_of(work.matrix, j);
 }
 inline int* column_of(Workspace& work, int j) {
-    return &work.column[static_cast<std::size_t>(j) * (work.m + 1)];
+    return column_of(work.matrix, j);
 }
-
-// Calls step(i, a[i][j]) for every row i of column j that may hold a non-zero: every row of a
-// dense matrix, only the non-zeros of a sparse one. A step must do nothing when a[i][j] = 0.
 template <typename Step> void for_each_entry(const Workspace& work, int j, Step step) {
-    const int* column = column_of(work, j);
-    if (work.is_sparse) {
-        const int end = work.nonzero_begin[j + 1];
-        for (int k = work.nonzero_begin[j]; k < end; ++k)
-            step(work.nonzero_row[k], column[work.nonzero_row[k]]);
-    } else {
-        for (int i = 1; i <= work.m; ++i)
-            step(i, column[i]);
-    }
+    for_each_entry(work.matrix, j, step);
 }
 
-// --- in 'fast_state.cpp'
+// The oracle, the fast search's emptiness test by the prover: at some open nodes, the prover's tree
+// rooted at the node's fixings looks, under a node budget, for a feasible completion of value below
+// the search's incumbent value. When it proves that there is none, the node is fathomed, as by
+// every other sound test (solver/ORDER.md): the search meets the same leaves in the same order.
+// When it finds one, that completion is kept as a witness: a node whose fixings agree with a
+// witness below the incumbent value holds it, so the search must enter that subtree anyway, and
+// the test is skipped there.
+// The oracle's state: its own prover, the witnesses, the share of the work it may take, and
+// its statistics. Sized once by allocate_oracle; the search allocates nothing.
+struct Oracle {
+    Prover prover;                          // its own stack and LP, apart from the pipeline's
+    ProverLp root_lp;                       // the LP as the last call's root left it
+    const SparseColumns* columns = nullptr; // the problem's non-zeros by column
+    int slots = 0;                          // witnesses kept at most
+    std::vector<int> witness;               // slot k: x[0..n] at k (n + 1)
+    std::vector<int> witness_z;             // [k] its value, no_value for an empty slot
+    int next_slot = 0;                      // the slot the next witness replaces
+    Feasible best;                          // the best witness found, for the pipeline
+    long long budget = 0;                   // prover nodes per call at most
+    double node_cost = 1;                   // a prover node's work, in search nodes: first
+                                            //   from the matrix's size, then as counted
+    const Workspace* search = nullptr;      // the search it serves, for its counted work
+    double prover_unit = 1;                 // a unit of the prover's counted work in the
+                                            //   search's units
+    long long work = 0;                     // its calls' counted work (Prover::work)
+    double share = 0;                       // its work at most share x the search's nodes,
+    double allowance = 0;                   //   plus the nodes it saved, plus this
+    double saved = 0;                       // search nodes its fathoms saved, as measured
+    long long every = 0;                    // tests: a call at every k-th open node (0: off)
+    long long start_after = 0;              // no call before the search has this many nodes
+    // What the oracle measured per depth d of the search, as moving averages:
+    std::vector<double> subtree_work;       // [d] the search's nodes in a subtree it entered
+    std::vector<double> call_nodes;         // [d] the prover nodes of a call
+    std::vector<double> empty_rate;         // [d] the share of calls that proved emptiness
+    std::vector<unsigned char> is_measured; // [d] bit 1: subtree_work, bit 2: the calls
+    std::vector<long long> visits;          // [d] open nodes the oracle saw there
+    std::vector<long long> entered_at;      // [d] node.evaluated at the node being measured
+    std::vector<unsigned char> is_tracked;  // [d] a node there is being measured
+    int tracked_end = 0;                    // no depth from here on is tracked
+    long long calls = 0;                    // statistics: provers run
+    long long fathoms = 0;                  // of which proved the subtree empty
+    long long found = 0;                    // of which found a witness
+    long long nodes = 0;                    // their prover nodes in all
+};
+
+// --- in 'state.cpp'
 
 // Sizes the workspace for the problem in normal form (with the bounds' and the LP's parts)
 // and fills what depends only on the problem: the columns and the orders. False when memory
@@ -212,7 +222,7 @@ long long search_work(const Solution& node, const Workspace& work);
 // for this node.
 void check_workspace(const Problem& problem, const Solution& node, const Workspace& work);
 
-// --- in 'fast_search.cpp'
+// --- in 'search.cpp'
 
 // The textbook enumeration with the exact bounds of 'bounds.cpp' after the three textbook
 // tests, and with its state kept incrementally: it visits a subset of the textbook search's
@@ -264,10 +274,22 @@ bool allocate_bounds(const Problem& problem, Workspace& work);
 Fathom no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
                               long long gap);
 
-// --- in 'propagate.cpp'
+// Propagation's value of a variable in Propagation::state.
+inline constexpr signed char at_zero = 0;
+inline constexpr signed char at_one = 1;
+inline constexpr signed char unfixed = 2;
+
+// Variable j's clique in layer `layer`: n + k for clique k, j when alone.
+inline int clique_of(const Propagation& prop, int layer, int n, int j) {
+    return prop.clique_of[static_cast<std::size_t>(layer) * (n + 1) + j];
+}
+
+// --- in 'cliques.cpp'
 
 // Sizes the propagation test and finds the problem's cliques. False when memory runs out.
 bool allocate_propagation(const Problem& problem, Propagation& prop);
+
+// --- in 'propagate.cpp'
 
 // True for one in a few of the fathoms of the test's trial, counted as sampled: the caller then
 // adds to also_bounded when the bounds fathom the node too.
@@ -284,6 +306,14 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
 
 // --- in 'oracle.cpp'
 
+// Sizes the oracle for the problem in normal form, with `slots` witnesses. False when memory
+// runs out.
+bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int slots,
+                     Oracle& oracle);
+
+// Keeps the verified assignment x[1..n] of value z as a witness.
+void add_witness(const Problem& problem, const std::vector<int>& x, int z, Oracle& oracle);
+
 // The emptiness test by the prover, after every other test left the node open and the choice
 // found a candidate: true when it proved that no feasible completion has a value below the
 // incumbent's. It runs only at nodes
@@ -291,16 +321,16 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
 bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution& incumbent,
                          Oracle& oracle);
 
-// --- in 'lp.cpp'
+// --- in 'node_lp.cpp'
 
 // Sizes the dual simplex and its cache for the problem in normal form, or leaves it out
 // (rows = 0) when the tableau would be too large. False when memory runs out.
-bool allocate_lp(const Problem& problem, DualSimplex& lp);
+bool allocate_lp(const Problem& problem, NodeLp& lp);
 
 // Lets the search's surrogate rows come from the prover's LP instead, as `use` says (by_shape:
 // where the rows are at least as many as the variables), when its tableau fits. False when
 // memory runs out.
-bool allocate_warm_lp(const Problem& problem, SearchLp use, DualSimplex& lp);
+bool allocate_warm_lp(const Problem& problem, SearchLp use, NodeLp& lp);
 
 // True when an LP solution found earlier (the last one, or the one kept for the parent's
 // depth) still fits this node's rows at a cost below gap - 1: the node's own LP could not

@@ -13,7 +13,7 @@
 // (the matrix's size misses it by a factor that depends on the problem). Its whole work stays
 // within a share of the search's nodes plus part of what its fathoms saved. The counts and the
 // measurements only decide where to call, never what is fathomed.
-#include "solver/fast/oracle.hpp"
+#include "solver/fast/fast.hpp"
 
 #include <algorithm>
 #include <cstddef>

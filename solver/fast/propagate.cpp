@@ -10,7 +10,7 @@
 //
 // A node starts from its parent's fixed point, kept on a trail: the search goes depth first,
 // so the parent of a node of depth d is the last node of depth d - 1 that propagation left
-// open, and only the last decision is new.
+// open, and only the last decision is new. Its rows and cliques are set up in cliques.cpp.
 #include "solver/fast/fast.hpp"
 
 #include <algorithm>
@@ -19,9 +19,6 @@ namespace zoip {
 
 namespace {
 
-constexpr signed char at_zero = 0;
-constexpr signed char at_one = 1;
-constexpr signed char unfixed = 2;
 // After this many nodes (its trial), the test goes on only if it fathomed one in least_rate of
 // them, and if of its fathoms sampled meanwhile (one in sample_every) the bounds would have
 // fathomed less than bounded_share.
@@ -34,178 +31,6 @@ constexpr struct {
 } bounded_share = {3, 4};
 // The lowest coefficient of an exact clique with no member seen yet: above any sum of a row.
 constexpr long long no_choice = 1LL << 60;
-
-int clique_of(const Propagation& prop, int layer, int n, int j) {
-    return prop.clique_of[static_cast<std::size_t>(layer) * (n + 1) + j];
-}
-
-// A row "-sum x[j] <= -1" over the same variables as row i: exactly one of them is 1.
-bool has_cover_row(const Problem& problem, int i) {
-    for (int k = 1; k <= problem.m; ++k) {
-        if (problem.b[k] != -1)
-            continue;
-        bool is_cover = true;
-        for (int j = 1; j <= problem.n && is_cover; ++j)
-            is_cover = problem.a[k][j] == -problem.a[i][j];
-        if (is_cover)
-            return true;
-    }
-    return false;
-}
-
-// Rows "sum x[j] <= 1" over 0/1 coefficients, largest first, each claiming the variables no
-// earlier one claimed in its layer; the rest stand alone. The second layer is made of the rows
-// the first left out, so a variable may be in one clique of each.
-void find_cliques(const Problem& problem, Propagation& prop) {
-    const int n = problem.n;
-    std::vector<int> rows;
-    std::vector<int> size(problem.m + 1, 0);
-    for (int i = 1; i <= problem.m; ++i) {
-        if (problem.b[i] != 1)
-            continue;
-        bool is_packing = true;
-        for (int j = 1; j <= n && is_packing; ++j) {
-            is_packing = problem.a[i][j] == 0 || problem.a[i][j] == 1;
-            size[i] += problem.a[i][j] == 1;
-        }
-        if (is_packing && size[i] >= 2)
-            rows.push_back(i);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](int p, int q) { return size[p] > size[q]; });
-    std::fill(prop.clique_of.begin(), prop.clique_of.end(), 0);
-    std::fill(prop.is_exact.begin(), prop.is_exact.end(), 0);
-    std::vector<unsigned char> is_used(problem.m + 1, 0);
-    int cliques = 0;
-    prop.layers = 0;
-    for (int layer = 0; layer < 2; ++layer) {
-        int* clique_of = &prop.clique_of[static_cast<std::size_t>(layer) * (n + 1)];
-        const int before = cliques;
-        for (int i : rows) {
-            if (is_used[i])
-                continue;
-            int claimed = 0;
-            for (int j = 1; j <= n; ++j)
-                claimed += problem.a[i][j] == 1 && clique_of[j] == 0;
-            if (claimed < 2)
-                continue;
-            is_used[i] = 1;
-            ++cliques;
-            for (int j = 1; j <= n; ++j)
-                if (problem.a[i][j] == 1 && clique_of[j] == 0)
-                    clique_of[j] = n + cliques;
-            prop.is_exact[n + cliques] = claimed == size[i] && has_cover_row(problem, i);
-        }
-        // A variable alone is a clique of its own, numbered by itself.
-        for (int j = 1; j <= n; ++j)
-            if (clique_of[j] == 0)
-                clique_of[j] = j;
-        if (cliques > before)
-            prop.layers = layer + 1;
-    }
-    prop.cliques = cliques;
-    // A layer tells a row nothing when the row lies inside one of its cliques (the clique's own
-    // rows), or when it meets no clique there and an earlier layer was looked at already.
-    for (int i = 1; i <= problem.m; ++i) {
-        prop.row_layers[i] = 0;
-        for (int layer = 0; layer < prop.layers; ++layer) {
-            const int* clique_of = &prop.clique_of[static_cast<std::size_t>(layer) * (n + 1)];
-            int first = 0;
-            bool is_inside = true;
-            bool meets = false;
-            for (int j = 1; j <= n; ++j) {
-                if (problem.a[i][j] == 0)
-                    continue;
-                meets |= clique_of[j] > n;
-                if (first == 0)
-                    first = clique_of[j];
-                is_inside &= clique_of[j] == first && first > n;
-            }
-            if (!is_inside && (meets || prop.row_layers[i] == 0))
-                prop.row_layers[i] |= 1 << layer;
-        }
-        if (prop.row_layers[i] == 0)
-            prop.row_layers[i] = static_cast<unsigned char>((1 << prop.layers) - 1);
-    }
-}
-
-} // namespace
-
-bool allocate_propagation(const Problem& problem, Propagation& prop) {
-    const int n = problem.n;
-    const int m = problem.m;
-    prop.is_on = false;
-    if (!try_allocate([&] {
-            prop.clique_of.resize(2 * (n + 1));
-            prop.is_exact.resize(2 * n + 2);
-            prop.row_layers.resize(m + 1);
-            find_cliques(problem, prop);
-        }))
-        return false;
-    // Only rows that say "exactly one of these" are worth the test. With cliques of "at most
-    // one" alone it sped up the search by itself on three instances, but on a fourth (548
-    // variables) it changed where the prover's emptiness test was called, and the whole run
-    // took three times as long.
-    if (std::find(prop.is_exact.begin(), prop.is_exact.end(), 1) == prop.is_exact.end())
-        return true;
-    long long nonzeros = 0;
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j)
-            nonzeros += problem.a[i][j] != 0;
-    if (!try_allocate([&] {
-            prop.row_begin.assign(m + 2, 0);
-            prop.entry_column.resize(nonzeros);
-            prop.entry_value.resize(nonzeros);
-            prop.column_begin.assign(n + 2, 0);
-            prop.entry_row.resize(nonzeros);
-            prop.state.resize(n + 1);
-            prop.room.resize(m + 1);
-            prop.low.resize(2 * n + 2);
-            prop.second.resize(2 * n + 2);
-            prop.stamp.assign(2 * n + 2, 0);
-            prop.seen.resize(2 * n + 2);
-            prop.free_count.assign(2 * n + 2, 0);
-            prop.touched.resize(n);
-            prop.queue.resize(m);
-            prop.trail.resize(n);
-            prop.mark.resize(n + 1);
-            prop.by_cost_down.resize(n);
-            prop.ones.assign(2 * n + 2, 0);
-            prop.is_queued.assign(m + 1, 0);
-        }))
-        return false;
-    int at = 0;
-    for (int i = 1; i <= m; ++i) {
-        prop.row_begin[i] = at;
-        for (int j = 1; j <= n; ++j) {
-            if (problem.a[i][j] != 0) {
-                prop.entry_column[at] = j;
-                prop.entry_value[at] = problem.a[i][j];
-                ++at;
-            }
-        }
-    }
-    prop.row_begin[m + 1] = at;
-    at = 0;
-    for (int j = 1; j <= n; ++j) {
-        prop.column_begin[j] = at;
-        for (int i = 1; i <= m; ++i)
-            if (problem.a[i][j] != 0)
-                prop.entry_row[at++] = i;
-    }
-    prop.column_begin[n + 1] = at;
-    for (int j = 1; j <= n; ++j)
-        prop.by_cost_down[j - 1] = j;
-    std::stable_sort(prop.by_cost_down.begin(), prop.by_cost_down.end(),
-                     [&](int p, int q) { return problem.c[p] > problem.c[q]; });
-    std::fill(prop.state.begin(), prop.state.end(), unfixed);
-    for (int layer = 0; layer < prop.layers; ++layer)
-        for (int j = 1; j <= n; ++j)
-            ++prop.free_count[static_cast<std::size_t>(clique_of(prop, layer, n, j))];
-    prop.is_on = true;
-    return true;
-}
-
-namespace {
 
 // Rows waiting to be looked at again, each at most once: a stack.
 void enqueue_column(Propagation& prop, int j, int& waiting) {

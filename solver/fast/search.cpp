@@ -103,8 +103,8 @@ bool choose_sparse(const Problem& problem, Solution& node, const Solution& incum
             work.scored[j] = work.scan;
             const int* column = column_of(work, j);
             int score = base;
-            for (int e = work.nonzero_begin[j]; e < work.nonzero_begin[j + 1]; ++e) {
-                const int row = work.nonzero_row[e];
+            for (int e = work.matrix.nonzero_begin[j]; e < work.matrix.nonzero_begin[j + 1]; ++e) {
+                const int row = work.matrix.nonzero_row[e];
                 score += std::min(0, slack[row] - column[row]) - std::min(0, slack[row]);
             }
             if (score > best || (score == best && chosen != 0 && j < chosen)) {
@@ -192,7 +192,7 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,
                           Workspace& work) {
-    if (work.is_sparse)
+    if (work.matrix.is_sparse)
         return choose_sparse(problem, node, incumbent, work);
     const int m = work.m;
     const int* slack = problem.slack.data();

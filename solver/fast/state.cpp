@@ -15,53 +15,22 @@ namespace {
 bool allocate_state(const Problem& problem, Workspace& work) {
     const int n = work.n;
     const int m = work.m;
+    if (!build_matrix(problem, work.matrix))
+        return false;
     long long negatives = 0;
-    long long nonzeros = 0;
-    for (int i = 1; i <= m; ++i) {
-        for (int j = 1; j <= n; ++j) {
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j)
             negatives += problem.a[i][j] < 0;
-            nonzeros += problem.a[i][j] != 0;
-        }
-    }
-    work.is_sparse = nonzeros * 4 <= static_cast<long long>(n) * m;
-    work.node_work = (work.is_sparse ? nonzeros : static_cast<long long>(n) * m) + n + m;
+    const bool is_sparse = work.matrix.is_sparse;
+    work.node_work = (is_sparse ? work.matrix.nonzeros : static_cast<long long>(n) * m) + n + m;
     return try_allocate([&] {
-        work.column.assign(static_cast<std::size_t>(n + 1) * (m + 1), 0);
-        work.nonzero_begin.assign(n + 2, 0);
-        work.nonzero_row.resize(work.is_sparse ? nonzeros : 0);
-        work.row_begin.assign(m + 2, 0);
-        work.nonzero_column.resize(work.is_sparse ? nonzeros : 0);
-        work.scored.assign(work.is_sparse ? n + 1 : 0, 0);
+        work.scored.assign(is_sparse ? n + 1 : 0, 0);
         work.helping_sum.resize(m + 1);
         work.by_cost.resize(n);
         work.repair_begin.resize(m + 2);
         work.repair_order.resize(negatives);
         work.improving_sum.resize(m + 1);
     });
-}
-
-void fill_columns(const Problem& problem, Workspace& work) {
-    int at = 0;
-    for (int j = 1; j <= work.n; ++j) {
-        int* column = column_of(work, j);
-        work.nonzero_begin[j] = at;
-        for (int i = 1; i <= work.m; ++i) {
-            column[i] = problem.a[i][j];
-            if (work.is_sparse && column[i] != 0)
-                work.nonzero_row[at++] = i;
-        }
-    }
-    work.nonzero_begin[work.n + 1] = at;
-    if (!work.is_sparse)
-        return;
-    at = 0;
-    for (int i = 1; i <= work.m; ++i) {
-        work.row_begin[i] = at;
-        for (int j = 1; j <= work.n; ++j)
-            if (problem.a[i][j] != 0)
-                work.nonzero_column[at++] = j;
-    }
-    work.row_begin[work.m + 1] = at;
 }
 
 void sort_orders(const Problem& problem, Workspace& work) {
@@ -96,7 +65,6 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
     if (!allocate_state(problem, work) || !allocate_lp(problem, work.lp) ||
         !allocate_bounds(problem, work) || !allocate_propagation(problem, work.propagation))
         return false;
-    fill_columns(problem, work);
     sort_orders(problem, work);
     return true;
 }
@@ -190,7 +158,7 @@ void check_workspace(const Problem& problem, const Solution& node, const Workspa
 }
 
 long long search_work(const Solution& node, const Workspace& work) {
-    return node.evaluated * work.node_work + work.lp.work + work.lp.warm.work +
+    return node.evaluated * work.node_work + work.lp.cold.work + work.lp.warm.work +
            work.propagation.work;
 }
 

@@ -10,13 +10,11 @@
 // (partial pivoting) once pivots pile up, or when a solve ends short or claims an infeasibility
 // that its own row does not certify. Costs are non-negative, so the slack basis, dual feasible, is
 // the last resort. Floating point throughout; the prover checks what it gets in exact integers.
-#include "solver/prover/prover.hpp"
+#include "solver/lp/lp.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
-#include <stdexcept>
 
 namespace zoip {
 
@@ -35,11 +33,6 @@ constexpr double singular_tolerance = 1e-9;
 constexpr double dual_tolerance_per_cost = 1e-9;
 // An infeasibility is believed when its row's combination misses by this much of its size.
 constexpr double certificate_margin = 1e-9;
-// The tableau's entries, rows x (n + 1), at most (32 MB of doubles), whatever the rows.
-constexpr long long entry_limit = 4'000'000;
-// Pivots, per row and at least, after which the current basis is recomputed from the rows.
-constexpr long long refresh_pivots_per_row = 8;
-constexpr long long refresh_pivots_least = 50;
 constexpr unsigned char no_upper = 2;
 
 double* row_of(ProverLp& lp, int r) {
@@ -57,6 +50,8 @@ double scale_of_row(const std::vector<int>& a, int n) {
     std::frexp(static_cast<double>(largest), &exponent);
     return std::ldexp(1.0, -exponent);
 }
+
+} // namespace
 
 // The slack basis: B = I, the tableau [A | b] of the scaled rows, reduced costs c.
 void build_slack_basis(const Problem& problem, ProverLp& lp) {
@@ -88,6 +83,8 @@ void build_slack_basis(const Problem& problem, ProverLp& lp) {
     lp.pivots = 0;
     lp.work += (lp.rows + 1LL) * (n + 1);
 }
+
+namespace {
 
 // The loops over whole tableau rows, the pivots' bulk, also built for AVX2 where the compiler
 // can: the machine picks the clone when the program starts. Without FMA, every operation
@@ -150,6 +147,8 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
     lp.work += lp.rows + 2LL * columns + changed * (is_sparse ? count + 1 : columns);
 }
 
+} // namespace
+
 // The tableau of the current basis computed afresh from the rows: from the slack basis, each
 // basic y[j] enters in the row, among those of the slacks that are to leave, of its largest
 // entry (partial pivoting). A y[j] with no usable entry stays out, a slack in its stead.
@@ -193,6 +192,8 @@ void set_bounds(const Problem& problem, ProverLp& lp, const Solution& node, long
         lp.high[q] = no_upper;
     }
 }
+
+namespace {
 
 // Every nonbasic column at the bound its reduced cost asks for, and the basic values that
 // follow: value = B^-1 b - the sum of the nonbasic columns at 1.
@@ -334,16 +335,6 @@ void pivot(ProverLp& lp, int r, int k, double target) {
     lp.value[r] = entering_value;
 }
 
-bool is_sound(const ProverLp& lp) {
-    for (int r = 0; r < lp.rows; ++r)
-        if (!std::isfinite(lp.value[r]))
-            return false;
-    for (int k = 0; k < lp.n; ++k)
-        if (!std::isfinite(lp.reduced[k]))
-            return false;
-    return true;
-}
-
 // Row r of B^-1, signed towards the violated bound and taken back to the unscaled rows: the
 // multipliers of the rows that certify that no y fits.
 void write_certificate(ProverLp& lp, int r, bool is_below) {
@@ -381,6 +372,8 @@ bool is_certificate(const Problem& problem, ProverLp& lp) {
     return least - combined[n] > certificate_margin * size;
 }
 
+} // namespace
+
 // One run of the dual simplex from the basis as it stands, the nonbasic columns placed anew.
 LpResult run_dual_simplex(const Problem& problem, ProverLp& lp) {
     place_nonbasic(lp);
@@ -399,106 +392,6 @@ LpResult run_dual_simplex(const Problem& problem, ProverLp& lp) {
         pivot(lp, r, k, is_below ? lp.low[leaving] : lp.high[leaving]);
     }
     return LpResult::stopped;
-}
-
-} // namespace
-
-bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
-    const int n = problem.n;
-    const int m = problem.m;
-    const auto fits = [&](long long rows) { return rows * (n + 1LL) <= entry_limit; };
-    lp.most_rows = m >= 1 && fits(m) ? m : 0;
-    int more = lp.most_rows > 0 ? std::max(more_rows, 0) : 0;
-    if (more > 0 && !fits(static_cast<long long>(m) + more))
-        more = static_cast<int>(entry_limit / (n + 1LL)) - m;
-    lp.most_rows += more;
-    lp.n = lp.most_rows > 0 ? n : 0;
-    const std::size_t columns = static_cast<std::size_t>(lp.n);
-    const std::size_t width = lp.most_rows > 0 ? columns + lp.most_rows : 0;
-    try {
-        lp.tableau.assign(static_cast<std::size_t>(lp.most_rows) * (columns + 1), 0.0);
-        lp.reduced.assign(columns, 0.0);
-        lp.nonbasic.assign(columns, 0);
-        lp.is_slack_place.assign(columns, 0.0);
-        lp.basis.assign(lp.most_rows, 0);
-        lp.place.assign(width, 0);
-        lp.value.assign(lp.most_rows, 0.0);
-        lp.row_scale.assign(lp.most_rows, 1.0);
-        lp.is_basic.assign(width, 0);
-        lp.was_basic.assign(width, 0);
-        lp.at.assign(width, 0);
-        lp.low.assign(width, 0);
-        lp.high.assign(width, 0);
-        lp.ratio.assign(columns, 0.0);
-        lp.candidate.assign(columns, 0);
-        lp.nonzero.assign(columns + 1, 0);
-        lp.combined.assign(columns + 1, 0.0);
-        lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
-        lp.solution.assign(n + 1, 0.0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    reshape_prover_lp(problem, lp);
-    return true;
-}
-
-void reshape_prover_lp(const Problem& problem, ProverLp& lp) {
-    lp.rows = lp.most_rows > 0 ? std::min(problem.m, lp.most_rows) : 0;
-    lp.width = lp.rows > 0 ? lp.n + lp.rows : 0;
-    build_slack_basis(problem, lp);
-}
-
-void refresh_prover_lp(const Problem& problem, ProverLp& lp) {
-    if (lp.rows > 0)
-        refresh_basis(problem, lp);
-}
-
-LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node,
-                         long long gap) {
-    std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
-    if (lp.rows == 0)
-        return LpResult::stopped;
-    if (!is_sound(lp))
-        build_slack_basis(problem, lp);
-    else if (lp.pivots > std::max(refresh_pivots_least, refresh_pivots_per_row * lp.rows))
-        refresh_basis(problem, lp);
-    set_bounds(problem, lp, node, gap);
-    LpResult result = run_dual_simplex(problem, lp);
-    // A solve that ends short, or whose infeasibility its row does not certify, runs again on
-    // the tableau of its basis recomputed from the rows, then from the slack basis.
-    for (int attempt = 0; attempt < 2 && (result == LpResult::stopped || !is_sound(lp));
-         ++attempt) {
-        if (attempt == 0 && is_sound(lp))
-            refresh_basis(problem, lp);
-        else
-            build_slack_basis(problem, lp);
-        std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
-        result = run_dual_simplex(problem, lp);
-    }
-    if (!is_sound(lp)) {
-        build_slack_basis(problem, lp);
-        std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
-        return LpResult::stopped;
-    }
-    if (result == LpResult::infeasible)
-        return result;
-    // The reduced costs of the slacks are the row multipliers of the current dual solution.
-    for (int i = 1; i <= lp.rows; ++i) {
-        const int q = lp.n + i - 1;
-        lp.multiplier[i] = lp.is_basic[q] == 1
-                               ? 0.0
-                               : std::max(0.0, lp.reduced[lp.place[q]]) * lp.row_scale[i - 1];
-    }
-    if (result == LpResult::optimal) {
-        for (int j = 1; j <= lp.n; ++j)
-            lp.solution[j] = lp.is_basic[j - 1] == 1 ? 0.0 : lp.at[j - 1];
-        for (int r = 0; r < lp.rows; ++r)
-            if (lp.basis[r] < lp.n)
-                lp.solution[lp.basis[r] + 1] = std::clamp(lp.value[r], 0.0, 1.0);
-    }
-    return result;
 }
 
 } // namespace zoip

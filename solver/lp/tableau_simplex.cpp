@@ -1,19 +1,9 @@
-// The LP that guides the surrogate bound, with its sizing and its cache of solutions: the
-// bounded dual simplex on the relaxation of a node's completions, min c y subject to
-// a y <= slack and 0 <= y <= 1 over the variables that can still improve. Costs are >= 0, so
-// the slack basis is dual feasible and no first phase is needed. Floating point, with capped
-// iterations: the result only guides the exact bounds.
-//
-// The same LP can also be solved by the prover's LP ('prover_lp.cpp'), which keeps its basis
-// from one solve to the next: a node differs from the node solved before by a few bounds, so a
-// few pivots repair it, where the LP here starts again from the slack basis, on the rows that
-// can bind and the columns that can improve only. The pipeline takes the warm one where the
-// rows are at least as many as the variables: there the restart costs the most (stein45, 331
-// rows and 45 variables: the search alone took 7.5 s, and 4.5-5 s with the warm LP). With fewer
-// rows the LP here is as fast or faster per solve, and its solutions, found from the slack
-// basis, fit more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand and
-// up to twice the time with the warm one).
-#include "solver/fast/fast.hpp"
+// The fast search's dual simplex: the bounded dual simplex on the relaxation of a node's
+// completions, min c y subject to a y <= slack and 0 <= y <= 1 over the variables that can
+// still improve, from the slack basis at every solve. Costs are >= 0, so the slack basis is
+// dual feasible and no first phase is needed. Floating point, with capped iterations: the
+// result only guides the exact bounds.
+#include "solver/lp/lp.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +18,6 @@ constexpr double tolerance = 1e-9;
 // relies on the cheaper bounds.
 constexpr int lp_row_limit = 400;
 constexpr long long lp_entry_limit = 4'000'000;
-// One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
-constexpr int kept_limit = 1500;
 
 // How one LP ended: optimal, infeasible with row `row` as the proof, or at the iteration cap.
 struct Outcome {
@@ -37,59 +25,6 @@ struct Outcome {
     int infeasible_row = -1;
     bool to_zero = false; // with infeasible_row: the row's basic variable stays below 0
 };
-
-// --- the node's LP
-
-// The LP's columns: the unfixed variables cheaper than the gap. Returns how many.
-int choose_columns(const Problem& problem, const Solution& node, DualSimplex& lp, int n,
-                   long long gap) {
-    int structural = 0;
-    for (int j = 1; j <= n; ++j) {
-        const bool improves = is_unfixed(node, j) && problem.c[j] < gap;
-        lp.column_position[j] = improves ? structural : -1;
-        if (improves)
-            lp.var[structural++] = j;
-    }
-    return structural;
-}
-
-// The LP's rows. A row that holds even with every column of positive coefficient at 1 cannot
-// bind: it stays out of the LP, with multiplier 0 (covering rows once covered, say).
-void choose_rows(const Problem& problem, const Workspace& work, DualSimplex& lp, int structural) {
-    std::fill(lp.growth.begin(), lp.growth.end(), 0);
-    for (int q = 0; q < structural; ++q) {
-        for_each_entry(work, lp.var[q], [&](int i, int a) {
-            if (a > 0)
-                lp.growth[i] += a;
-        });
-    }
-    lp.active = 0;
-    for (int i = 1; i <= work.m; ++i) {
-        const bool binds = problem.slack[i] < lp.growth[i];
-        lp.position[i] = binds ? lp.active : -1;
-        if (binds)
-            lp.row[lp.active++] = i;
-    }
-}
-
-// The slack basis: every column at 0 and in its own tableau position, every slack basic at its
-// row's slack, and every tableau row still the matrix's.
-void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, int width) {
-    for (int r = 0; r < lp.active; ++r) {
-        lp.value[r] = problem.slack[lp.row[r]];
-        lp.basis[r] = structural + r;
-        lp.is_written[r] = 0;
-    }
-    lp.written_count = 0;
-    for (int q = 0; q < width; ++q) {
-        lp.position_of[q] = q < structural ? q : -1;
-    }
-    for (int p = 0; p < structural; ++p) {
-        lp.column_at[p] = p;
-        lp.reduced[p] = problem.c[lp.var[p]];
-        lp.status[p] = lp_at_zero;
-    }
-}
 
 // --- the tableau, written out row by row
 
@@ -100,8 +35,9 @@ void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, i
 // leaving column where the entering one stood.
 struct Tableau {
     const Problem& problem;
-    const Workspace& work;
+    const Matrix& a;
     DualSimplex& lp;
+    const LpAnswer& answer;
     int structural;
     int width;
 
@@ -115,13 +51,13 @@ void write_row(const Tableau& t, int r) {
     double* row = t.row(r);
     const int i = t.lp.row[r];
     const auto& position_of = t.lp.position_of;
-    if (t.work.is_sparse) {
+    if (t.a.is_sparse) {
         std::fill(row, row + t.structural, 0.0);
-        const int* column = t.work.nonzero_column.data();
-        for (int k = t.work.row_begin[i]; k < t.work.row_begin[i + 1]; ++k) {
+        const int* column = t.a.nonzero_column.data();
+        for (int k = t.a.row_begin[i]; k < t.a.row_begin[i + 1]; ++k) {
             const int q = t.lp.column_position[column[k]];
             if (q >= 0 && position_of[q] >= 0)
-                row[position_of[q]] = column_of(t.work, column[k])[i];
+                row[position_of[q]] = column_of(t.a, column[k])[i];
         }
     } else {
         const auto& a = t.problem.a[i];
@@ -146,15 +82,15 @@ template <typename Step> void for_each_unwritten_entry(const Tableau& t, int q, 
             step(q - t.structural, 1.0);
         return;
     }
-    if (t.work.is_sparse) {
-        for_each_entry(t.work, lp.var[q], [&](int i, int a) {
+    if (t.a.is_sparse) {
+        for_each_entry(t.a, lp.var[q], [&](int i, int a) {
             const int r = lp.position[i];
             if (r >= 0 && lp.is_written[r] == 0)
                 step(r, static_cast<double>(a));
         });
         return;
     }
-    const int* column = column_of(t.work, lp.var[q]);
+    const int* column = column_of(t.a, lp.var[q]);
     for (int r = 0; r < lp.active; ++r)
         if (lp.is_written[r] == 0 && column[lp.row[r]] != 0)
             step(r, static_cast<double>(column[lp.row[r]]));
@@ -275,7 +211,7 @@ void pivot(const Tableau& tab, int r, int q, double target) {
     const double step = (lp.value[r] - target) / t;
     const double entering_value = (lp.status[e] == lp_at_one ? 1.0 : 0.0) + step;
     int count = structural;
-    if (tab.work.is_sparse) {
+    if (tab.a.is_sparse) {
         count = 0;
         for (int p = 0; p < structural; ++p)
             if (pivot_row[p] != 0 && p != e)
@@ -354,7 +290,8 @@ Outcome iterate(const Tableau& t) {
 void read_multipliers(const Tableau& t, const Outcome& outcome) {
     DualSimplex& lp = t.lp;
     const int structural = t.structural;
-    std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
+    std::vector<double>& multiplier = t.answer.multiplier;
+    std::fill(multiplier.begin(), multiplier.end(), 0.0);
     if (outcome.infeasible_row >= 0) {
         // A basic slack's entry is 0, or 1 in its own row.
         const int r = outcome.infeasible_row;
@@ -363,116 +300,36 @@ void read_multipliers(const Tableau& t, const Outcome& outcome) {
         for (int k = 0; k < lp.active; ++k) {
             const int p = lp.position_of[structural + k];
             const double entry = p >= 0 ? row[p] : (lp.basis[r] == structural + k ? 1.0 : 0.0);
-            lp.multiplier[lp.row[k]] = std::max(0.0, sign * entry);
+            multiplier[lp.row[k]] = std::max(0.0, sign * entry);
         }
         return;
     }
     for (int k = 0; k < lp.active; ++k) {
         const int p = lp.position_of[structural + k];
-        lp.multiplier[lp.row[k]] = p >= 0 ? std::max(0.0, lp.reduced[p]) : 0.0;
+        multiplier[lp.row[k]] = p >= 0 ? std::max(0.0, lp.reduced[p]) : 0.0;
     }
 }
 
 // y[1..n] of an optimal LP: its columns at 1 and its basic values, 0 elsewhere.
-void read_solution(DualSimplex& lp, int structural) {
-    std::fill(lp.relaxed.begin(), lp.relaxed.end(), 0.0);
+void read_solution(const DualSimplex& lp, int structural, const LpAnswer& answer) {
+    std::vector<double>& relaxed = answer.relaxed;
+    std::fill(relaxed.begin(), relaxed.end(), 0.0);
     for (int p = 0; p < structural; ++p)
         if (lp.status[p] == lp_at_one && lp.column_at[p] < structural)
-            lp.relaxed[lp.var[lp.column_at[p]]] = 1.0;
+            relaxed[lp.var[lp.column_at[p]]] = 1.0;
     for (int r = 0; r < lp.active; ++r)
         if (lp.basis[r] < structural)
-            lp.relaxed[lp.var[lp.basis[r]]] = lp.value[r];
+            relaxed[lp.var[lp.basis[r]]] = lp.value[r];
     int count = 0;
     for (int q = 0; q < structural; ++q)
-        if (lp.relaxed[lp.var[q]] > tolerance)
-            lp.support[++count] = lp.var[q];
-    lp.support[0] = count;
-}
-
-// --- the cache of LP solutions
-
-// Keeps an LP solution that fits a node at `depth`, for the nodes below it: the one reached
-// by a backtrack often fits its parent's solution, not the last one solved deeper down.
-void keep_solution(DualSimplex& lp, int n, int depth, const double* relaxed, const int* support) {
-    if (lp.has_kept.empty())
-        return;
-    const auto slot = static_cast<std::size_t>(depth) * (n + 1);
-    std::copy(relaxed, relaxed + n + 1, lp.kept.begin() + slot);
-    std::copy(support, support + support[0] + 1, lp.kept_support.begin() + slot);
-    lp.has_kept[depth] = 1;
-}
-
-// True when the LP solution y, restricted to this node's completions, still fits its rows at a
-// cost below gap - 1.
-bool solution_fits(const Problem& problem, const Solution& node, Workspace& work, long long gap,
-                   const double* relaxed, const int* support) {
-    constexpr double fit_tolerance = 1e-7;
-    auto& row_use = work.lp.row_use;
-    double cost = 0;
-    std::fill(row_use.begin(), row_use.end(), 0.0);
-    for (int k = 1; k <= support[0]; ++k) {
-        const int j = support[k];
-        const double y = relaxed[j];
-        if (y <= tolerance || !is_unfixed(node, j) || problem.c[j] >= gap)
-            continue;
-        cost += problem.c[j] * y;
-        for_each_entry(work, j, [&](int i, int a) { row_use[i] += a * y; });
-    }
-    if (cost > static_cast<double>(gap - 1) - fit_tolerance)
-        return false;
-    for (int i = 1; i <= work.m; ++i)
-        if (row_use[i] > problem.slack[i] + fit_tolerance)
-            return false;
-    return true;
-}
-
-// --- the two LPs
-
-// The node's LP by the dual simplex from the slack basis, on the rows that can bind and the
-// columns that can improve. Returns whether it ended optimal.
-bool solve_cold(const Problem& problem, const Solution& node, Workspace& work, long long gap) {
-    DualSimplex& lp = work.lp;
-    const int structural = choose_columns(problem, node, lp, work.n, gap);
-    choose_rows(problem, work, lp, structural);
-    const int width = structural + lp.active;
-    load_slack_basis(problem, lp, structural, width);
-    lp.work += work.n + work.m + width;
-    const Tableau tableau{problem, work, lp, structural, width};
-    // A dense matrix would have most rows written out by the first pivots anyway.
-    if (!work.is_sparse)
-        for (int r = 0; r < lp.active; ++r)
-            write_row(tableau, r);
-    const Outcome outcome = iterate(tableau);
-    read_multipliers(tableau, outcome);
-    if (outcome.optimal)
-        read_solution(lp, structural);
-    return outcome.optimal;
-}
-
-// The same LP by the prover's, from the basis it was left with: its multipliers, and its
-// solution over the columns that can improve (the others lie at their fixed bounds).
-bool solve_warm(const Problem& problem, const Solution& node, Workspace& work, long long gap) {
-    DualSimplex& lp = work.lp;
-    const bool is_optimal = solve_prover_lp(problem, lp.warm, node, gap) == LpResult::optimal;
-    std::copy(lp.warm.multiplier.begin(), lp.warm.multiplier.begin() + work.m + 1,
-              lp.multiplier.begin());
-    ++lp.warm_solves;
-    if (!is_optimal)
-        return false;
-    int count = 0;
-    for (int j = 1; j <= work.n; ++j) {
-        const bool improves = is_unfixed(node, j) && problem.c[j] < gap;
-        lp.relaxed[j] = improves ? lp.warm.solution[j] : 0.0;
-        if (lp.relaxed[j] > tolerance)
-            lp.support[++count] = j;
-    }
-    lp.support[0] = count;
-    return true;
+        if (relaxed[lp.var[q]] > tolerance)
+            answer.support[++count] = lp.var[q];
+    answer.support[0] = count;
 }
 
 } // namespace
 
-bool allocate_lp(const Problem& problem, DualSimplex& lp) {
+bool allocate_dual_simplex(const Problem& problem, DualSimplex& lp) {
     const int n = problem.n;
     const int m = problem.m;
     const long long width = static_cast<long long>(n) + m;
@@ -480,7 +337,6 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
     if (lp.rows == 0)
         return true;
     const auto rows = static_cast<std::size_t>(m);
-    const bool keeps = n <= kept_limit;
     return try_allocate([&] {
         lp.row.resize(rows);
         lp.position.resize(rows + 1);
@@ -499,63 +355,26 @@ bool allocate_lp(const Problem& problem, DualSimplex& lp) {
         lp.ratio.resize(width);
         lp.candidate.resize(width);
         lp.pivot_nonzero.resize(width);
-        lp.multiplier.resize(rows + 1);
-        lp.relaxed.resize(n + 1);
-        lp.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
-        lp.kept_support.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
-        lp.support.resize(n + 1);
-        lp.has_kept.assign(keeps ? n + 1 : 0, 0);
-        lp.row_use.resize(rows + 1);
     });
 }
 
-bool known_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
-                         long long gap) {
-    DualSimplex& lp = work.lp;
-    const int depth = node.depth;
-    if (lp.has_relaxed &&
-        solution_fits(problem, node, work, gap, lp.relaxed.data(), lp.support.data())) {
-        keep_solution(lp, work.n, depth, lp.relaxed.data(), lp.support.data());
-        return true;
-    }
-    if (depth == 0 || lp.has_kept.empty() || lp.has_kept[depth - 1] == 0)
-        return false;
-    const auto slot = static_cast<std::size_t>(depth - 1) * (work.n + 1);
-    const double* parent = &lp.kept[slot];
-    const int* parent_support = &lp.kept_support[slot];
-    if (!solution_fits(problem, node, work, gap, parent, parent_support))
-        return false;
-    std::copy(parent, parent + work.n + 1, lp.relaxed.begin());
-    std::copy(parent_support, parent_support + parent_support[0] + 1, lp.support.begin());
-    lp.has_relaxed = true;
-    keep_solution(lp, work.n, depth, parent, parent_support);
-    return true;
-}
-
-bool estimate_multipliers(const Problem& problem, const Solution& node, Workspace& work,
-                          long long gap) {
-    DualSimplex& lp = work.lp;
-    if (lp.rows == 0)
-        return false;
-    lp.has_relaxed = lp.use == SearchLp::warm ? solve_warm(problem, node, work, gap)
-                                              : solve_cold(problem, node, work, gap);
-    ++lp.solves;
-    if (lp.has_relaxed)
-        keep_solution(lp, work.n, node.depth, lp.relaxed.data(), lp.support.data());
-    return true;
-}
-
-bool allocate_warm_lp(const Problem& problem, SearchLp use, DualSimplex& lp) {
-    lp.use = SearchLp::cold;
-    const bool wants_warm =
-        use == SearchLp::warm || (use == SearchLp::by_shape && problem.m >= problem.n);
-    if (lp.rows == 0 || !wants_warm)
-        return true;
-    if (!allocate_prover_lp(problem, lp.warm))
-        return false;
-    if (lp.warm.rows == lp.rows)
-        lp.use = SearchLp::warm;
-    return true;
+bool solve_dual_simplex(const Problem& problem, const Matrix& a, const Solution& node,
+                        long long gap, DualSimplex& lp, const LpAnswer& answer) {
+    const int structural = choose_columns(problem, node, lp, a.n, gap);
+    choose_rows(problem, a, lp, structural);
+    const int width = structural + lp.active;
+    load_slack_basis(problem, lp, structural, width);
+    lp.work += a.n + a.m + width;
+    const Tableau tableau{problem, a, lp, answer, structural, width};
+    // A dense matrix would have most rows written out by the first pivots anyway.
+    if (!a.is_sparse)
+        for (int r = 0; r < lp.active; ++r)
+            write_row(tableau, r);
+    const Outcome outcome = iterate(tableau);
+    read_multipliers(tableau, outcome);
+    if (outcome.optimal)
+        read_solution(lp, structural, answer);
+    return outcome.optimal;
 }
 
 } // namespace zoip

@@ -13,10 +13,11 @@
 // not help; each turn lowers the search's incumbent value to the prover's best + 1, and a
 // proven optimum gives the search its stop. Once the search has run a while with a verified
 // value, the prover (with the cuts of its root) also proves some of the search's subtrees empty
-// (solver/oracle.cpp), where its measurements say that this costs less than searching them.
-#include "solver/fast/fast.hpp"
-#include "solver/fast/oracle.hpp"
-#include "solver/prover/prover.hpp"
+// (solver/fast/oracle.cpp), where its measurements say that this costs less than searching them.
+//
+// run_pipeline reads as the ladder of these steps; how much work each phase may take is
+// policy.cpp's, and the statistics are filled once, at the end (fill_stats).
+#include "solver/pipeline/pipeline.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -24,53 +25,6 @@
 namespace zoip {
 
 namespace {
-
-// Work is counted in entries of the matrix touched: a search node passes over the rows and
-// columns, a prover node costs a few pivots of its LP (rows x (n + 1) entries each).
-double search_node_work(const Problem& problem) {
-    return problem.n * (problem.m + 1.0);
-}
-
-double prover_node_work(const ProverLp& lp) {
-    return (lp.rows + 1.0) * (lp.n + 1.0) * 8.0;
-}
-
-// The prover's share of the work, against the search's so far: when the prover cannot help,
-// the run takes about this much longer than the search alone. Both count their work (the
-// entries their LPs touch, and per node a pass over the rows); prover_unit converts the
-// prover's count to the search's, calibrated on the benchmark so that a unit costs both about
-// the same time.
-constexpr double prover_share = 0.2;
-constexpr double prover_unit = 0.7;
-// The oracle's calls, each a prover of its own whose LP is copied in and out, count their
-// work in units of their own, calibrated likewise.
-constexpr double oracle_unit = 0.85;
-
-// The prover's budget in nodes at most when it decides alone (the tests' runs without the
-// short search): about the same work on every problem.
-long long prover_budget(const ProverLp& lp) {
-    constexpr double work_limit = 6e8;
-    return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
-}
-
-// The short search's nodes: about the same work on every problem.
-long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
-    constexpr double work_limit = 5e7;
-    return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
-                    limits.short_search_nodes);
-}
-
-// The search's emptiness test: a prover node's work against a search node's (measured: about
-// half of what the counts of the turns say), its share of the search's work and its first
-// allowance, in search nodes, and the witnesses it keeps.
-constexpr double oracle_cost_scale = 0.5;
-constexpr double oracle_share = 0.3;
-constexpr double oracle_allowance = 0;
-constexpr int oracle_slots = 8;
-// The oracle joins a search once it has run this long: a shorter one does not repay its calls.
-constexpr long long oracle_start = 20000;
-// Its two more copies of the prover's tableau stay small: past this many entries, no oracle.
-constexpr double oracle_entry_limit = 500000;
 
 // The prover's cuts, once made, serve the oracle's prover too: the same rows and sizes (both
 // were sized by allocate_prover for this problem), so the copies reuse their storage.
@@ -86,20 +40,12 @@ void share_cuts(const Prover& prover, Oracle& oracle, const Workspace& work) {
 // holds a pointer to it. False when memory runs out.
 bool start_oracle(const Problem& problem, const SparseColumns& columns, const Prover& prover,
                   const PipelineLimits& limits, Oracle& oracle, Workspace& work) {
-    const ProverLp& lp = prover.lp;
-    if (limits.oracle_budget <= 0 || lp.rows == 0 ||
-        (lp.rows + 1.0) * (lp.n + 1.0) > oracle_entry_limit)
+    if (!wants_oracle(prover.lp, limits))
         return true;
-    if (!allocate_oracle(problem, columns, oracle_slots, oracle))
+    if (!allocate_oracle(problem, columns, oracle_witness_slots(), oracle))
         return false;
-    oracle.budget = limits.oracle_budget;
-    oracle.every = limits.oracle_every;
-    oracle.start_after = oracle_start;
-    oracle.node_cost = oracle_cost_scale * prover_node_work(lp) / search_node_work(problem);
-    oracle.share = oracle_share;
-    oracle.allowance = oracle_allowance;
+    set_oracle_policy(problem, prover.lp, limits, oracle);
     oracle.search = &work;
-    oracle.prover_unit = oracle_unit;
     work.oracle = &oracle;
     add_witness(problem, prover.best.x, prover.best.z, oracle);
     share_cuts(prover, oracle, work);
@@ -124,44 +70,14 @@ void adopt_search_incumbent(const Problem& problem, const Solution& incumbent, P
     std::copy(incumbent.x.begin(), incumbent.x.begin() + problem.n + 1, prover.best.x.begin());
 }
 
-// The search's counted work, its oracle's calls included, in the search's units.
-double search_side_work(const Solution& node, const Workspace& work, const Oracle& oracle) {
-    return static_cast<double>(search_work(node, work)) +
-           oracle_unit * static_cast<double>(oracle.work);
-}
-
-// The prover's budget for its next turn: the nodes (its strong branching's children included)
-// that, at its pace so far, bring its work up to its share of the search's; one more at least.
-long long turn_budget(const Prover& prover, double search) {
-    const double done = static_cast<double>(prover.nodes + prover.probe_nodes);
-    const double prover_work = prover_unit * static_cast<double>(prover.work);
-    const double pace = prover_work / std::max(1.0, done);
-    const double left = prover_share * search - prover_work;
-    const double more = pace > 0 ? left / pace : left > 0 ? done : 0;
-    return prover.nodes + std::max(1LL, static_cast<long long>(std::min(more, 1e15)));
-}
-
-void add_oracle_stats(const Oracle& oracle, PipelineStats& stats) {
-    stats.oracle_calls = oracle.calls;
-    stats.oracle_fathoms = oracle.fathoms;
-    stats.oracle_witnesses = oracle.found;
-    stats.oracle_nodes = oracle.nodes;
-    stats.oracle_work = oracle.work;
-}
-
-// What the search's own tests did: propagation's fathoms and the LPs of its surrogate rows.
-void add_search_stats(const Solution& node, const Workspace& work, PipelineStats& stats) {
-    stats.search_work = search_work(node, work);
-    stats.propagation_fathoms += work.propagation.fathoms;
-    stats.lp_solves += work.lp.solves;
-    stats.warm_lp_solves += work.lp.warm_solves;
-}
-
 // The prover's turn: problem.slack holds the search's slacks, which it keeps aside while the
-// prover's own (kept aside between turns) are in place. Adds to the statistics.
-ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
-                        Prover& prover, bool is_first, std::vector<int>& search_slack,
-                        std::vector<int>& prover_slack, PipelineStats& stats) {
+// prover's own (kept aside between turns) are in place. Counts its nodes and work.
+ProofStatus prover_turn(Problem& problem, PipelineRun& run, bool is_first) {
+    const SparseColumns& columns = run.columns;
+    Heuristic& heuristic = run.heuristic;
+    Prover& prover = run.prover;
+    std::vector<int>& search_slack = run.search_slack;
+    std::vector<int>& prover_slack = run.prover_slack;
     const long long before = prover.nodes;
     const long long work_before = is_first ? 0 : prover.work;
     std::copy(problem.slack.begin(), problem.slack.end(), search_slack.begin());
@@ -171,137 +87,210 @@ ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristi
                                        : continue_proof(problem, columns, heuristic, prover);
     std::copy(problem.slack.begin(), problem.slack.end(), prover_slack.begin());
     std::copy(search_slack.begin(), search_slack.end(), problem.slack.begin());
-    stats.prover_nodes += prover.nodes - before;
-    stats.prover_work += prover.work - work_before;
+    run.prover_nodes += prover.nodes - before;
+    run.prover_work += prover.work - work_before;
     return proof;
+}
+
+// What the search's own tests did so far: propagation's fathoms and the LPs of its surrogate
+// rows, kept before a workspace is freed.
+void tally_search(const Workspace& work, PipelineRun& run) {
+    run.propagation_fathoms += work.propagation.fathoms;
+    run.lp_solves += work.lp.solves;
+    run.warm_lp_solves += work.lp.warm_solves;
+}
+
+// Up to fast_search_only_n variables the fast search alone runs: it is done before the
+// heuristic and the prover would start.
+bool run_fast_search_alone(Problem& problem, Solution& node, Solution& incumbent,
+                           PipelineRun& run) {
+    if (!allocate_workspace(problem, run.work))
+        return false;
+    fast_search(problem, node, incumbent, run.work);
+    return true;
+}
+
+bool allocate_run(const Problem& problem, const PipelineLimits& limits, PipelineRun& run) {
+    return build_sparse_columns(problem, run.columns) &&
+           allocate_heuristic(problem, run.heuristic) && allocate_prover(problem, run.prover) &&
+           allocate_workspace(problem, run.work) &&
+           allocate_warm_lp(problem, limits.search_lp, run.work.lp) && try_allocate([&] {
+               run.search_slack.resize(problem.slack.size());
+               run.prover_slack.resize(problem.slack.size());
+               run.prover.best.x.resize(problem.n + 1);
+           });
+}
+
+// The heuristic, then the prover's root alone: its LP rounded into an assignment, and
+// sometimes the proof. The search starts from the best verified value + 1.
+void start_from_root(Problem& problem, Solution& incumbent, PipelineRun& run) {
+    Prover& prover = run.prover;
+    improve_from(problem, run.columns, run.heuristic, nullptr, prover.best);
+    run.start_value = prover.best.z;
+    prover.budget = 1;
+    run.proof = prover_turn(problem, run, true);
+    incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
+    run.turn_nodes = short_search_nodes(problem, *run.limits);
+}
+
+// One turn of the search, resumed where it paused, up to turn_nodes more nodes; then what it
+// and its oracle found becomes the prover's. The oracle joins after the short search: most
+// problems end within it, and need neither its memory nor the time to set it up. False when
+// memory runs out.
+bool search_turn(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
+    if (run.is_started && !run.is_oracle_started) {
+        run.is_oracle_started = true;
+        if (!start_oracle(problem, run.columns, run.prover, *run.limits, run.oracle, run.work))
+            return false;
+    }
+    const long long limit = node.evaluated + run.turn_nodes;
+    run.is_complete =
+        run.is_started
+            ? resume_fast_search(problem, node, incumbent, run.work, no_search_stop, limit)
+            : fast_search_until(problem, node, incumbent, run.work, no_search_stop, limit);
+    if (!run.is_started)
+        run.short_search_nodes = node.evaluated;
+    run.is_started = true;
+    adopt_witness(run.oracle, run.prover);
+    adopt_search_incumbent(problem, incumbent, run.prover);
+    return true;
+}
+
+// One turn of the prover, up to its share of the search's work; its best lowers the search's
+// incumbent value.
+void prover_turn_after_search(Problem& problem, const Solution& node, Solution& incumbent,
+                              PipelineRun& run) {
+    Prover& prover = run.prover;
+    prover.budget = turn_budget(prover, search_side_work(node, run.work, run.oracle));
+    run.proof = prover_turn(problem, run, false);
+    share_cuts(prover, run.oracle, run.work);
+    if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
+        incumbent.z = prover.best.z + 1;
+        add_witness(problem, prover.best.x, prover.best.z, run.oracle);
+    }
+    run.turn_nodes *= 2;
+}
+
+// Turns of the search and the prover until one of them is done. The tests' calls at every
+// k-th node start with the short search itself. False when memory runs out.
+bool take_turns(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
+    run.is_oracle_started = run.limits->oracle_every > 0;
+    if (run.is_oracle_started &&
+        !start_oracle(problem, run.columns, run.prover, *run.limits, run.oracle, run.work))
+        return false;
+    while (run.proof == ProofStatus::unknown && run.limits->short_search_nodes > 0 &&
+           !run.is_complete) {
+        if (!search_turn(problem, node, incumbent, run))
+            return false;
+        if (run.is_complete)
+            break;
+        prover_turn_after_search(problem, node, incumbent, run);
+    }
+    return true;
+}
+
+// Without the short search the prover decides alone, with its whole budget.
+void prove_alone(Problem& problem, PipelineRun& run) {
+    if (run.proof != ProofStatus::unknown || run.limits->short_search_nodes != 0)
+        return;
+    run.prover.budget = std::max(prover_budget(run.prover.lp), 1LL);
+    run.proof = prover_turn(problem, run, false);
+    share_cuts(run.prover, run.oracle, run.work);
+}
+
+// The prover's last word: its best becomes the oracle's witness and the search's bound, and
+// its memory goes.
+void end_proof(const Problem& problem, const Solution& incumbent, PipelineRun& run) {
+    run.best = run.prover.best.z;
+    if (run.best != no_value && run.best + 1 < incumbent.z)
+        add_witness(problem, run.prover.best.x, run.best, run.oracle);
+    run.prover = Prover{};
+}
+
+// A leaf up to a verified value exists: any start above it ends with the same assignment,
+// and with the optimum proven, the search may stop at its first leaf of that value.
+void finish_search(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
+    const int best = run.best;
+    const int stop_at = run.proof == ProofStatus::optimal ? best : no_search_stop;
+    if (best != no_value && best + 1 < incumbent.z)
+        incumbent.z = best + 1;
+    if (run.is_started && !run.is_complete && incumbent.z <= stop_at)
+        clear_stack(node);
+    else if (run.is_started && !run.is_complete)
+        resume_fast_search(problem, node, incumbent, run.work, stop_at);
+    else if (!run.is_started)
+        fast_search_until(problem, node, incumbent, run.work, stop_at);
+    // A leaf below a proven optimum would be a defect of the prover, and its stop unsound.
+    const bool is_met =
+        run.proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;
+    run.stopped_early = run.proof == ProofStatus::optimal && is_met;
+    run.is_missed = !is_met && best != no_value;
+}
+
+// The search found no leaf up to the verified value: a defect, but not a wrong answer. The
+// full search runs again from 2147483647, without the oracle. False when memory runs out.
+bool fall_back(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
+    run.fell_back = true;
+    tally_search(run.work, run);
+    free_workspace(run.work);
+    if (!allocate_workspace(problem, run.work))
+        return false;
+    incumbent.z = no_value;
+    fast_search(problem, node, incumbent, run.work);
+    return true;
+}
+
+void fill_stats(const PipelineRun& run, const Solution& node, const Solution& incumbent,
+                PipelineStats& stats) {
+    stats.start_value = run.start_value;
+    stats.proof = run.proof;
+    stats.proven_value = run.best;
+    stats.prover_nodes = run.prover_nodes;
+    stats.prover_work = run.prover_work;
+    stats.short_search_nodes = run.short_search_nodes;
+    stats.search_nodes = node.evaluated;
+    stats.last_incumbent_node = incumbent.stored_at;
+    stats.stopped_early = run.stopped_early;
+    stats.fell_back = run.fell_back;
+    stats.oracle_calls = run.oracle.calls;
+    stats.oracle_fathoms = run.oracle.fathoms;
+    stats.oracle_witnesses = run.oracle.found;
+    stats.oracle_nodes = run.oracle.nodes;
+    stats.oracle_work = run.oracle.work;
+    stats.propagation_fathoms = run.propagation_fathoms + run.work.propagation.fathoms;
+    stats.lp_solves = run.lp_solves + run.work.lp.solves;
+    stats.warm_lp_solves = run.warm_lp_solves + run.work.lp.warm_solves;
+    stats.search_work = search_work(node, run.work);
 }
 
 } // namespace
 
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
                   const PipelineLimits& limits) {
-    SparseColumns columns;
-    Heuristic heuristic;
-    Prover prover;
-    Workspace work;
-    Oracle oracle;
-    std::vector<int> search_slack;
-    std::vector<int> prover_slack;
+    PipelineRun run;
+    run.limits = &limits;
     if (problem.n <= limits.fast_search_only_n) {
-        if (!allocate_workspace(problem, work))
+        if (!run_fast_search_alone(problem, node, incumbent, run))
             return false;
-        fast_search(problem, node, incumbent, work);
-        stats.search_nodes = node.evaluated;
-        stats.last_incumbent_node = incumbent.stored_at;
-        add_search_stats(node, work, stats);
+        fill_stats(run, node, incumbent, stats);
         return true;
     }
-    if (!build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
-        !allocate_prover(problem, prover) || !allocate_workspace(problem, work) ||
-        !allocate_warm_lp(problem, limits.search_lp, work.lp) || !try_allocate([&] {
-            search_slack.resize(problem.slack.size());
-            prover_slack.resize(problem.slack.size());
-            prover.best.x.resize(problem.n + 1);
-        }))
+    if (!allocate_run(problem, limits, run))
         return false;
-    improve_from(problem, columns, heuristic, nullptr, prover.best);
-    stats.start_value = prover.best.z;
-    // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
-    prover.budget = 1;
-    ProofStatus proof =
-        prover_turn(problem, columns, heuristic, prover, true, search_slack, prover_slack, stats);
-    incumbent.z = prover.best.z == no_value ? no_value : prover.best.z + 1;
-
-    // Turns: the search, then the prover up to its share of the time, until one of them is done.
-    long long turn_nodes = short_search_nodes(problem, limits);
-    bool is_started = false;
-    bool is_complete = false;
-    // The tests' calls at every k-th node start with the short search itself.
-    bool is_oracle_started = limits.oracle_every > 0;
-    if (is_oracle_started && !start_oracle(problem, columns, prover, limits, oracle, work))
+    start_from_root(problem, incumbent, run);
+    if (!take_turns(problem, node, incumbent, run))
         return false;
-    while (proof == ProofStatus::unknown && limits.short_search_nodes > 0 && !is_complete) {
-        // The oracle joins after the short search: most problems end within it, and need
-        // neither its memory nor the time to set it up.
-        if (is_started && !is_oracle_started) {
-            is_oracle_started = true;
-            if (!start_oracle(problem, columns, prover, limits, oracle, work))
-                return false;
-        }
-        const long long limit = node.evaluated + turn_nodes;
-        is_complete =
-            is_started ? resume_fast_search(problem, node, incumbent, work, no_search_stop, limit)
-                       : fast_search_until(problem, node, incumbent, work, no_search_stop, limit);
-        if (!is_started)
-            stats.short_search_nodes = node.evaluated;
-        is_started = true;
-        adopt_witness(oracle, prover);
-        adopt_search_incumbent(problem, incumbent, prover);
-        if (is_complete)
-            break;
-        prover.budget = turn_budget(prover, search_side_work(node, work, oracle));
-        proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
-                            stats);
-        share_cuts(prover, oracle, work);
-        if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
-            incumbent.z = prover.best.z + 1;
-            add_witness(problem, prover.best.x, prover.best.z, oracle);
-        }
-        turn_nodes *= 2;
-    }
-    // Without the short search the prover decides alone, with its whole budget.
-    if (proof == ProofStatus::unknown && limits.short_search_nodes == 0) {
-        prover.budget = std::max(prover_budget(prover.lp), 1LL);
-        proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
-                            stats);
-        share_cuts(prover, oracle, work);
-    }
-    stats.proof = proof;
-    stats.proven_value = prover.best.z;
-    const int best = prover.best.z;
-    if (best != no_value && best + 1 < incumbent.z)
-        add_witness(problem, prover.best.x, best, oracle);
-    prover = Prover{};
-    if (proof == ProofStatus::infeasible) {
+    prove_alone(problem, run);
+    end_proof(problem, incumbent, run);
+    if (run.proof == ProofStatus::infeasible) {
         clear_stack(node);
         incumbent.z = no_value;
-        add_oracle_stats(oracle, stats);
-        add_search_stats(node, work, stats);
-        return true;
+    } else {
+        finish_search(problem, node, incumbent, run);
+        if (run.is_missed && !fall_back(problem, node, incumbent, run))
+            return false;
     }
-
-    // A leaf up to a verified value exists: any start above it ends with the same assignment,
-    // and with the optimum proven, the search may stop at its first leaf of that value.
-    const int stop_at = proof == ProofStatus::optimal ? best : no_search_stop;
-    if (best != no_value && best + 1 < incumbent.z)
-        incumbent.z = best + 1;
-    if (is_started && !is_complete && incumbent.z <= stop_at)
-        clear_stack(node);
-    else if (is_started && !is_complete)
-        resume_fast_search(problem, node, incumbent, work, stop_at);
-    else if (!is_started)
-        fast_search_until(problem, node, incumbent, work, stop_at);
-    stats.search_nodes = node.evaluated;
-    // A leaf below a proven optimum would be a defect of the prover, and its stop unsound.
-    const bool is_met = proof == ProofStatus::optimal ? incumbent.z == best : incumbent.z <= best;
-    stats.stopped_early = proof == ProofStatus::optimal && is_met;
-    add_oracle_stats(oracle, stats);
-    add_search_stats(node, work, stats);
-    if (is_met || best == no_value) {
-        stats.last_incumbent_node = incumbent.stored_at;
-        return true;
-    }
-    // The search found no leaf up to the verified value: a defect, but not a wrong answer. The
-    // full search runs without the oracle.
-    stats.fell_back = true;
-    free_workspace(work);
-    if (!allocate_workspace(problem, work))
-        return false;
-    incumbent.z = no_value;
-    fast_search(problem, node, incumbent, work);
-    stats.search_nodes = node.evaluated;
-    stats.last_incumbent_node = incumbent.stored_at;
-    add_search_stats(node, work, stats);
+    fill_stats(run, node, incumbent, stats);
     return true;
 }
 

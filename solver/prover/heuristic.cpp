@@ -124,29 +124,6 @@ void trade_down(const Problem& problem, const SparseColumns& columns, Heuristic&
 
 } // namespace
 
-bool build_sparse_columns(const Problem& problem, SparseColumns& columns) {
-    try {
-        columns.begin.assign(problem.n + 2, 0);
-        columns.row.clear();
-        columns.value.clear();
-        for (int j = 1; j <= problem.n; ++j) {
-            columns.begin[j] = static_cast<int>(columns.row.size());
-            for (int i = 1; i <= problem.m; ++i) {
-                if (problem.a[i][j] != 0) {
-                    columns.row.push_back(i);
-                    columns.value.push_back(problem.a[i][j]);
-                }
-            }
-        }
-        columns.begin[problem.n + 1] = static_cast<int>(columns.row.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
-}
-
 bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x) {
     for (int i = 1; i <= problem.m; ++i) {
         long long lhs = 0;

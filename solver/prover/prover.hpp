@@ -8,6 +8,8 @@
 // assignment is checked, and every pruning decision of the prover proven, in exact integers.
 #pragma once
 
+#include "solver/lp/lp.hpp"
+#include "solver/matrix.hpp"
 #include "solver/solver.hpp"
 #include "solver/wide.hpp"
 
@@ -15,13 +17,6 @@
 #include <vector>
 
 namespace zoip {
-
-// The rows' non-zeros by columns: the loops over a column cost what its non-zeros cost.
-struct SparseColumns {
-    std::vector<int> begin; // [1..n+1] where column j starts in row and value; begin[n+1] = end
-    std::vector<int> row;   // row i of each non-zero, ascending within a column
-    std::vector<int> value; // a[i][j] of each non-zero
-};
 
 // A feasible assignment of the normal form and its value, z = no_value when none is known.
 struct Feasible {
@@ -38,41 +33,6 @@ struct Heuristic {
     std::vector<int> saved_x;             // [1..n]
     std::vector<int> order;               // [n] scratch: variables in the order a pass visits them
     long long value = 0;                  // objective of x, c[n+1] included
-};
-
-// The prover's LP at a node: min c y subject to A y + s = b, s >= 0, and y[j] within the node's
-// bounds (fixed at 0 or 1, or free in [0, 1] when cheaper than the gap), by the bounded dual
-// simplex on a dense tableau kept from node to node, so that a child starts from its parent's
-// basis. The tableau holds only the nonbasic columns, B^-1 N (n of them whatever the rows), and
-// B^-1 b; each row is scaled by a power of two so that its largest coefficient lies in
-// [0.5, 1). Floating point: its multipliers only guide the exact bound.
-struct ProverLp {
-    int rows = 0;                        // m, or 0 when the tableau would be too large
-    int n = 0;                           // the problem's n: the tableau's nonbasic columns
-    int width = 0;                       // n + rows: y[j] is column j - 1, slack i column n + i - 1
-    int most_rows = 0;                   // the rows it is sized for (the problem's and cuts)
-    std::vector<double> tableau;         // rows x (n + 1), row-major: B^-1 N, then B^-1 b
-    std::vector<double> reduced;         // [n] reduced costs of the nonbasic columns, by place
-    std::vector<int> nonbasic;           // [n] the column at each place of the tableau
-    std::vector<double> is_slack_place;  // [n] 1 where that column is a slack, else 0
-    std::vector<int> basis;              // [rows] the column basic in each row
-    std::vector<int> place;              // [width] a basic column's row, a nonbasic one's place
-    std::vector<double> value;           // [rows] values of the basic variables
-    std::vector<double> row_scale;       // [most_rows] the power of two row r is scaled by
-    std::vector<unsigned char> is_basic; // [width]
-    std::vector<unsigned char> was_basic; // [width] scratch: the basis a refresh recomputes
-    std::vector<unsigned char> at;        // [width] value 0 or 1 of a nonbasic column
-    std::vector<unsigned char> low;       // [width] its bounds at this node (a slack: 0, and
-    std::vector<unsigned char> high;      //   no upper bound, kept as 2)
-    std::vector<double> ratio;            // [n] scratch of the ratio test, by place
-    std::vector<int> candidate;     // [n] scratch: the places (a refresh: columns) a step lists
-    std::vector<int> nonzero;       // [n + 1] scratch: the places where a pivot row is non-zero
-    std::vector<double> combined;   // [n + 1] scratch: a certificate's row w A, then w b
-    std::vector<double> multiplier; // [1..most_rows] row multipliers of the last solve
-    std::vector<double> solution;   // [1..n] its y, when optimal
-    double dual_tolerance = 0;      // reduced costs this close to 0 count as 0
-    long long pivots = 0;           // pivots since the tableau was last computed afresh
-    long long work = 0;             // entries of the tableau read or written, never reset
 };
 
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows
@@ -157,14 +117,6 @@ inline bool is_negated_literal(int n, int l) {
     return l >= n;
 }
 
-// How a solve of the prover's LP ended.
-enum class LpResult { optimal, infeasible, stopped };
-
-// Which LP guides the fast search's surrogate rows: its own, solved afresh from the slack basis
-// at every node (cold), or the prover's, kept from node to node (warm); by_shape picks the warm
-// one where the rows are at least as many as the variables.
-enum class SearchLp { by_shape, warm, cold };
-
 // What the prover ends with.
 enum class ProofStatus {
     optimal,    // best.z is the optimum: no feasible assignment has a smaller value
@@ -198,47 +150,7 @@ struct Prover {
     Feasible best;             // the best verified assignment
 };
 
-// Statistics of one run of the whole pipeline, for the benchmark's node counter.
-struct PipelineStats {
-    int start_value = no_value; // value found by the heuristic (normal form), no_value if none
-    ProofStatus proof = ProofStatus::unknown;
-    int proven_value = no_value; // the prover's best value (normal form)
-    long long prover_nodes = 0;
-    long long short_search_nodes = 0;  // the short search before the prover's full budget
-    long long search_nodes = 0;        // every search node, the short search's included
-    long long last_incumbent_node = 0; // the search node that stored the reported assignment
-    bool stopped_early = false;        // the search ended at the proven optimum
-    bool fell_back = false;            // the search was run again from 2147483647
-    long long oracle_calls = 0;        // the search's emptiness tests by the prover
-    long long oracle_fathoms = 0;      // of which proved the subtree empty
-    long long oracle_witnesses = 0;    // of which found a completion below the incumbent
-    long long oracle_nodes = 0;        // their prover nodes
-    long long propagation_fathoms = 0; // the search's nodes fathomed by propagation
-    long long lp_solves = 0;           // the search's LPs solved
-    long long warm_lp_solves = 0;      // of which by the LP kept from node to node
-    long long search_work = 0;         // counted work (see search_work) of the search that ended
-    long long prover_work = 0;         // the prover's counted work, root and turns (Prover::work)
-    long long oracle_work = 0;         // that of the search's emptiness tests by the prover
-};
-
-// How long the pipeline's short search may run before the prover gets its full budget.
-struct PipelineLimits {
-    long long short_search_nodes = 20000;    // at most; 0: no short search, the prover decides
-                                             // (tests: a few, to pause and resume the search)
-    int fast_search_only_n = 20;             // up to this n the fast search alone runs: it is done
-                                             // before the heuristic and the prover would start
-    long long oracle_budget = 20000;         // prover nodes per emptiness test of the search at
-                                             // most (it decides itself where a test pays); 0: no
-                                             // such test
-    long long oracle_every = 0;              // tests: an emptiness test at every k-th search node,
-                                             // whatever its share of the work (0: by its share)
-    SearchLp search_lp = SearchLp::by_shape; // the LP of the search's surrogate rows
-};
-
 // --- in 'heuristic.cpp'
-
-// Fills the sparse columns of the problem's rows 1..m. False when memory runs out.
-bool build_sparse_columns(const Problem& problem, SparseColumns& columns);
 
 // True when x[1..n] satisfies every row exactly, in 64-bit sums.
 bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x);
@@ -255,29 +167,7 @@ bool allocate_heuristic(const Problem& problem, Heuristic& heuristic);
 bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                   const double* guide, Feasible& best);
 
-// --- in 'prover_lp.cpp'
-
-// Sizes the LP for the problem in normal form and up to `more_rows` rows more (rows = 0 when
-// the problem's own are too many; fewer more rows when they do not fit) and builds its slack
-// basis. False when memory runs out.
-bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows = 0);
-
-// Takes the rows of `problem` (at most most_rows of them) and builds the slack basis afresh.
-void reshape_prover_lp(const Problem& problem, ProverLp& lp);
-
-// Recomputes the tableau of the current basis from the rows of `problem` (the rows it was
-// built from): the basis stays, but for columns whose entries have vanished, which slacks
-// replace. solve_prover_lp calls it once pivots pile up.
-void refresh_prover_lp(const Problem& problem, ProverLp& lp);
-
-// Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, its
-// tableau recomputed from the rows when it has seen many pivots or the solve goes wrong, the
-// slack basis as the last resort; fills multiplier (an optimal dual solution, or the rows that
-// certify an infeasibility), and solution when optimal. With rows = 0 it solves nothing and
-// returns stopped.
-LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
-
-// --- in 'cuts.cpp'
+// --- in 'pool.cpp'
 
 // Sizes the pool for the problem in normal form and up to most_cuts cuts, and copies its rows.
 // False when memory runs out.
@@ -332,21 +222,7 @@ int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>
 // Adds the cuts kept by make_basis_cuts while the pool has room; returns how many.
 int add_basis_cuts(CutPool& pool);
 
-// --- in 'basis_cuts.cpp'
-
-// Sizes the rounding cuts' scratch for the pool's rows (its problem_rows and most_cuts set).
-// False when memory runs out.
-bool allocate_basis_cuts(CutPool& pool);
-
-// Rounding cuts of the rows of B^-1 of the basic variables at fractional values in y, the LP's
-// solution on the pool's rows, the most fractional first: kept, when violated at y, until
-// add_basis_cuts adds them. Returns how many it keeps.
-int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>& y);
-
-// Adds the cuts kept by make_basis_cuts while the pool has room; returns how many.
-int add_basis_cuts(CutPool& pool);
-
-// --- in 'prove.cpp'
+// --- in 'tree.cpp'
 
 // Sizes the prover for the problem in normal form. False when memory runs out.
 bool allocate_prover(const Problem& problem, Prover& prover);
@@ -365,18 +241,7 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover);
 
-// --- in 'pipeline.cpp'
-
-// The program's run from the normal form on: the heuristic and the prover's root, a short
-// search from the best verified value + 1, and when that runs out of nodes, turns of the prover
-// and the search, each resumed where it paused, the search's incumbent value lowered to the
-// prover's best + 1 and stopped at its first leaf of a proven optimum; the full search should
-// it miss the verified value. Leaves incumbent as the textbook search would. False when memory
-// runs out.
-bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
-                  const PipelineLimits& limits = {});
-
-// --- at the end of 'prove.cpp': the emptiness test of another search's subtree
+// --- in 'tree.cpp': the emptiness test of another search's subtree
 
 // What the prover's tree below a node holds.
 enum class Completion {
@@ -393,5 +258,122 @@ enum class Completion {
 Completion find_completion_below(const Problem& problem, const SparseColumns& columns,
                                  Prover& prover, ProverLp& root_lp, const Solution& root, int bound,
                                  long long budget);
+
+// --- the pool's steps, shared by its files (pool.cpp, covers.cpp, cliques.cpp)
+
+// in 'pool.cpp'
+
+// The weight of literal l in row i: |a[i][j]| when l is the literal the row weighs (x[j] for a
+// positive coefficient, 1 - x[j] for a negative one), else 0.
+long long literal_weight(const Problem& rows, int i, int l);
+
+// The capacity of row i as a knapsack of its literals.
+long long row_capacity(const Problem& rows, int i);
+
+// Writes "the coefficients of member[0..count) sum to at most k" as the row m + 1 of the pool, in
+// the variables: a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
+void add_cut(CutPool& pool, int count, int k);
+
+bool is_full(const CutPool& pool);
+
+// The members' value at the point, and whether it exceeds k by enough.
+bool is_violated(const CutPool& pool, int count, int k);
+
+// in 'covers.cpp'
+
+// A minimal cover of row i among its literals of positive value, the cheapest to be 1 at the
+// point first, lifted sequentially over the row's other literals, and with `lifts_down` its
+// members at 1 lifted down (none: no cut); added when violated and proven. Returns whether it
+// added one.
+bool separate_cover(CutPool& pool, int i, bool lifts_down);
+
+// in 'cliques.cpp'
+
+void build_conflict_graph(CutPool& pool);
+
+// Greedy cliques: from each literal of fractional value, the literals of the highest values
+// that conflict with all chosen so far, then any literal that still fits. Adds the violated.
+int separate_cliques(CutPool& pool);
+
+// --- the tree's steps, shared by its files (tree.cpp, node_bound.cpp, branching.cpp,
+// root_cuts.cpp)
+
+// The normal form and the heuristic that the tree offers its assignments to.
+struct Origin {
+    const Problem& problem;
+    const SparseColumns& columns;
+    Heuristic* heuristic; // null: no rounding
+};
+
+// The outcome of the exact bound at a node.
+struct Bound {
+    bool is_cut = false;
+    Wide value{}; // the bound, scaled by `scale`
+    Wide limit{}; // K (gap - 1): a completion's bound above it cannot beat the best
+};
+
+// in 'tree.cpp'
+
+// Pushes the decision x[j] = value; `is_last` when its other branch is not to be explored.
+void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
+                   bool is_last);
+
+// Undoes the decision on top of the stack.
+void pop_decision(Problem& problem, const SparseColumns& columns, Prover& p);
+
+// The tree's root: nothing fixed, the pool's slacks at its right-hand sides. A subtree is
+// rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
+void start_at_root(Prover& p);
+
+// in 'node_bound.cpp'
+
+// No row of the node (at the pool's slacks) is violated.
+bool is_feasible_node(const Problem& problem);
+
+// A feasible node: nothing below it is cheaper. Offered to the best after the exact check on
+// the normal form's own rows.
+void offer_node(const Problem& problem, Prover& p);
+
+// A violated row that the unfixed variables cheaper than the gap cannot repair.
+bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, Prover& p,
+                         long long gap);
+
+// The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
+// cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
+Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& p, long long gap);
+
+// The LP's solution with the node's ones added, as the heuristic's guide.
+void round_node_solution(const Problem& problem, const SparseColumns& columns, Heuristic& h,
+                         Prover& p);
+
+// Reduced-cost fixing: a variable whose other value alone lifts the bound above the limit
+// takes this value in every completion that beats the best. Returns how many were fixed.
+int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover& p,
+                         const Bound& bound, long long gap);
+
+// in 'branching.cpp'
+
+// The variable to branch on: the most fractional in the LP's solution, else the first
+// unfixed one cheaper than the gap with a negative coefficient in a violated row. 0 when no
+// variable can help.
+int branching_variable(const Problem& problem, const SparseColumns& columns, const Prover& p,
+                       long long gap, bool has_solution);
+
+// Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
+// ways first (strong branching, a few of the most fractional at a node). Returns the variable
+// to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
+// empty, returns it at once with `forced` the value of the other side, its only branch.
+int strong_branching_variable(Problem& problem, const SparseColumns& columns, Prover& p,
+                              long long gap, int& forced);
+
+// in 'root_cuts.cpp'
+
+// The root's cuts: the rows probed, then rounds of covers and cliques; then, while the root is
+// not proven, rounds again from the normal form's rows with the rounding cuts of the LP's basis
+// as well. Those rows are dense and their coefficients large, which the tree's warm-started LP
+// pays for at every node (and on some problems cannot solve): they are kept only when their
+// rounds lift the bound by rounding_rise of it over the first rounds', else the rows return to
+// what the first rounds made. The tableau is then built for the rows kept.
+void make_root_cuts(const Origin& origin, Prover& p);
 
 } // namespace zoip

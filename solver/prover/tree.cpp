@@ -1,6 +1,6 @@
 // The prover: a branch and bound of its own order that computes the optimum value, so that the
 // search in the textbook order can stop at its first leaf of that value. Depth first, the
-// LP's rounding deciding which branch goes first, with the LP of prover_lp.cpp at every node.
+// LP's rounding deciding which branch goes first, with the LP of lp/ at every node.
 //
 // The LP is floating point and only guides. What prunes is an exact Lagrangian bound: for
 // integer multipliers u >= 0 and a scale K >= 0, every completion y with a y <= slack has
@@ -13,13 +13,14 @@
 // The tree works on the pool's rows: the normal form's, then the cuts made at the first root
 // (cuts.cpp), each valid at every feasible point, so a multiplier on a cut keeps the bound
 // exact. Assignments are offered to the best only after the exact check on the normal form.
+//
+// This file holds the stack and the tree's loop with its entry points; the node's exact bound
+// is node_bound.cpp's, the branching choice branching.cpp's, the root's cuts root_cuts.cpp's.
 #include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <stdexcept>
 
 namespace zoip {
 
@@ -29,19 +30,6 @@ namespace {
 constexpr long long rounding_period = 32;
 // Rounds of reduced-cost fixing at one node before it branches anyway.
 constexpr int fixing_rounds = 4;
-// Strong branching: variables solved both ways at one node at most, and the solves of each
-// side after which a variable's pseudo-cost is taken as reliable.
-constexpr int strong_candidates = 8;
-constexpr int reliability = 1;
-// Rounds of cuts at the root: separate at the LP's solution, add, solve again.
-constexpr int cut_rounds = 50;
-// Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop.
-constexpr int stall_rounds = 3;
-// The rise of the root's bound, as a share of the bound the covers and cliques reached, that
-// the rounding cuts must bring to be kept.
-constexpr double rounding_rise = 0.03;
-// The rounds with rounding cuts must have passed the bound of the first rounds by this round.
-constexpr int rounds_to_catch_up = 3;
 // Cuts the LP is sized for, past the problem's rows, at most, and per row and per variable of
 // the problem: a small problem keeps a small tableau, which it fills and clears at every call.
 constexpr int most_cuts = 300;
@@ -51,11 +39,6 @@ constexpr int cuts_per_variable = 1;
 int cut_room(const Problem& problem) {
     return std::min(most_cuts, std::max(cuts_per_row * problem.m, cuts_per_variable * problem.n));
 }
-// The largest integer multiplier (2^52: the LP's multipliers keep all their bits, so that a
-// small one on a row of large coefficients is not lost to rounding), and of the cost scale K
-// (2^62): every product and sum fits in the 128 bits of wide.hpp.
-constexpr double multiplier_scale = 4503599627370496.0;
-constexpr double cost_scale_limit = 4611686018427387904.0;
 
 void set_to_one(Problem& problem, const SparseColumns& columns, Prover& p, int j) {
     p.node.x[j] = 1;
@@ -70,6 +53,8 @@ void unset_one(Problem& problem, const SparseColumns& columns, Prover& p, int j)
     for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
         problem.slack[columns.row[k]] += columns.value[k];
 }
+
+} // namespace
 
 // Pushes the decision x[j] = value; `is_last` when its other branch is not to be explored.
 void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
@@ -98,6 +83,8 @@ void pop_decision(Problem& problem, const SparseColumns& columns, Prover& p) {
     --node.depth;
 }
 
+namespace {
+
 // Undoes decisions from the top until one has its other branch left, and takes that branch.
 // False when the stack is empty: the whole tree is done.
 bool next_branch(Problem& problem, const SparseColumns& columns, Prover& p) {
@@ -113,298 +100,6 @@ bool next_branch(Problem& problem, const SparseColumns& columns, Prover& p) {
         }
     }
     return false;
-}
-
-bool is_feasible_node(const Problem& problem) {
-    for (int i = 1; i <= problem.m; ++i)
-        if (problem.slack[i] < 0)
-            return false;
-    return true;
-}
-
-// A feasible node: nothing below it is cheaper. Offered to the best after the exact check on
-// the normal form's own rows.
-void offer_node(const Problem& problem, Prover& p) {
-    if (p.z >= p.best.z || !is_feasible_assignment(problem, p.node.x))
-        return;
-    p.best.z = static_cast<int>(p.z);
-    p.best.x.assign(p.node.x.begin(), p.node.x.begin() + problem.n + 1);
-}
-
-// A violated row that the unfixed variables cheaper than the gap cannot repair.
-bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, Prover& p,
-                         long long gap) {
-    auto& reach = p.scaled;
-    for (int i = 1; i <= problem.m; ++i)
-        reach[i] = problem.slack[i];
-    for (int j = 1; j <= problem.n; ++j) {
-        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
-            continue;
-        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
-            if (columns.value[k] < 0)
-                reach[columns.row[k]] -= columns.value[k];
-    }
-    for (int i = 1; i <= problem.m; ++i)
-        if (reach[i] < 0)
-            return true;
-    return false;
-}
-
-// The outcome of the exact bound at a node.
-struct Bound {
-    bool is_cut = false;
-    Wide value{}; // the bound, scaled by `scale`
-    Wide limit{}; // K (gap - 1): a completion's bound above it cannot beat the best
-};
-
-Wide negative_part(Wide v) {
-    return wide_less(v, Wide{}) ? v : Wide{};
-}
-
-// The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
-// cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
-Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& p, long long gap) {
-    const auto& multiplier = p.lp.multiplier;
-    double largest = 0;
-    for (int i = 1; i <= problem.m; ++i)
-        largest = std::max(largest, multiplier[i]);
-    long long scale = 1;
-    for (int i = 1; i <= problem.m; ++i)
-        p.scaled[i] = 0;
-    if (largest > 0) {
-        // One factor for the multipliers and the costs, so that K c + u A keeps the LP's ratio.
-        const double factor = std::min(multiplier_scale / largest, cost_scale_limit);
-        for (int i = 1; i <= problem.m; ++i)
-            p.scaled[i] = std::llround(std::max(0.0, multiplier[i]) * factor);
-        scale = std::llround(factor);
-    }
-    Wide base{};
-    for (int i = 1; i <= problem.m; ++i)
-        base = wide_sum(base, wide_product(-p.scaled[i], problem.slack[i]));
-    Wide feasibility = base;
-    Wide value = base;
-    for (int j = 1; j <= problem.n; ++j) {
-        p.reduced[j] = Wide{};
-        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
-            continue;
-        Wide r{};
-        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
-            r = wide_sum(r, wide_product(p.scaled[columns.row[k]], columns.value[k]));
-        feasibility = wide_sum(feasibility, negative_part(r));
-        const Wide d = wide_sum(wide_product(scale, problem.c[j]), r);
-        p.reduced[j] = d;
-        value = wide_sum(value, negative_part(d));
-    }
-    Bound bound;
-    bound.value = value;
-    bound.limit = wide_product(scale, gap - 1);
-    bound.is_cut = wide_less(Wide{}, feasibility) || wide_less(bound.limit, value);
-    return bound;
-}
-
-// Reduced-cost fixing: a variable whose other value alone lifts the bound above the limit
-// takes this value in every completion that beats the best. Returns how many were fixed.
-int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover& p,
-                         const Bound& bound, long long gap) {
-    int count = 0;
-    for (int j = 1; j <= problem.n; ++j) {
-        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
-            continue;
-        const Wide d = p.reduced[j];
-        const bool is_negative = wide_less(d, Wide{});
-        // At 1 a variable of d >= 0 adds d to the bound; at 0 one of d < 0 adds -d.
-        if (!is_negative && wide_less(bound.limit, wide_sum(bound.value, d)))
-            p.implied[count++] = -j;
-        else if (is_negative && wide_less(wide_sum(bound.limit, d), bound.value))
-            p.implied[count++] = j;
-    }
-    for (int k = 0; k < count; ++k) {
-        const int entry = p.implied[k];
-        push_decision(problem, columns, p, entry < 0 ? -entry : entry, entry < 0 ? 0 : 1, true);
-    }
-    return count;
-}
-
-// The LP's solution with the node's ones added, as the heuristic's guide.
-void round_node_solution(const Problem& problem, const SparseColumns& columns, Heuristic& h,
-                         Prover& p) {
-    auto& guide = p.lp.solution;
-    for (int j = 1; j <= problem.n; ++j)
-        if (p.node.x[j] == 1)
-            guide[j] = 1.0;
-    improve_from(problem, columns, h, guide.data(), p.best);
-}
-
-// The variable to branch on: the most fractional in the LP's solution, else the first
-// unfixed one cheaper than the gap with a negative coefficient in a violated row. 0 when no
-// variable can help.
-int branching_variable(const Problem& problem, const SparseColumns& columns, const Prover& p,
-                       long long gap, bool has_solution) {
-    int best = 0;
-    double best_distance = 1e-6;
-    if (has_solution) {
-        for (int j = 1; j <= problem.n; ++j) {
-            if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
-                continue;
-            const double y = p.lp.solution[j];
-            const double distance = std::min(y, 1.0 - y);
-            if (distance > best_distance) {
-                best_distance = distance;
-                best = j;
-            }
-        }
-        if (best != 0)
-            return best;
-    }
-    for (int j = 1; j <= problem.n; ++j) {
-        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
-            continue;
-        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
-            if (columns.value[k] < 0 && problem.slack[columns.row[k]] < 0)
-                return j;
-    }
-    return 0;
-}
-
-// The normal form and the heuristic that the tree offers its assignments to.
-struct Origin {
-    const Problem& problem;
-    const SparseColumns& columns;
-    Heuristic* heuristic; // null: no rounding
-};
-
-// The LP's objective at its last solution, fixed ones included (the constant term left out).
-double lp_objective(const Problem& problem, const Prover& p) {
-    double value = 0;
-    for (int j = 1; j <= problem.n; ++j)
-        value += problem.c[j] * p.lp.solution[j];
-    return value;
-}
-
-// How much a child's LP bound rises over its parent's; `infeasible_rise` when the child's LP
-// has no solution, none (negative) when its solve stopped short.
-constexpr double infeasible_rise = 1e12;
-
-// What strong branching found out about one side of a variable.
-struct Side {
-    bool is_empty = false; // the exact bound proves that the child holds nothing better
-    double rise = -1;      // its LP bound over the parent's; negative: unknown
-};
-
-// The child x[j] = value solved and bounded exactly, then undone.
-Side probe_child(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
-                 double parent_bound) {
-    push_decision(problem, columns, p, j, value, true);
-    Side side;
-    const long long gap = static_cast<long long>(p.best.z) - p.z;
-    if (gap <= 0 || has_unreachable_row(problem, columns, p, gap)) {
-        side.is_empty = true;
-    } else {
-        const LpResult result = solve_prover_lp(problem, p.lp, p.node, gap);
-        side.is_empty = exact_bound(problem, columns, p, gap).is_cut;
-        if (result == LpResult::optimal)
-            side.rise = std::max(0.0, lp_objective(problem, p) - parent_bound);
-        else if (result == LpResult::infeasible)
-            side.rise = infeasible_rise;
-    }
-    pop_decision(problem, columns, p);
-    return side;
-}
-
-// A side's rise per unit of the change of x[j] adds to the variable's pseudo-cost.
-void record_rise(std::vector<double>& sum, std::vector<int>& count, int j, double rise,
-                 double change) {
-    if (rise < 0 || rise >= infeasible_rise || change < 1e-6)
-        return;
-    sum[j] += rise / change;
-    ++count[j];
-}
-
-double product_score(double down, double up) {
-    return std::max(down, 1e-6) * std::max(up, 1e-6);
-}
-
-// The pseudo-cost of a side: its average rise per unit, or the average over every variable
-// that has one when this one has none yet.
-double pseudo_rise(const std::vector<double>& sum, const std::vector<int>& count, int j,
-                   double fallback) {
-    return count[j] > 0 ? sum[j] / count[j] : fallback;
-}
-
-// Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
-// ways first (strong branching, a few of the most fractional at a node). Returns the variable
-// to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
-// empty, returns it at once with `forced` the value of the other side, its only branch.
-int strong_branching_variable(Problem& problem, const SparseColumns& columns, Prover& p,
-                              long long gap, int& forced) {
-    forced = -1;
-    const int n = problem.n;
-    std::copy(p.lp.solution.begin(), p.lp.solution.end(), p.parent_solution.begin());
-    const double parent_bound = lp_objective(problem, p);
-    int count = 0;
-    double down_total = 0;
-    double up_total = 0;
-    int down_known = 0;
-    int up_known = 0;
-    for (int j = 1; j <= n; ++j) {
-        if (p.down_count[j] > 0) {
-            down_total += p.down_sum[j] / p.down_count[j];
-            ++down_known;
-        }
-        if (p.up_count[j] > 0) {
-            up_total += p.up_sum[j] / p.up_count[j];
-            ++up_known;
-        }
-        if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
-            continue;
-        const double y = p.parent_solution[j];
-        if (std::min(y, 1.0 - y) > 1e-6)
-            p.fractional[count++] = j;
-    }
-    if (count == 0)
-        return 0;
-    const double down_fallback = down_known > 0 ? down_total / down_known : 1.0;
-    const double up_fallback = up_known > 0 ? up_total / up_known : 1.0;
-    const auto more_fractional = [&](int a, int b) {
-        const double fa = std::min(p.parent_solution[a], 1.0 - p.parent_solution[a]);
-        const double fb = std::min(p.parent_solution[b], 1.0 - p.parent_solution[b]);
-        return fa != fb ? fa > fb : a < b;
-    };
-    std::sort(p.fractional.begin(), p.fractional.begin() + count, more_fractional);
-    int best = 0;
-    double best_score = -1;
-    int probed = 0;
-    for (int t = 0; t < count; ++t) {
-        const int j = p.fractional[t];
-        const double y = p.parent_solution[j];
-        double score = 0;
-        const bool is_reliable = p.down_count[j] >= reliability && p.up_count[j] >= reliability;
-        if (!is_reliable && probed < strong_candidates) {
-            ++probed;
-            p.probe_nodes += 2;
-            const Side down = probe_child(problem, columns, p, j, 0, parent_bound);
-            if (down.is_empty) {
-                forced = 1;
-                return j;
-            }
-            const Side up = probe_child(problem, columns, p, j, 1, parent_bound);
-            if (up.is_empty) {
-                forced = 0;
-                return j;
-            }
-            record_rise(p.down_sum, p.down_count, j, down.rise, y);
-            record_rise(p.up_sum, p.up_count, j, up.rise, 1.0 - y);
-            score = product_score(down.rise, up.rise);
-        } else {
-            score = product_score(pseudo_rise(p.down_sum, p.down_count, j, down_fallback) * y,
-                                  pseudo_rise(p.up_sum, p.up_count, j, up_fallback) * (1.0 - y));
-        }
-        if (score > best_score) {
-            best_score = score;
-            best = j;
-        }
-    }
-    return best;
 }
 
 // Evaluates the current node: true when it is done (fathomed, or proven without better
@@ -477,6 +172,8 @@ bool explore_tree(const Origin& origin, Prover& p) {
     return false;
 }
 
+} // namespace
+
 // The tree's root: nothing fixed, the pool's slacks at its right-hand sides. A subtree is
 // rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
 void start_at_root(Prover& p) {
@@ -487,79 +184,7 @@ void start_at_root(Prover& p) {
     p.z = rows.c[rows.n + 1];
 }
 
-// Rounds of cuts at the root: the LP's solution separated, the violated cuts added, the LP
-// solved again with them, until none is found or the bound stalls; its solutions guide the
-// heuristic and the dive on the way. The cuts slack at each solution are dropped. With
-// `uses_rounding`, each round adds the rounding cuts of the LP's basis too. Returns the last
-// LP bound, or nothing (-infinity) when an LP of the rounds did not solve or when, from its
-// fourth round on, the bound is still below `floor`.
-double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, double floor) {
-    CutPool& pool = p.pool;
-    Problem& rows = pool.rows;
-    double last_bound = -1e300;
-    int stalled = 0;
-    for (int round = 0; round <= cut_rounds; ++round) {
-        const long long gap = static_cast<long long>(p.best.z) - p.z;
-        if (gap <= 0)
-            break;
-        reshape_prover_lp(rows, p.lp);
-        if (solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
-            return -1e300;
-        double bound = 0;
-        for (int j = 1; j <= rows.n; ++j)
-            bound += rows.c[j] * p.lp.solution[j];
-        if (round >= rounds_to_catch_up && bound < floor)
-            return -1e300;
-        if (origin.heuristic != nullptr) {
-            improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
-                         p.best);
-            dive_on_rows(origin.problem, pool, p.lp.solution, p.best);
-        }
-        // Rounds that lift the bound by almost nothing end the loop.
-        const double gap_left = p.best.z == no_value ? std::fabs(bound) : p.best.z - p.z - bound;
-        stalled = bound > last_bound + 1e-3 * (1.0 + std::fabs(gap_left)) ? 0 : stalled + 1;
-        last_bound = bound;
-        const bool is_last = round == cut_rounds || stalled >= stall_rounds;
-        // The rounding cuts come from this LP's basis, so before its rows change.
-        if (uses_rounding && !is_last)
-            make_basis_cuts(pool, p.lp, p.lp.solution);
-        drop_slack_cuts(pool, p.lp.solution);
-        if (is_last)
-            break;
-        const int added =
-            separate_cuts(pool, p.lp.solution) + (uses_rounding ? add_basis_cuts(pool) : 0);
-        if (added == 0)
-            break;
-    }
-    return last_bound;
-}
-
-// The root's cuts: the rows probed, then rounds of covers and cliques; then, while the root is
-// not proven, rounds again from the normal form's rows with the rounding cuts of the LP's basis
-// as well. Those rows are dense and their coefficients large, which the tree's warm-started LP
-// pays for at every node (and on some problems cannot solve): they are kept only when their
-// rounds lift the bound by rounding_rise of it over the first rounds', else the rows return to
-// what the first rounds made. The tableau is then built for the rows kept.
-void make_root_cuts(const Origin& origin, Prover& p) {
-    CutPool& pool = p.pool;
-    Problem& rows = pool.rows;
-    pool.is_made = true;
-    if (pool.most_cuts == 0 || p.lp.rows == 0)
-        return;
-    probe_pool(pool);
-    start_at_root(p);
-    const double first_bound = run_cut_rounds(origin, p, false, -1e300);
-    if (!pool.factor.empty() && first_bound > -1e300 && p.best.z - p.z > first_bound + 1e-6) {
-        save_cuts(pool);
-        rows.m = pool.problem_rows;
-        // Rounds that have not caught up with the first ones by their fourth are given up.
-        const double bound = run_cut_rounds(origin, p, true, first_bound);
-        if (bound < first_bound + rounding_rise * std::max(std::fabs(first_bound), 1.0))
-            restore_cuts(pool);
-    }
-    settle_cuts(pool);
-    reshape_prover_lp(rows, p.lp);
-}
+namespace {
 
 // A node's work beside its LP's: a pass over the non-zeros of its rows and the variables.
 long long node_work(const Prover& prover) {

@@ -1,0 +1,168 @@
+// The LPs of the solver, behind one header: the relaxation of a node, min c y subject to the
+// rows of the normal form (a y <= b) and 0 <= y <= 1 within the node's fixings, by two dual
+// simplex codes on dense tableaux of the nonbasic columns.
+// - ProverLp (bounded_simplex.cpp, bounded_solve.cpp): every variable a column within its
+//   bounds, warm-started from the basis of the last solve; the prover's, and the fast search's
+//   where the rows are at least as many as the variables.
+// - DualSimplex (tableau_load.cpp, tableau_simplex.cpp): started afresh from the slack basis at
+// each solve, on
+//   the rows that can bind and the columns that can improve only, the matrix read by its
+//   non-zeros until a pivot needs a row written out; the fast search's.
+// Load the rows (allocate_*, reshape_prover_lp), set the node's bounds and solve (solve_*),
+// then read the row multipliers (the duals), the reduced costs and the solution. Floating
+// point: every result only guides exact integer tests.
+#pragma once
+
+#include "solver/matrix.hpp"
+#include "solver/solver.hpp"
+
+#include <vector>
+
+namespace zoip {
+
+// How a solve of the prover's LP ended.
+enum class LpResult { optimal, infeasible, stopped };
+
+// The prover's LP at a node: min c y subject to A y + s = b, s >= 0, and y[j] within the node's
+// bounds (fixed at 0 or 1, or free in [0, 1] when cheaper than the gap), by the bounded dual
+// simplex on a dense tableau kept from node to node, so that a child starts from its parent's
+// basis. The tableau holds only the nonbasic columns, B^-1 N (n of them whatever the rows), and
+// B^-1 b; each row is scaled by a power of two so that its largest coefficient lies in
+// [0.5, 1). Floating point: its multipliers only guide the exact bound.
+struct ProverLp {
+    int rows = 0;                        // m, or 0 when the tableau would be too large
+    int n = 0;                           // the problem's n: the tableau's nonbasic columns
+    int width = 0;                       // n + rows: y[j] is column j - 1, slack i column n + i - 1
+    int most_rows = 0;                   // the rows it is sized for (the problem's and cuts)
+    std::vector<double> tableau;         // rows x (n + 1), row-major: B^-1 N, then B^-1 b
+    std::vector<double> reduced;         // [n] reduced costs of the nonbasic columns, by place
+    std::vector<int> nonbasic;           // [n] the column at each place of the tableau
+    std::vector<double> is_slack_place;  // [n] 1 where that column is a slack, else 0
+    std::vector<int> basis;              // [rows] the column basic in each row
+    std::vector<int> place;              // [width] a basic column's row, a nonbasic one's place
+    std::vector<double> value;           // [rows] values of the basic variables
+    std::vector<double> row_scale;       // [most_rows] the power of two row r is scaled by
+    std::vector<unsigned char> is_basic; // [width]
+    std::vector<unsigned char> was_basic; // [width] scratch: the basis a refresh recomputes
+    std::vector<unsigned char> at;        // [width] value 0 or 1 of a nonbasic column
+    std::vector<unsigned char> low;       // [width] its bounds at this node (a slack: 0, and
+    std::vector<unsigned char> high;      //   no upper bound, kept as 2)
+    std::vector<double> ratio;            // [n] scratch of the ratio test, by place
+    std::vector<int> candidate;     // [n] scratch: the places (a refresh: columns) a step lists
+    std::vector<int> nonzero;       // [n + 1] scratch: the places where a pivot row is non-zero
+    std::vector<double> combined;   // [n + 1] scratch: a certificate's row w A, then w b
+    std::vector<double> multiplier; // [1..most_rows] row multipliers of the last solve
+    std::vector<double> solution;   // [1..n] its y, when optimal
+    double dual_tolerance = 0;      // reduced costs this close to 0 count as 0
+    long long pivots = 0;           // pivots since the tableau was last computed afresh
+    long long work = 0;             // entries of the tableau read or written, never reset
+};
+
+// Where a column of DualSimplex stands.
+inline constexpr unsigned char lp_at_zero = 0;
+inline constexpr unsigned char lp_at_one = 1;
+
+// The dual simplex of 'tableau_simplex.cpp' on a dense tableau of the nonbasic columns. The LP
+// of a node has one column q per improving unfixed variable, then one slack column per LP row;
+// the tableau holds one position per variable column, since as many columns are nonbasic at
+// every basis. On a sparse matrix a tableau row is written out only when a pivot first needs
+// it: until then it is still the problem's row, read from the matrix by its non-zeros. On a
+// dense one every row is written at the start.
+struct DualSimplex {
+    int rows = 0;                          // m, or 0 when the LP is left out (m too large)
+    int active = 0;                        // LP rows of the node being solved, at most rows
+    std::vector<int> row;                  // [r] LP row r -> row i of the problem
+    std::vector<int> position;             // [1..m] row i -> its LP row r, -1 when not in the LP
+    std::vector<int> column_position;      // [1..n] variable j -> its LP column q, -1 when none
+    std::vector<unsigned char> is_written; // [r] tableau row r holds the row, not the matrix
+    std::vector<int> written;              // the rows written, in the order they were
+    int written_count = 0;                 // entries of written
+    std::vector<int> var;                  // [q] LP column q -> variable j
+    std::vector<long long> growth;         // [1..m] scratch: row i's positive coefficients summed
+    std::vector<double> tableau;           // active x structural, row-major: B^-1 N, the
+                                           //   nonbasic columns only, in `column_at` order
+    std::vector<int> column_at;            // [p] tableau position p -> the LP column held there
+    std::vector<int> position_of;          // [q] LP column q -> its tableau position, -1 when basic
+    std::vector<double> value;             // [r] value of the variable basic in LP row r
+    std::vector<double> reduced;           // [p] reduced cost of the column at position p
+    std::vector<int> basis;                // [r] column basic in LP row r
+    std::vector<unsigned char> status;     // [p] its bound, lp_at_zero or lp_at_one
+    std::vector<double> ratio;             // [q] scratch of the ratio test
+    std::vector<int> candidate;            // columns of the ratio test, a heap by ratio
+    std::vector<int> pivot_nonzero;        // [width] scratch: the pivot row's non-zero columns
+    long long work = 0;                    // entries of its tableau read or written
+};
+
+// What a solve of DualSimplex leaves: the row multipliers and, when optimal, the solution.
+struct LpAnswer {
+    std::vector<double>& multiplier; // [1..m] row multipliers (an infeasibility's certificate)
+    std::vector<double>& relaxed;    // [1..n] y, 0 outside the LP's columns
+    std::vector<int>& support;       // [0] count, then the j with relaxed[j] > 0, ascending
+};
+
+// --- in 'tableau_load.cpp'
+
+// The LP's columns: the unfixed variables of the node cheaper than the gap. Returns how many.
+int choose_columns(const Problem& problem, const Solution& node, DualSimplex& lp, int n,
+                   long long gap);
+
+// The LP's rows: those that can bind at problem.slack with the chosen columns at 1 (the others
+// stay out, with multiplier 0).
+void choose_rows(const Problem& problem, const Matrix& a, DualSimplex& lp, int structural);
+
+// The slack basis: every column at 0 in its own tableau position, every slack basic at its
+// row's slack, and every tableau row still the matrix's.
+void load_slack_basis(const Problem& problem, DualSimplex& lp, int structural, int width);
+
+// --- in 'tableau_simplex.cpp'
+
+// Sizes the dual simplex for the problem in normal form, or leaves it out (rows = 0) when the
+// tableau would be too large. False when memory runs out.
+bool allocate_dual_simplex(const Problem& problem, DualSimplex& lp);
+
+// The LP of the node (its unfixed variables cheaper than gap in [0, 1], the rows that can bind
+// at problem.slack) from the slack basis, reading the matrix `a`: fills answer.multiplier, and
+// answer.relaxed and answer.support when optimal. Returns whether it ended optimal.
+bool solve_dual_simplex(const Problem& problem, const Matrix& a, const Solution& node,
+                        long long gap, DualSimplex& lp, const LpAnswer& answer);
+
+// --- in 'bounded_simplex.cpp': the steps of a solve of ProverLp
+
+// The slack basis: B = I, the tableau of the scaled rows of `problem`, the reduced costs c.
+void build_slack_basis(const Problem& problem, ProverLp& lp);
+
+// The tableau of the current basis computed afresh from the rows of `problem`.
+void refresh_basis(const Problem& problem, ProverLp& lp);
+
+// The bounds of the node's columns: fixed at 0 or 1, or free in [0, 1] when cheaper than gap.
+void set_bounds(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
+
+// The dual simplex from the basis as it stands, the nonbasic columns placed anew.
+LpResult run_dual_simplex(const Problem& problem, ProverLp& lp);
+
+// --- in 'bounded_solve.cpp'
+
+// False when a basic value or a reduced cost is not finite: the basis is to be rebuilt.
+bool is_sound(const ProverLp& lp);
+
+// Sizes the LP for the problem in normal form and up to `more_rows` rows more (rows = 0 when
+// the problem's own are too many; fewer more rows when they do not fit) and builds its slack
+// basis. False when memory runs out.
+bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows = 0);
+
+// Takes the rows of `problem` (at most most_rows of them) and builds the slack basis afresh.
+void reshape_prover_lp(const Problem& problem, ProverLp& lp);
+
+// Recomputes the tableau of the current basis from the rows of `problem` (the rows it was
+// built from): the basis stays, but for columns whose entries have vanished, which slacks
+// replace. solve_prover_lp calls it once pivots pile up.
+void refresh_prover_lp(const Problem& problem, ProverLp& lp);
+
+// Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, its
+// tableau recomputed from the rows when it has seen many pivots or the solve goes wrong, the
+// slack basis as the last resort; fills multiplier (an optimal dual solution, or the rows that
+// certify an infeasibility), and solution when optimal. With rows = 0 it solves nothing and
+// returns stopped.
+LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
+
+} // namespace zoip

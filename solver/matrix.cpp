@@ -1,0 +1,78 @@
+// The matrix's layouts, each built in one pass over the rows of the normal form. A matrix with
+// at most a quarter of its entries non-zero also lists them, so that the loops over a column
+// or a row cost what its non-zeros cost.
+#include "solver/matrix.hpp"
+#include "solver/solver.hpp"
+
+namespace zoip {
+
+namespace {
+
+void fill_matrix(const Problem& problem, Matrix& matrix) {
+    int at = 0;
+    for (int j = 1; j <= matrix.n; ++j) {
+        int* column = column_of(matrix, j);
+        matrix.nonzero_begin[j] = at;
+        for (int i = 1; i <= matrix.m; ++i) {
+            column[i] = problem.a[i][j];
+            if (matrix.is_sparse && column[i] != 0)
+                matrix.nonzero_row[at++] = i;
+        }
+    }
+    matrix.nonzero_begin[matrix.n + 1] = at;
+    if (!matrix.is_sparse)
+        return;
+    at = 0;
+    for (int i = 1; i <= matrix.m; ++i) {
+        matrix.row_begin[i] = at;
+        for (int j = 1; j <= matrix.n; ++j)
+            if (problem.a[i][j] != 0)
+                matrix.nonzero_column[at++] = j;
+    }
+    matrix.row_begin[matrix.m + 1] = at;
+}
+
+} // namespace
+
+bool build_matrix(const Problem& problem, Matrix& matrix) {
+    const int n = problem.n;
+    const int m = problem.m;
+    matrix.n = n;
+    matrix.m = m;
+    long long nonzeros = 0;
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j)
+            nonzeros += problem.a[i][j] != 0;
+    matrix.nonzeros = nonzeros;
+    matrix.is_sparse = nonzeros * 4 <= static_cast<long long>(n) * m;
+    if (!try_allocate([&] {
+            matrix.column.assign(static_cast<std::size_t>(n + 1) * (m + 1), 0);
+            matrix.nonzero_begin.assign(n + 2, 0);
+            matrix.nonzero_row.resize(matrix.is_sparse ? nonzeros : 0);
+            matrix.row_begin.assign(m + 2, 0);
+            matrix.nonzero_column.resize(matrix.is_sparse ? nonzeros : 0);
+        }))
+        return false;
+    fill_matrix(problem, matrix);
+    return true;
+}
+
+bool build_sparse_columns(const Problem& problem, SparseColumns& columns) {
+    return try_allocate([&] {
+        columns.begin.assign(problem.n + 2, 0);
+        columns.row.clear();
+        columns.value.clear();
+        for (int j = 1; j <= problem.n; ++j) {
+            columns.begin[j] = static_cast<int>(columns.row.size());
+            for (int i = 1; i <= problem.m; ++i) {
+                if (problem.a[i][j] != 0) {
+                    columns.row.push_back(i);
+                    columns.value.push_back(problem.a[i][j]);
+                }
+            }
+        }
+        columns.begin[problem.n + 1] = static_cast<int>(columns.row.size());
+    });
+}
+
+} // namespace zoip

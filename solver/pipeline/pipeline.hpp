@@ -1,0 +1,118 @@
+// The program's run once the problem is in normal form: the heuristic, the prover and the fast
+// search as a ladder of named steps (run.cpp), with the work each may take decided in one place
+// (policy.cpp). Why the start value and the stop leave the answer the textbook's:
+// solver/ORDER.md.
+#pragma once
+
+#include "solver/fast/fast.hpp"
+#include "solver/prover/prover.hpp"
+
+#include <vector>
+
+namespace zoip {
+
+// Statistics of one run of the whole pipeline, for the benchmark's node counter.
+struct PipelineStats {
+    int start_value = no_value; // value found by the heuristic (normal form), no_value if none
+    ProofStatus proof = ProofStatus::unknown;
+    int proven_value = no_value; // the prover's best value (normal form)
+    long long prover_nodes = 0;
+    long long short_search_nodes = 0;  // the short search before the prover's full budget
+    long long search_nodes = 0;        // every search node, the short search's included
+    long long last_incumbent_node = 0; // the search node that stored the reported assignment
+    bool stopped_early = false;        // the search ended at the proven optimum
+    bool fell_back = false;            // the search was run again from 2147483647
+    long long oracle_calls = 0;        // the search's emptiness tests by the prover
+    long long oracle_fathoms = 0;      // of which proved the subtree empty
+    long long oracle_witnesses = 0;    // of which found a completion below the incumbent
+    long long oracle_nodes = 0;        // their prover nodes
+    long long propagation_fathoms = 0; // the search's nodes fathomed by propagation
+    long long lp_solves = 0;           // the search's LPs solved
+    long long warm_lp_solves = 0;      // of which by the LP kept from node to node
+    long long search_work = 0;         // counted work (see search_work) of the search that ended
+    long long prover_work = 0;         // the prover's counted work, root and turns (Prover::work)
+    long long oracle_work = 0;         // that of the search's emptiness tests by the prover
+};
+
+// How long the pipeline's short search may run before the prover gets its full budget.
+struct PipelineLimits {
+    long long short_search_nodes = 20000;    // at most; 0: no short search, the prover decides
+                                             // (tests: a few, to pause and resume the search)
+    int fast_search_only_n = 20;             // up to this n the fast search alone runs: it is done
+                                             // before the heuristic and the prover would start
+    long long oracle_budget = 20000;         // prover nodes per emptiness test of the search at
+                                             // most (it decides itself where a test pays); 0: no
+                                             // such test
+    long long oracle_every = 0;              // tests: an emptiness test at every k-th search node,
+                                             // whatever its share of the work (0: by its share)
+    SearchLp search_lp = SearchLp::by_shape; // the LP of the search's surrogate rows
+};
+
+// The state of one run, for the steps of run.cpp: the engines, where the turns stand, and
+// what the statistics are filled from at the end.
+struct PipelineRun {
+    const PipelineLimits* limits = nullptr; // the limits it was started with
+    SparseColumns columns;         // the normal form's non-zeros, for the heuristic and oracle
+    Heuristic heuristic;           // its scratch
+    Prover prover;                 // the pipeline's prover, freed once its turns are over
+    Workspace work;                // the fast search's
+    Oracle oracle;                 // the search's emptiness test, once started
+    std::vector<int> search_slack; // [1..m] the search's slacks while the prover's are in place
+    std::vector<int> prover_slack; // [1..m] the prover's, kept between turns
+    ProofStatus proof = ProofStatus::unknown; // the prover's outcome so far
+    int best = no_value;                      // the prover's best value once its turns are over
+    long long turn_nodes = 0;                 // the search's next turn, in nodes
+    bool is_started = false;                  // the search has had a turn
+    bool is_complete = false;                 // it ended within a turn
+    bool is_oracle_started = false;           // the oracle has been offered to the search
+    bool is_missed = false;            // the search ended without a leaf up to the verified value
+    bool stopped_early = false;        // the search ended at the proven optimum
+    bool fell_back = false;            // the search was run again from 2147483647
+    int start_value = no_value;        // the heuristic's value
+    long long short_search_nodes = 0;  // the nodes of the search's first turn
+    long long prover_nodes = 0;        // the prover's, over its turns
+    long long prover_work = 0;         // its counted work, over its turns
+    long long propagation_fathoms = 0; // of a search whose workspace was freed
+    long long lp_solves = 0;           //   likewise
+    long long warm_lp_solves = 0;      //   likewise
+};
+
+// --- in 'policy.cpp': how much work each phase may take
+
+// The prover's budget in nodes at most when it decides alone (the tests' runs without the
+// short search): about the same work on every problem.
+long long prover_budget(const ProverLp& lp);
+
+// The short search's nodes: about the same work on every problem.
+long long short_search_nodes(const Problem& problem, const PipelineLimits& limits);
+
+// The search's counted work, its oracle's calls included, in the search's units.
+double search_side_work(const Solution& node, const Workspace& work, const Oracle& oracle);
+
+// The prover's budget for its next turn: the nodes (its strong branching's children included)
+// that, at its pace so far, bring its work up to its share of `search`; one more at least.
+long long turn_budget(const Prover& prover, double search);
+
+// Whether the search gets the oracle: a prover's LP to prove with, small enough to copy.
+bool wants_oracle(const ProverLp& lp, const PipelineLimits& limits);
+
+// The witnesses the oracle keeps.
+int oracle_witness_slots();
+
+// The oracle's budget per call, its share of the search's work and its first price of a
+// prover node in search nodes.
+void set_oracle_policy(const Problem& problem, const ProverLp& lp, const PipelineLimits& limits,
+                       Oracle& oracle);
+
+// --- in 'run.cpp'
+
+// The program's run from the normal form on: the heuristic and the prover's root, a short
+// search from the best verified value + 1, and when that runs out of nodes, turns of the prover
+// and the search, each resumed where it paused, the search's incumbent value lowered to the
+// prover's best + 1 and stopped at its first leaf of a proven optimum; the full search should
+// it miss the verified value. Leaves incumbent as the textbook search would. False when memory
+// runs out.
+bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
+                  const PipelineLimits& limits = {});
+
+} // namespace zoip

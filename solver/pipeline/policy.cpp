@@ -1,0 +1,93 @@
+// The pipeline's work policy: how much each phase may do, in counted work (the entries of the
+// matrix and of the LPs' tableaux touched, see search_work and Prover::work), never in
+// seconds, so that a file gives the same run on every machine. The constants were calibrated
+// on the benchmark so that the phases keep the shares of time they had when they were timed.
+#include "solver/pipeline/pipeline.hpp"
+
+#include <algorithm>
+
+namespace zoip {
+
+namespace {
+
+// A search node passes over the rows and columns, a prover node costs a few pivots of its LP
+// (rows x (n + 1) entries each): the sizes that the budgets below start from.
+double search_node_work(const Problem& problem) {
+    return problem.n * (problem.m + 1.0);
+}
+
+double prover_node_work(const ProverLp& lp) {
+    return (lp.rows + 1.0) * (lp.n + 1.0) * 8.0;
+}
+
+// The prover's share of the work, against the search's so far: when the prover cannot help,
+// the run takes about this much longer than the search alone. Both count their work (the
+// entries their LPs touch, and per node a pass over the rows); prover_unit converts the
+// prover's count to the search's, calibrated on the benchmark so that a unit costs both about
+// the same time.
+constexpr double prover_share = 0.2;
+constexpr double prover_unit = 0.7;
+// The oracle's calls, each a prover of its own whose LP is copied in and out, count their
+// work in units of their own, calibrated likewise.
+constexpr double oracle_unit = 0.85;
+
+// The search's emptiness test: a prover node's work against a search node's before both are
+// counted (measured: about half of what the sizes say), its share of the search's work and
+// its first allowance, in search nodes, and the witnesses it keeps.
+constexpr double oracle_cost_scale = 0.5;
+constexpr double oracle_share = 0.3;
+constexpr double oracle_allowance = 0;
+constexpr int oracle_slots = 8;
+// The oracle joins a search once it has run this long: a shorter one does not repay its calls.
+constexpr long long oracle_start = 20000;
+// Its two more copies of the prover's tableau stay small: past this many entries, no oracle.
+constexpr double oracle_entry_limit = 500000;
+
+} // namespace
+
+long long prover_budget(const ProverLp& lp) {
+    constexpr double work_limit = 6e8;
+    return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
+}
+
+long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
+    constexpr double work_limit = 5e7;
+    return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
+                    limits.short_search_nodes);
+}
+
+double search_side_work(const Solution& node, const Workspace& work, const Oracle& oracle) {
+    return static_cast<double>(search_work(node, work)) +
+           oracle_unit * static_cast<double>(oracle.work);
+}
+
+long long turn_budget(const Prover& prover, double search) {
+    const double done = static_cast<double>(prover.nodes + prover.probe_nodes);
+    const double prover_work = prover_unit * static_cast<double>(prover.work);
+    const double pace = prover_work / std::max(1.0, done);
+    const double left = prover_share * search - prover_work;
+    const double more = pace > 0 ? left / pace : left > 0 ? done : 0;
+    return prover.nodes + std::max(1LL, static_cast<long long>(std::min(more, 1e15)));
+}
+
+bool wants_oracle(const ProverLp& lp, const PipelineLimits& limits) {
+    return limits.oracle_budget > 0 && lp.rows > 0 &&
+           (lp.rows + 1.0) * (lp.n + 1.0) <= oracle_entry_limit;
+}
+
+int oracle_witness_slots() {
+    return oracle_slots;
+}
+
+void set_oracle_policy(const Problem& problem, const ProverLp& lp, const PipelineLimits& limits,
+                       Oracle& oracle) {
+    oracle.budget = limits.oracle_budget;
+    oracle.every = limits.oracle_every;
+    oracle.start_after = oracle_start;
+    oracle.node_cost = oracle_cost_scale * prover_node_work(lp) / search_node_work(problem);
+    oracle.share = oracle_share;
+    oracle.allowance = oracle_allowance;
+    oracle.prover_unit = oracle_unit;
+}
+
+} // namespace zoip

@@ -1,0 +1,100 @@
+// The prover's root cut rounds: the LP's solution separated into covers, cliques and rounding
+// cuts of its basis (cuts.cpp, basis_cuts.cpp), the violated ones added and the LP solved
+// again, until the bound stalls; the rounding cuts kept only where they lift the bound well.
+#include "solver/prover/prover.hpp"
+#include "solver/wide.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoip {
+
+namespace {
+
+// Rounds of cuts at the root: separate at the LP's solution, add, solve again.
+constexpr int cut_rounds = 50;
+// Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop.
+constexpr int stall_rounds = 3;
+// The rise of the root's bound, as a share of the bound the covers and cliques reached, that
+// the rounding cuts must bring to be kept.
+constexpr double rounding_rise = 0.03;
+// The rounds with rounding cuts must have passed the bound of the first rounds by this round.
+constexpr int rounds_to_catch_up = 3;
+
+// Rounds of cuts at the root: the LP's solution separated, the violated cuts added, the LP
+// solved again with them, until none is found or the bound stalls; its solutions guide the
+// heuristic and the dive on the way. The cuts slack at each solution are dropped. With
+// `uses_rounding`, each round adds the rounding cuts of the LP's basis too. Returns the last
+// LP bound, or nothing (-infinity) when an LP of the rounds did not solve or when, from its
+// fourth round on, the bound is still below `floor`.
+double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, double floor) {
+    CutPool& pool = p.pool;
+    Problem& rows = pool.rows;
+    double last_bound = -1e300;
+    int stalled = 0;
+    for (int round = 0; round <= cut_rounds; ++round) {
+        const long long gap = static_cast<long long>(p.best.z) - p.z;
+        if (gap <= 0)
+            break;
+        reshape_prover_lp(rows, p.lp);
+        if (solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
+            return -1e300;
+        double bound = 0;
+        for (int j = 1; j <= rows.n; ++j)
+            bound += rows.c[j] * p.lp.solution[j];
+        if (round >= rounds_to_catch_up && bound < floor)
+            return -1e300;
+        if (origin.heuristic != nullptr) {
+            improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
+                         p.best);
+            dive_on_rows(origin.problem, pool, p.lp.solution, p.best);
+        }
+        // Rounds that lift the bound by almost nothing end the loop.
+        const double gap_left = p.best.z == no_value ? std::fabs(bound) : p.best.z - p.z - bound;
+        stalled = bound > last_bound + 1e-3 * (1.0 + std::fabs(gap_left)) ? 0 : stalled + 1;
+        last_bound = bound;
+        const bool is_last = round == cut_rounds || stalled >= stall_rounds;
+        // The rounding cuts come from this LP's basis, so before its rows change.
+        if (uses_rounding && !is_last)
+            make_basis_cuts(pool, p.lp, p.lp.solution);
+        drop_slack_cuts(pool, p.lp.solution);
+        if (is_last)
+            break;
+        const int added =
+            separate_cuts(pool, p.lp.solution) + (uses_rounding ? add_basis_cuts(pool) : 0);
+        if (added == 0)
+            break;
+    }
+    return last_bound;
+}
+
+} // namespace
+
+// The root's cuts: the rows probed, then rounds of covers and cliques; then, while the root is
+// not proven, rounds again from the normal form's rows with the rounding cuts of the LP's basis
+// as well. Those rows are dense and their coefficients large, which the tree's warm-started LP
+// pays for at every node (and on some problems cannot solve): they are kept only when their
+// rounds lift the bound by rounding_rise of it over the first rounds', else the rows return to
+// what the first rounds made. The tableau is then built for the rows kept.
+void make_root_cuts(const Origin& origin, Prover& p) {
+    CutPool& pool = p.pool;
+    Problem& rows = pool.rows;
+    pool.is_made = true;
+    if (pool.most_cuts == 0 || p.lp.rows == 0)
+        return;
+    probe_pool(pool);
+    start_at_root(p);
+    const double first_bound = run_cut_rounds(origin, p, false, -1e300);
+    if (!pool.factor.empty() && first_bound > -1e300 && p.best.z - p.z > first_bound + 1e-6) {
+        save_cuts(pool);
+        rows.m = pool.problem_rows;
+        // Rounds that have not caught up with the first ones by their fourth are given up.
+        const double bound = run_cut_rounds(origin, p, true, first_bound);
+        if (bound < first_bound + rounding_rise * std::max(std::fabs(first_bound), 1.0))
+            restore_cuts(pool);
+    }
+    settle_cuts(pool);
+    reshape_prover_lp(rows, p.lp);
+}
+
+} // namespace zoip
