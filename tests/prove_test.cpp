@@ -448,10 +448,10 @@ TEST_P(Probing, RowsHoldAtEveryFeasiblePointAndImplyTheRowsTheyCameFrom) {
         for (int i = 1; i <= problem.m; ++i)
             ASSERT_EQ(failing_point(pool, i, points), "");
         for (int j = 1; j <= problem.n; ++j) {
-            if (pool.fixed_value[j] < 0)
+            if (pool.probing.fixed_value[j] < 0)
                 continue;
             for (const std::uint32_t mask : points)
-                ASSERT_EQ(static_cast<int>((mask >> (j - 1)) & 1U), pool.fixed_value[j])
+                ASSERT_EQ(static_cast<int>((mask >> (j - 1)) & 1U), pool.probing.fixed_value[j])
                     << "x" << j << " at mask " << mask;
         }
         fixed += pool.probed_fixed;
@@ -534,7 +534,7 @@ TEST_P(RoundingCuts, HoldAtEveryFeasiblePointAndCutOffTheVertex) {
         const std::vector<std::uint32_t> points = feasible_points(p.problem);
         CutPool& pool = p.prover.pool;
         ProverLp& lp = p.prover.lp;
-        if (pool.factor.empty() || lp.most_rows == 0)
+        if (pool.rounding.factor.empty() || lp.most_rows == 0)
             continue;
         for (int round = 0; round < 4; ++round) {
             reshape_prover_lp(pool.rows, lp);

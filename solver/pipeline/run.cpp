@@ -70,23 +70,16 @@ void adopt_search_incumbent(const Problem& problem, const Solution& incumbent, P
     std::copy(incumbent.x.begin(), incumbent.x.begin() + problem.n + 1, prover.best.x.begin());
 }
 
-// The prover's turn: problem.slack holds the search's slacks, which it keeps aside while the
-// prover's own (kept aside between turns) are in place. Counts its nodes and work.
-ProofStatus prover_turn(Problem& problem, PipelineRun& run, bool is_first) {
-    const SparseColumns& columns = run.columns;
-    Heuristic& heuristic = run.heuristic;
+// The prover's turn, from its root or from where it paused. It reads the problem only (its
+// node's slacks live in its pool), so the search's state stays as it was. Counts its nodes and
+// work.
+ProofStatus prover_turn(const Problem& problem, PipelineRun& run, bool is_first) {
     Prover& prover = run.prover;
-    std::vector<int>& search_slack = run.search_slack;
-    std::vector<int>& prover_slack = run.prover_slack;
     const long long before = prover.nodes;
     const long long work_before = is_first ? 0 : prover.work;
-    std::copy(problem.slack.begin(), problem.slack.end(), search_slack.begin());
-    if (!is_first)
-        std::copy(prover_slack.begin(), prover_slack.end(), problem.slack.begin());
-    const ProofStatus proof = is_first ? prove_optimum(problem, columns, heuristic, prover)
-                                       : continue_proof(problem, columns, heuristic, prover);
-    std::copy(problem.slack.begin(), problem.slack.end(), prover_slack.begin());
-    std::copy(search_slack.begin(), search_slack.end(), problem.slack.begin());
+    const ProofStatus proof = is_first
+                                  ? prove_optimum(problem, run.columns, run.heuristic, prover)
+                                  : continue_proof(problem, run.columns, run.heuristic, prover);
     run.prover_nodes += prover.nodes - before;
     run.prover_work += prover.work - work_before;
     return proof;
@@ -114,11 +107,8 @@ bool allocate_run(const Problem& problem, const PipelineLimits& limits, Pipeline
     return build_sparse_columns(problem, run.columns) &&
            allocate_heuristic(problem, run.heuristic) && allocate_prover(problem, run.prover) &&
            allocate_workspace(problem, run.work) &&
-           allocate_warm_lp(problem, limits.search_lp, run.work.lp) && try_allocate([&] {
-               run.search_slack.resize(problem.slack.size());
-               run.prover_slack.resize(problem.slack.size());
-               run.prover.best.x.resize(problem.n + 1);
-           });
+           allocate_warm_lp(problem, limits.search_lp, run.work.lp) &&
+           try_allocate([&] { run.prover.best.x.resize(problem.n + 1); });
 }
 
 // The heuristic, then the prover's root alone: its LP rounded into an assignment, and

@@ -21,8 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <stdexcept>
 
 namespace zoip {
 
@@ -60,10 +58,10 @@ double basis_entry(const CutPool& pool, int q, int r) {
     return q - n == r ? 1.0 : 0.0;
 }
 
-// LU factors of B^T, with partial pivoting, in pool.factor; false when B is singular.
+// LU factors of B^T, with partial pivoting, in pool.rounding.factor; false when B is singular.
 bool factor_basis(CutPool& pool, const ProverLp& lp) {
     const int size = lp.rows;
-    auto& f = pool.factor;
+    auto& f = pool.rounding.factor;
     for (int k = 0; k < size; ++k)
         for (int r = 0; r < size; ++r)
             f[static_cast<std::size_t>(k) * size + r] = basis_entry(pool, lp.basis[k], r);
@@ -79,7 +77,7 @@ bool factor_basis(CutPool& pool, const ProverLp& lp) {
         }
         if (largest < 1e-11)
             return false;
-        pool.pivot[c] = best;
+        pool.rounding.pivot[c] = best;
         if (best != c)
             std::swap_ranges(f.begin() + static_cast<std::ptrdiff_t>(c) * size,
                              f.begin() + static_cast<std::ptrdiff_t>(c + 1) * size,
@@ -100,14 +98,14 @@ bool factor_basis(CutPool& pool, const ProverLp& lp) {
 
 // u = B^-T e_k: row k of B^-1, its entry i the multiplier of pool row i + 1.
 void inverse_row(CutPool& pool, int size, int k) {
-    auto& u = pool.inverse;
+    auto& u = pool.rounding.inverse;
     std::fill(u.begin(), u.begin() + size, 0.0);
     u[k] = 1.0;
-    const auto& f = pool.factor;
+    const auto& f = pool.rounding.factor;
     // The rows were swapped whole, the multipliers of L with them: every swap first.
     for (int c = 0; c < size; ++c)
-        if (pool.pivot[c] != c)
-            std::swap(u[c], u[pool.pivot[c]]);
+        if (pool.rounding.pivot[c] != c)
+            std::swap(u[c], u[pool.rounding.pivot[c]]);
     for (int c = 0; c < size; ++c) {
         const double v = u[c];
         if (v == 0)
@@ -124,8 +122,8 @@ void inverse_row(CutPool& pool, int size, int k) {
     }
 }
 
-// The rounding cut of the aggregated row of multipliers pool.inverse[0..size), written into
-// buffer slot `slot` in the variables as "a x <= b"; false when it is trivial, too weak at y,
+// The rounding cut of the aggregated row of multipliers pool.rounding.inverse[0..size), written
+// into buffer slot `slot` in the variables as "a x <= b"; false when it is trivial, too weak at y,
 // or its numbers would not fit.
 bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<double>& y,
                int slot) {
@@ -133,7 +131,7 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
     const int n = rows.n;
     double largest = 0;
     for (int i = 0; i < size; ++i)
-        largest = std::max(largest, std::fabs(pool.inverse[i]));
+        largest = std::max(largest, std::fabs(pool.rounding.inverse[i]));
     if (largest < 1e-12)
         return false;
     // The denominator as large as the sums allow: the integer row then stays close to the
@@ -141,7 +139,7 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
     double weighted = 0;
     for (int i = 0; i < size; ++i)
         if (lp.is_basic[n + i] == 0)
-            weighted += std::fabs(pool.inverse[i]) * pool.row_size[i];
+            weighted += std::fabs(pool.rounding.inverse[i]) * pool.rounding.row_size[i];
     const double scale = std::min(largest_denominator, 0.5 * sum_limit / std::max(weighted, 1.0));
     if (scale < 1)
         return false;
@@ -149,20 +147,21 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
     double bound = 0;
     double used = 0;
     for (int i = 0; i < size; ++i) {
-        pool.integer_multiplier[i] =
-            lp.is_basic[n + i] == 0 ? std::llround(pool.inverse[i] * scale) : 0;
-        bound += std::fabs(static_cast<double>(pool.integer_multiplier[i])) * pool.row_size[i];
-        used += pool.integer_multiplier[i] != 0 ? pool.row_size[i] : 0.0;
+        pool.rounding.integer_multiplier[i] =
+            lp.is_basic[n + i] == 0 ? std::llround(pool.rounding.inverse[i] * scale) : 0;
+        bound += std::fabs(static_cast<double>(pool.rounding.integer_multiplier[i])) *
+                 pool.rounding.row_size[i];
+        used += pool.rounding.integer_multiplier[i] != 0 ? pool.rounding.row_size[i] : 0.0;
     }
     if (bound > sum_limit || used * static_cast<double>(first_rhs) > sum_limit)
         return false;
     // The integer row: coefficients of x (complemented where the LP has it at 1), of the
     // slacks (the multipliers), and its right-hand side.
-    auto& coefficient = pool.aggregate;
+    auto& coefficient = pool.rounding.aggregate;
     std::fill(coefficient.begin(), coefficient.begin() + n + 1, 0);
     long long rhs = 0;
     for (int i = 0; i < size; ++i) {
-        const long long u = pool.integer_multiplier[i];
+        const long long u = pool.rounding.integer_multiplier[i];
         if (u == 0)
             continue;
         const auto& a = rows.a[i + 1];
@@ -171,8 +170,8 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
         rhs += u * rows.b[i + 1];
     }
     for (int j = 1; j <= n; ++j) {
-        pool.is_complemented[j] = lp.is_basic[j - 1] == 0 && lp.at[j - 1] == 1 ? 1 : 0;
-        if (pool.is_complemented[j] == 1) {
+        pool.rounding.is_complemented[j] = lp.is_basic[j - 1] == 0 && lp.at[j - 1] == 1 ? 1 : 0;
+        if (pool.rounding.is_complemented[j] == 1) {
             rhs -= coefficient[j];
             coefficient[j] = -coefficient[j];
         }
@@ -192,13 +191,13 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
     long long constant = 0;
     for (int j = 1; j <= n; ++j) {
         const long long gz = std::min(rounded(coefficient[j]), top);
-        coefficient[j] = pool.is_complemented[j] == 1 ? -gz : gz;
-        constant += pool.is_complemented[j] == 1 ? gz : 0;
+        coefficient[j] = pool.rounding.is_complemented[j] == 1 ? -gz : gz;
+        constant += pool.rounding.is_complemented[j] == 1 ? gz : 0;
     }
     for (int i = 0; i < size; ++i) {
-        if (pool.integer_multiplier[i] == 0)
+        if (pool.rounding.integer_multiplier[i] == 0)
             continue;
-        const long long gs = rounded(pool.integer_multiplier[i]);
+        const long long gs = rounded(pool.rounding.integer_multiplier[i]);
         if (gs == 0)
             continue;
         const auto& a = rows.a[i + 1];
@@ -219,7 +218,7 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
     const long long target = std::min(last_rhs, (1LL << 30) / (count + 2));
     const long long lambda = std::max(1LL, ceiling_division(need, target));
     const long long least = ceiling_division(need, lambda);
-    int* cut = &pool.basis_cut[static_cast<std::size_t>(slot) * (n + 1)];
+    int* cut = &pool.rounding.basis_cut[static_cast<std::size_t>(slot) * (n + 1)];
     long long b = -least;
     double lhs = 0;
     for (int j = 1; j <= n; ++j) {
@@ -235,7 +234,7 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
         lhs += cut[j] * y[j];
     }
     cut[0] = 0;
-    pool.basis_cut_rhs[slot] = static_cast<int>(b);
+    pool.rounding.basis_cut_rhs[slot] = static_cast<int>(b);
     return lhs - static_cast<double>(b) > least_share * static_cast<double>(least);
 }
 
@@ -244,32 +243,30 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
 bool allocate_basis_cuts(CutPool& pool) {
     const int n = pool.rows.n;
     const int most = pool.problem_rows + pool.most_cuts;
-    try {
-        pool.factor.assign(static_cast<std::size_t>(most) * most, 0.0);
-        pool.pivot.assign(most, 0);
-        pool.inverse.assign(most, 0.0);
-        pool.integer_multiplier.assign(most, 0);
-        pool.row_size.assign(most, 0.0);
-        pool.aggregate.assign(static_cast<std::size_t>(n) + 1, 0);
-        pool.is_complemented.assign(static_cast<std::size_t>(n) + 1, 0);
-        pool.basis_cut.assign(static_cast<std::size_t>(basis_cuts_per_round) * (n + 1), 0);
-        pool.basis_cut_rhs.assign(basis_cuts_per_round, 0);
-        pool.basis_order.assign(most, 0);
-    } catch (const std::bad_alloc&) {
+    if (!try_allocate([&] {
+            pool.rounding.factor.assign(static_cast<std::size_t>(most) * most, 0.0);
+            pool.rounding.pivot.assign(most, 0);
+            pool.rounding.inverse.assign(most, 0.0);
+            pool.rounding.integer_multiplier.assign(most, 0);
+            pool.rounding.row_size.assign(most, 0.0);
+            pool.rounding.aggregate.assign(static_cast<std::size_t>(n) + 1, 0);
+            pool.rounding.is_complemented.assign(static_cast<std::size_t>(n) + 1, 0);
+            pool.rounding.basis_cut.assign(static_cast<std::size_t>(basis_cuts_per_round) * (n + 1),
+                                           0);
+            pool.rounding.basis_cut_rhs.assign(basis_cuts_per_round, 0);
+            pool.rounding.basis_order.assign(most, 0);
+        }))
         return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    pool.basis_cut_count = 0;
+    pool.rounding.basis_cut_count = 0;
     return true;
 }
 
 int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>& y) {
-    pool.basis_cut_count = 0;
+    pool.rounding.basis_cut_count = 0;
     const int size = lp.rows;
     const int n = pool.rows.n;
-    if (pool.factor.empty() || size == 0 || size > pool.rows.m ||
-        static_cast<std::size_t>(size) * size > pool.factor.size())
+    if (pool.rounding.factor.empty() || size == 0 || size > pool.rows.m ||
+        static_cast<std::size_t>(size) * size > pool.rounding.factor.size())
         return 0;
     int count = 0;
     for (int k = 0; k < size; ++k) {
@@ -278,7 +275,7 @@ int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>
             continue;
         const double v = y[q + 1];
         if (std::min(v, 1.0 - v) >= least_fraction)
-            pool.basis_order[count++] = k;
+            pool.rounding.basis_order[count++] = k;
     }
     if (count == 0)
         return 0;
@@ -289,39 +286,40 @@ int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>
         const double fq = std::min(vq, 1.0 - vq);
         return fp != fq ? fp > fq : p < q;
     };
-    std::sort(pool.basis_order.begin(), pool.basis_order.begin() + count, more_fractional);
+    std::sort(pool.rounding.basis_order.begin(), pool.rounding.basis_order.begin() + count,
+              more_fractional);
     for (int i = 0; i < size; ++i) {
         double total = std::fabs(static_cast<double>(pool.rows.b[i + 1]));
         for (int j = 1; j <= n; ++j)
             total += std::fabs(static_cast<double>(pool.rows.a[i + 1][j]));
-        pool.row_size[i] = total;
+        pool.rounding.row_size[i] = total;
     }
     if (!factor_basis(pool, lp))
         return 0;
-    for (int t = 0; t < count && pool.basis_cut_count < basis_cuts_per_round; ++t) {
-        inverse_row(pool, size, pool.basis_order[t]);
-        if (round_row(pool, lp, size, y, pool.basis_cut_count))
-            ++pool.basis_cut_count;
+    for (int t = 0; t < count && pool.rounding.basis_cut_count < basis_cuts_per_round; ++t) {
+        inverse_row(pool, size, pool.rounding.basis_order[t]);
+        if (round_row(pool, lp, size, y, pool.rounding.basis_cut_count))
+            ++pool.rounding.basis_cut_count;
     }
-    return pool.basis_cut_count;
+    return pool.rounding.basis_cut_count;
 }
 
 int add_basis_cuts(CutPool& pool) {
     Problem& rows = pool.rows;
     const int n = rows.n;
     int added = 0;
-    for (int s = 0; s < pool.basis_cut_count; ++s) {
+    for (int s = 0; s < pool.rounding.basis_cut_count; ++s) {
         if (rows.m >= pool.problem_rows + pool.most_cuts)
             break;
         const int i = ++rows.m;
-        const int* cut = &pool.basis_cut[static_cast<std::size_t>(s) * (n + 1)];
+        const int* cut = &pool.rounding.basis_cut[static_cast<std::size_t>(s) * (n + 1)];
         std::copy(cut, cut + n + 1, rows.a[i].begin());
-        rows.b[i] = pool.basis_cut_rhs[s];
-        rows.rel[i] = 0;
+        rows.b[i] = pool.rounding.basis_cut_rhs[s];
+        rows.rel[i] = rel_less_equal;
         ++added;
     }
     pool.basis_cuts += added;
-    pool.basis_cut_count = 0;
+    pool.rounding.basis_cut_count = 0;
     return added;
 }
 

@@ -6,8 +6,6 @@
 #include "solver/wide.hpp"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 
 namespace zoip {
 
@@ -143,19 +141,14 @@ long long assignment_value(const Problem& problem, const std::vector<int>& x) {
 }
 
 bool allocate_heuristic(const Problem& problem, Heuristic& heuristic) {
-    try {
+    return try_allocate([&] {
         heuristic.slack.assign(problem.m + 1, 0);
         heuristic.saved_slack.assign(problem.m + 1, 0);
         heuristic.x.assign(problem.n + 1, 0);
         heuristic.saved_x.assign(problem.n + 1, 0);
         heuristic.is_barred.assign(problem.n + 1, 0);
         heuristic.order.assign(problem.n, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
+    });
 }
 
 bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristic& h,

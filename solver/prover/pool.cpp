@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <stdexcept>
 
 namespace zoip {
 
@@ -72,7 +70,7 @@ void add_cut(CutPool& pool, int count, int k) {
         }
     }
     rows.b[i] = rhs;
-    rows.rel[i] = 0;
+    rows.rel[i] = rel_less_equal;
 }
 
 bool is_full(const CutPool& pool) {
@@ -147,30 +145,27 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
         for (int j = 1; j <= n; ++j)
             nonzeros += problem.a[i][j] != 0 ? 1 : 0;
     nonzeros += static_cast<std::size_t>(pool.most_cuts) * n;
-    try {
-        pool.columns.begin.assign(n + 2, 0);
-        pool.columns.row.reserve(nonzeros);
-        pool.columns.value.reserve(nonzeros);
-        pool.conflict.assign(static_cast<std::size_t>(2 * n) * pool.words, 0);
-        pool.value.assign(2 * static_cast<std::size_t>(n), 0.0);
-        pool.weight.assign(2 * static_cast<std::size_t>(n), 0);
-        pool.order.assign(2 * static_cast<std::size_t>(n), 0);
-        pool.member.assign(2 * static_cast<std::size_t>(n), 0);
-        pool.is_member.assign(2 * static_cast<std::size_t>(n), 0);
-        pool.coefficient.assign(2 * static_cast<std::size_t>(n), 1);
-        pool.least_weight.assign(2 * static_cast<std::size_t>(n) + 4, 0);
-        pool.fixed.assign(static_cast<std::size_t>(n) + 1, 0);
-    } catch (const std::bad_alloc&) {
+    if (!try_allocate([&] {
+            pool.columns.begin.assign(n + 2, 0);
+            pool.columns.row.reserve(nonzeros);
+            pool.columns.value.reserve(nonzeros);
+            pool.conflict.assign(static_cast<std::size_t>(2 * n) * pool.words, 0);
+            pool.value.assign(2 * static_cast<std::size_t>(n), 0.0);
+            pool.weight.assign(2 * static_cast<std::size_t>(n), 0);
+            pool.order.assign(2 * static_cast<std::size_t>(n), 0);
+            pool.member.assign(2 * static_cast<std::size_t>(n), 0);
+            pool.is_member.assign(2 * static_cast<std::size_t>(n), 0);
+            pool.coefficient.assign(2 * static_cast<std::size_t>(n), 1);
+            pool.least_weight.assign(2 * static_cast<std::size_t>(n) + 4, 0);
+            pool.fixed.assign(static_cast<std::size_t>(n) + 1, 0);
+        }))
         return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
     rows.m = problem.m;
     std::copy(problem.c.begin(), problem.c.end(), rows.c.begin());
     for (int i = 0; i <= problem.m; ++i) {
         std::copy(problem.a[i].begin(), problem.a[i].end(), rows.a[i].begin());
         rows.b[i] = problem.b[i];
-        rows.rel[i] = 0;
+        rows.rel[i] = rel_less_equal;
         rows.slack[i] = problem.b[i];
     }
     pool.tightened = 0;
@@ -277,7 +272,7 @@ void restore_cuts(CutPool& pool) {
         const auto first = pool.saved_cut.begin() + static_cast<std::ptrdiff_t>(slot * (n + 1));
         std::copy(first, first + n + 1, rows.a[i].begin());
         rows.b[i] = pool.saved_rhs[slot];
-        rows.rel[i] = 0;
+        rows.rel[i] = rel_less_equal;
     }
 }
 

@@ -45,67 +45,67 @@ bool is_literal_one(int a, int v) {
 void compute_capacity(CutPool& pool, int i) {
     const Problem& rows = pool.rows;
     long long capacity = rows.b[i];
-    for (int t = pool.row_begin[i]; t < pool.row_begin[i + 1]; ++t) {
-        const int a = rows.a[i][pool.row_variable[t]];
+    for (int t = pool.probing.row_begin[i]; t < pool.probing.row_begin[i + 1]; ++t) {
+        const int a = rows.a[i][pool.probing.row_variable[t]];
         if (a < 0)
             capacity -= a;
     }
-    pool.capacity[i] = capacity;
+    pool.probing.capacity[i] = capacity;
 }
 
 // Sets x[j] = v in the probe's state; false when it holds the other value.
 bool assign(CutPool& pool, int j, int v) {
-    if (pool.probe_value[j] != is_open)
-        return pool.probe_value[j] == v;
-    pool.probe_value[j] = static_cast<signed char>(v);
-    pool.trail[pool.trail_size++] = j;
-    for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
-        const int i = pool.column_row[t];
+    if (pool.probing.probe_value[j] != is_open)
+        return pool.probing.probe_value[j] == v;
+    pool.probing.probe_value[j] = static_cast<signed char>(v);
+    pool.probing.trail[pool.probing.trail_size++] = j;
+    for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
+        const int i = pool.probing.column_row[t];
         const int a = pool.rows.a[i][j];
         if (a != 0 && is_literal_one(a, v))
-            pool.at_one[i] += weight_of(a);
+            pool.probing.at_one[i] += weight_of(a);
     }
     return true;
 }
 
 // Undoes the assignments of the trail down to `size`.
 void undo(CutPool& pool, int size) {
-    while (pool.trail_size > size) {
-        const int j = pool.trail[--pool.trail_size];
-        const int v = pool.probe_value[j];
-        for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
-            const int i = pool.column_row[t];
+    while (pool.probing.trail_size > size) {
+        const int j = pool.probing.trail[--pool.probing.trail_size];
+        const int v = pool.probing.probe_value[j];
+        for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
+            const int i = pool.probing.column_row[t];
             const int a = pool.rows.a[i][j];
             if (a != 0 && is_literal_one(a, v))
-                pool.at_one[i] -= weight_of(a);
+                pool.probing.at_one[i] -= weight_of(a);
         }
-        pool.probe_value[j] = is_open;
+        pool.probing.probe_value[j] = is_open;
     }
 }
 
 // The consequences of the assignments on the trail from `head`: false when a row cannot hold.
 bool propagate(CutPool& pool, int head) {
     const Problem& rows = pool.rows;
-    for (; head < pool.trail_size; ++head) {
-        const int j = pool.trail[head];
-        for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
-            const int i = pool.column_row[t];
+    for (; head < pool.probing.trail_size; ++head) {
+        const int j = pool.probing.trail[head];
+        for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
+            const int i = pool.probing.column_row[t];
             const int a = rows.a[i][j];
-            if (a == 0 || !is_literal_one(a, pool.probe_value[j]))
+            if (a == 0 || !is_literal_one(a, pool.probing.probe_value[j]))
                 continue;
-            const long long room = pool.capacity[i] - pool.at_one[i];
+            const long long room = pool.probing.capacity[i] - pool.probing.at_one[i];
             if (room < 0)
                 return false;
-            for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
-                const int k = pool.row_variable[s];
+            for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
+                const int k = pool.probing.row_variable[s];
                 const int ak = rows.a[i][k];
-                if (ak == 0 || pool.probe_value[k] != is_open || weight_of(ak) <= room)
+                if (ak == 0 || pool.probing.probe_value[k] != is_open || weight_of(ak) <= room)
                     continue;
                 // Its literal cannot be 1.
                 assign(pool, k, ak > 0 ? 0 : 1);
             }
         }
-        pool.work += pool.column_begin[j + 1] - pool.column_begin[j];
+        pool.probing.work += pool.probing.column_begin[j + 1] - pool.probing.column_begin[j];
     }
     return true;
 }
@@ -113,8 +113,8 @@ bool propagate(CutPool& pool, int head) {
 // The weight of every literal of row i.
 long long row_weight(const CutPool& pool, int i) {
     long long total = 0;
-    for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s)
-        total += weight_of(pool.rows.a[i][pool.row_variable[s]]);
+    for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s)
+        total += weight_of(pool.rows.a[i][pool.probing.row_variable[s]]);
     return total;
 }
 
@@ -122,12 +122,13 @@ long long row_weight(const CutPool& pool, int i) {
 long long open_weight(const CutPool& pool, int i, int j) {
     const Problem& rows = pool.rows;
     long long total = 0;
-    for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
-        const int k = pool.row_variable[s];
+    for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
+        const int k = pool.probing.row_variable[s];
         const int a = rows.a[i][k];
         if (k == j || a == 0)
             continue;
-        if (pool.probe_value[k] == is_open || is_literal_one(a, pool.probe_value[k]))
+        if (pool.probing.probe_value[k] == is_open ||
+            is_literal_one(a, pool.probing.probe_value[k]))
             total += weight_of(a);
     }
     return total;
@@ -139,8 +140,8 @@ bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity)
     Problem& rows = pool.rows;
     const int a = rows.a[i][j];
     long long negatives = 0;
-    for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
-        const int k = pool.row_variable[s];
+    for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
+        const int k = pool.probing.row_variable[s];
         if (k != j && rows.a[i][k] < 0)
             negatives -= rows.a[i][k];
     }
@@ -149,7 +150,7 @@ bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity)
         return false;
     rows.a[i][j] = static_cast<int>(a < 0 ? -w : w);
     rows.b[i] = static_cast<int>(b);
-    pool.capacity[i] = capacity;
+    pool.probing.capacity[i] = capacity;
     return true;
 }
 
@@ -158,13 +159,13 @@ bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity)
 int tighten_by_probe(CutPool& pool, int j, int v) {
     Problem& rows = pool.rows;
     int changed = 0;
-    for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
-        const int i = pool.column_row[t];
+    for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
+        const int i = pool.probing.column_row[t];
         const int a = rows.a[i][j];
         if (a == 0)
             continue;
         const long long w = weight_of(a);
-        const long long capacity = pool.capacity[i];
+        const long long capacity = pool.probing.capacity[i];
         // A row that every point satisfies stays as it is.
         if (row_weight(pool, i) <= capacity)
             continue;
@@ -176,7 +177,7 @@ int tighten_by_probe(CutPool& pool, int j, int v) {
         } else if (others + w < capacity) {
             const long long raised = capacity - others;
             if (write_literal(pool, i, j, raised, capacity)) {
-                pool.at_one[i] += raised - w;
+                pool.probing.at_one[i] += raised - w;
                 ++changed;
             }
         }
@@ -188,11 +189,11 @@ int tighten_by_probe(CutPool& pool, int j, int v) {
 void fold_fixed(CutPool& pool) {
     Problem& rows = pool.rows;
     for (int j = 1; j <= rows.n; ++j) {
-        const int v = pool.probe_value[j];
+        const int v = pool.probing.probe_value[j];
         if (v == is_open)
             continue;
-        for (int t = pool.column_begin[j]; t < pool.column_begin[j + 1]; ++t) {
-            const int i = pool.column_row[t];
+        for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
+            const int i = pool.probing.column_row[t];
             const int a = rows.a[i][j];
             // At 0, a negative term only helps at 1, which never happens. At 1, a positive
             // term weighs always: it moves to the right-hand side.
@@ -211,36 +212,31 @@ void fold_fixed(CutPool& pool) {
 bool allocate_probing(const Problem& problem, CutPool& pool) {
     const int n = problem.n;
     const int m = problem.m;
-    try {
-        pool.row_begin.assign(static_cast<std::size_t>(m) + 2, 0);
-        pool.column_begin.assign(static_cast<std::size_t>(n) + 2, 0);
-        pool.row_variable.clear();
-        pool.column_row.clear();
+    return try_allocate([&] {
+        pool.probing.row_begin.assign(static_cast<std::size_t>(m) + 2, 0);
+        pool.probing.column_begin.assign(static_cast<std::size_t>(n) + 2, 0);
+        pool.probing.row_variable.clear();
+        pool.probing.column_row.clear();
         for (int i = 1; i <= m; ++i) {
-            pool.row_begin[i] = static_cast<int>(pool.row_variable.size());
+            pool.probing.row_begin[i] = static_cast<int>(pool.probing.row_variable.size());
             for (int j = 1; j <= n; ++j)
                 if (problem.a[i][j] != 0)
-                    pool.row_variable.push_back(j);
+                    pool.probing.row_variable.push_back(j);
         }
-        pool.row_begin[m + 1] = static_cast<int>(pool.row_variable.size());
+        pool.probing.row_begin[m + 1] = static_cast<int>(pool.probing.row_variable.size());
         for (int j = 1; j <= n; ++j) {
-            pool.column_begin[j] = static_cast<int>(pool.column_row.size());
+            pool.probing.column_begin[j] = static_cast<int>(pool.probing.column_row.size());
             for (int i = 1; i <= m; ++i)
                 if (problem.a[i][j] != 0)
-                    pool.column_row.push_back(i);
+                    pool.probing.column_row.push_back(i);
         }
-        pool.column_begin[n + 1] = static_cast<int>(pool.column_row.size());
-        pool.probe_value.assign(static_cast<std::size_t>(n) + 1, is_open);
-        pool.fixed_value.assign(static_cast<std::size_t>(n) + 1, is_open);
-        pool.trail.assign(static_cast<std::size_t>(n) + 1, 0);
-        pool.at_one.assign(static_cast<std::size_t>(m) + 1, 0);
-        pool.capacity.assign(static_cast<std::size_t>(m) + 1, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
+        pool.probing.column_begin[n + 1] = static_cast<int>(pool.probing.column_row.size());
+        pool.probing.probe_value.assign(static_cast<std::size_t>(n) + 1, is_open);
+        pool.probing.fixed_value.assign(static_cast<std::size_t>(n) + 1, is_open);
+        pool.probing.trail.assign(static_cast<std::size_t>(n) + 1, 0);
+        pool.probing.at_one.assign(static_cast<std::size_t>(m) + 1, 0);
+        pool.probing.capacity.assign(static_cast<std::size_t>(m) + 1, 0);
+    });
 }
 
 ProbeResult probe_rows(CutPool& pool) {
@@ -248,23 +244,24 @@ ProbeResult probe_rows(CutPool& pool) {
     const int n = rows.n;
     const int m = pool.problem_rows;
     ProbeResult result;
-    std::fill(pool.probe_value.begin(), pool.probe_value.end(), is_open);
-    std::fill(pool.at_one.begin(), pool.at_one.end(), 0);
-    pool.trail_size = 0;
-    pool.work = 0;
+    std::fill(pool.probing.probe_value.begin(), pool.probing.probe_value.end(), is_open);
+    std::fill(pool.probing.at_one.begin(), pool.probing.at_one.end(), 0);
+    pool.probing.trail_size = 0;
+    pool.probing.work = 0;
     for (int i = 1; i <= m; ++i)
         compute_capacity(pool, i);
     for (int i = 1; i <= m; ++i)
-        if (pool.capacity[i] < 0) {
+        if (pool.probing.capacity[i] < 0) {
             result.is_infeasible = true;
             return result;
         }
     // Rows that force literals before any probe.
     for (int i = 1; i <= m; ++i)
-        for (int s = pool.row_begin[i]; s < pool.row_begin[i + 1]; ++s) {
-            const int k = pool.row_variable[s];
+        for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
+            const int k = pool.probing.row_variable[s];
             const int a = rows.a[i][k];
-            if (a != 0 && pool.probe_value[k] == is_open && weight_of(a) > pool.capacity[i])
+            if (a != 0 && pool.probing.probe_value[k] == is_open &&
+                weight_of(a) > pool.probing.capacity[i])
                 assign(pool, k, a > 0 ? 0 : 1);
         }
     if (!propagate(pool, 0)) {
@@ -273,9 +270,9 @@ ProbeResult probe_rows(CutPool& pool) {
     }
     for (int pass = 0; pass < probing_passes; ++pass) {
         int changed = 0;
-        for (int j = 1; j <= n && pool.work < probing_work_limit * (pass + 1); ++j) {
-            for (int v = 1; v >= 0 && pool.probe_value[j] == is_open; --v) {
-                const int base = pool.trail_size;
+        for (int j = 1; j <= n && pool.probing.work < probing_work_limit * (pass + 1); ++j) {
+            for (int v = 1; v >= 0 && pool.probing.probe_value[j] == is_open; --v) {
+                const int base = pool.probing.trail_size;
                 const bool holds = assign(pool, j, v) && propagate(pool, base);
                 if (holds)
                     changed += tighten_by_probe(pool, j, v);
@@ -296,8 +293,8 @@ ProbeResult probe_rows(CutPool& pool) {
             break;
     }
     for (int j = 1; j <= n; ++j) {
-        pool.fixed_value[j] = pool.probe_value[j];
-        result.fixed_total += pool.probe_value[j] != is_open ? 1 : 0;
+        pool.probing.fixed_value[j] = pool.probing.probe_value[j];
+        result.fixed_total += pool.probing.probe_value[j] != is_open ? 1 : 0;
     }
     fold_fixed(pool);
     return result;
@@ -310,13 +307,13 @@ namespace {
 bool start_from_fixed(CutPool& pool) {
     const int n = pool.rows.n;
     const int m = pool.problem_rows;
-    std::fill(pool.probe_value.begin(), pool.probe_value.end(), is_open);
-    std::fill(pool.at_one.begin(), pool.at_one.end(), 0);
-    pool.trail_size = 0;
+    std::fill(pool.probing.probe_value.begin(), pool.probing.probe_value.end(), is_open);
+    std::fill(pool.probing.at_one.begin(), pool.probing.at_one.end(), 0);
+    pool.probing.trail_size = 0;
     for (int i = 1; i <= m; ++i)
         compute_capacity(pool, i);
     for (int j = 1; j <= n; ++j)
-        if (pool.fixed_value[j] != is_open && !assign(pool, j, pool.fixed_value[j]))
+        if (pool.probing.fixed_value[j] != is_open && !assign(pool, j, pool.probing.fixed_value[j]))
             return false;
     return propagate(pool, 0);
 }
@@ -326,11 +323,11 @@ bool start_from_fixed(CutPool& pool) {
 bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<double>& y,
                   Feasible& best) {
     const int n = pool.rows.n;
-    if (pool.row_begin.empty() || !start_from_fixed(pool))
+    if (pool.probing.row_begin.empty() || !start_from_fixed(pool))
         return false;
     int count = 0;
     for (int j = 1; j <= n; ++j)
-        if (pool.probe_value[j] == is_open)
+        if (pool.probing.probe_value[j] == is_open)
             pool.order[count++] = j;
     // The variables the point is surest of first; the cheaper of equals first.
     const auto surer = [&](int p, int q) {
@@ -343,10 +340,10 @@ bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<doubl
     std::sort(pool.order.begin(), pool.order.begin() + count, surer);
     for (int t = 0; t < count; ++t) {
         const int j = pool.order[t];
-        if (pool.probe_value[j] != is_open)
+        if (pool.probing.probe_value[j] != is_open)
             continue;
         const int v = y[j] > 0.5 ? 1 : 0;
-        const int base = pool.trail_size;
+        const int base = pool.probing.trail_size;
         if (assign(pool, j, v) && propagate(pool, base))
             continue;
         undo(pool, base);
@@ -355,13 +352,13 @@ bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<doubl
     }
     long long value = problem.c[n + 1];
     for (int j = 1; j <= n; ++j)
-        value += pool.probe_value[j] == 1 ? problem.c[j] : 0;
+        value += pool.probing.probe_value[j] == 1 ? problem.c[j] : 0;
     if (value >= best.z)
         return false;
     for (int j = 1; j <= n; ++j)
-        pool.trail[j] = pool.probe_value[j];
+        pool.probing.trail[j] = pool.probing.probe_value[j];
     // trail[1..n] holds the assignment: checked on the normal form's own rows.
-    const std::vector<int>& x = pool.trail;
+    const std::vector<int>& x = pool.probing.trail;
     if (!is_feasible_assignment(problem, x) || assignment_value(problem, x) != value)
         return false;
     best.z = static_cast<int>(value);

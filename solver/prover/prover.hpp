@@ -35,6 +35,39 @@ struct Heuristic {
     long long value = 0;                  // objective of x, c[n+1] included
 };
 
+// Probing's scratch (probing.cpp), on the normal form's rows: their non-zeros by rows and by
+// columns, the probe's values, the weight of each row's literals at 1 and its capacity.
+struct ProbeScratch {
+    std::vector<int> row_begin;           // [1..m+1] where row i starts in row_variable
+    std::vector<int> row_variable;        // j of each non-zero of the normal form's rows
+    std::vector<int> column_begin;        // [1..n+1] where column j starts in column_row
+    std::vector<int> column_row;          // i of each non-zero, by columns
+    std::vector<signed char> probe_value; // [1..n] -1 open, else the value set
+    std::vector<signed char> fixed_value; // [1..n] -1 open, else fixed at every feasible point
+    std::vector<int> trail;               // [n + 1] the variables set, in order
+    int trail_size = 0;
+    std::vector<long long> at_one;   // [1..m] weight of the row's literals at 1
+    std::vector<long long> capacity; // [1..m]
+    long long work = 0;              // non-zeros visited by the propagation
+};
+
+// The rounding cuts' scratch (basis_cuts.cpp): LU factors of B^T and their pivots, a row of
+// B^-1, its integer multipliers, the rows' sizes, the integer row made from them, the variables
+// complemented, and the cuts made at one point before they join the rows.
+struct BasisCutScratch {
+    std::vector<double> factor;                 // [most rows^2]
+    std::vector<int> pivot;                     // [most rows]
+    std::vector<double> inverse;                // [most rows]
+    std::vector<long long> integer_multiplier;  // [most rows]
+    std::vector<double> row_size;               // [most rows] sum of |a[i][j]| and |b[i]|
+    std::vector<long long> aggregate;           // [n + 1]
+    std::vector<unsigned char> is_complemented; // [n + 1]
+    std::vector<int> basis_cut;                 // [cuts per round * (n + 1)] rows a[0..n]
+    std::vector<int> basis_cut_rhs;             // [cuts per round]
+    std::vector<int> basis_order;               // [most rows] the basic rows tried, in order
+    int basis_cut_count = 0;                    // cuts waiting in basis_cut
+};
+
 // Cuts: rows that hold at every feasible 0-1 point of the normal form, derived from its rows
 // alone, so that they stay valid whatever bound or fixings a later run starts from. Each is
 // proven in exact integers when it is made. In literals (x[j], or 1 - x[j] where a row's
@@ -63,41 +96,16 @@ struct CutPool {
     std::vector<long long> least_weight;  // [2n + 4] scratch: the cut's knapsack by its sum
     std::vector<int> fixed;               // [n + 1] scratch: cover members at 1, lifted down
     std::vector<unsigned char> is_member; // [2n]
-    // Probing (probing.cpp), on the normal form's rows: their non-zeros by rows and by columns,
-    // the probe's values, the weight of each row's literals at 1 and its capacity.
-    std::vector<int> row_begin;           // [1..m+1] where row i starts in row_variable
-    std::vector<int> row_variable;        // j of each non-zero of the normal form's rows
-    std::vector<int> column_begin;        // [1..n+1] where column j starts in column_row
-    std::vector<int> column_row;          // i of each non-zero, by columns
-    std::vector<signed char> probe_value; // [1..n] -1 open, else the value set
-    std::vector<signed char> fixed_value; // [1..n] -1 open, else fixed at every feasible point
-    std::vector<int> trail;               // [n + 1] the variables set, in order
-    int trail_size = 0;
-    std::vector<long long> at_one;   // [1..m] weight of the row's literals at 1
-    std::vector<long long> capacity; // [1..m]
-    long long work = 0;              // non-zeros visited by the propagation
-    // Rounding cuts from the LP's basis (basis_cuts.cpp): LU factors of B^T and their pivots,
-    // a row of B^-1, its integer multipliers, the rows' sizes, the integer row made from them,
-    // the variables complemented, and the cuts made at one point before they join the rows.
-    std::vector<double> factor;                 // [most rows^2]
-    std::vector<int> pivot;                     // [most rows]
-    std::vector<double> inverse;                // [most rows]
-    std::vector<long long> integer_multiplier;  // [most rows]
-    std::vector<double> row_size;               // [most rows] sum of |a[i][j]| and |b[i]|
-    std::vector<long long> aggregate;           // [n + 1]
-    std::vector<unsigned char> is_complemented; // [n + 1]
-    std::vector<int> basis_cut;                 // [cuts per round * (n + 1)] rows a[0..n]
-    std::vector<int> basis_cut_rhs;             // [cuts per round]
-    std::vector<int> basis_order;               // [most rows] the basic rows tried, in order
-    int basis_cut_count = 0;                    // cuts waiting in basis_cut
-    std::vector<int> saved_cut;                 // [most_cuts * (n + 1)] the cuts saved
-    std::vector<int> saved_rhs;                 // [most_cuts]
-    int saved_rows = 0;                         // rows.m when they were saved
-    int basis_cuts = 0;                         // rounding cuts added to the rows
-    int probed_fixed = 0;              // variables fixed at every feasible point by probing
-    bool is_probed = false;            // probe_pool has run on the rows
-    bool is_probed_infeasible = false; // probing proved that no feasible point exists
-    int probe_tightened = 0;           // coefficients that probing changed
+    ProbeScratch probing;                 // probing's scratch
+    BasisCutScratch rounding;             // the rounding cuts' scratch
+    std::vector<int> saved_cut;           // [most_cuts * (n + 1)] the cuts saved
+    std::vector<int> saved_rhs;           // [most_cuts]
+    int saved_rows = 0;                   // rows.m when they were saved
+    int basis_cuts = 0;                   // rounding cuts added to the rows
+    int probed_fixed = 0;                 // variables fixed at every feasible point by probing
+    bool is_probed = false;               // probe_pool has run on the rows
+    bool is_probed_infeasible = false;    // probing proved that no feasible point exists
+    int probe_tightened = 0;              // coefficients that probing changed
 };
 
 // What probing the rows found.
@@ -233,13 +241,13 @@ bool allocate_prover(const Problem& problem, Prover& prover);
 // the cuts, in rounds of the root's LP (a budget of one is the root's quick look, without
 // them); later runs of the same prover keep them. Its node lives in prover.pool.rows (slacks
 // included): problem itself is only read.
-ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
-                          Prover& prover);
+ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
+                          Heuristic& heuristic, Prover& prover);
 
 // Goes on with a paused prover, up to its budget raised meanwhile. When it has no cuts yet and
 // the budget allows more than one node, it makes them and starts again from its root.
-ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
-                           Prover& prover);
+ProofStatus continue_proof(const Problem& problem, const SparseColumns& columns,
+                           Heuristic& heuristic, Prover& prover);
 
 // --- in 'tree.cpp': the emptiness test of another search's subtree
 

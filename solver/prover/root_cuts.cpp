@@ -85,7 +85,8 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     probe_pool(pool);
     start_at_root(p);
     const double first_bound = run_cut_rounds(origin, p, false, -1e300);
-    if (!pool.factor.empty() && first_bound > -1e300 && p.best.z - p.z > first_bound + 1e-6) {
+    if (!pool.rounding.factor.empty() && first_bound > -1e300 &&
+        p.best.z - p.z > first_bound + 1e-6) {
         save_cuts(pool);
         rows.m = pool.problem_rows;
         // Rounds that have not caught up with the first ones by their fourth are given up.

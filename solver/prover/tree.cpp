@@ -212,29 +212,26 @@ bool allocate_prover(const Problem& problem, Prover& prover) {
                            prover.pool) ||
         !allocate_solution(problem, prover.node))
         return false;
-    try {
-        prover.is_last.assign(problem.n + 1, 0);
-        prover.scaled.assign(static_cast<std::size_t>(std::max(problem.m, prover.lp.most_rows)) + 1,
-                             0);
-        prover.reduced.assign(problem.n + 1, Wide{});
-        prover.implied.assign(problem.n + 1, 0);
-        prover.parent_solution.assign(problem.n + 1, 0.0);
-        prover.fractional.assign(problem.n + 1, 0);
-        prover.down_sum.assign(problem.n + 1, 0.0);
-        prover.up_sum.assign(problem.n + 1, 0.0);
-        prover.down_count.assign(problem.n + 1, 0);
-        prover.up_count.assign(problem.n + 1, 0);
-    } catch (const std::bad_alloc&) {
+    if (!try_allocate([&] {
+            prover.is_last.assign(problem.n + 1, 0);
+            prover.scaled.assign(
+                static_cast<std::size_t>(std::max(problem.m, prover.lp.most_rows)) + 1, 0);
+            prover.reduced.assign(problem.n + 1, Wide{});
+            prover.implied.assign(problem.n + 1, 0);
+            prover.parent_solution.assign(problem.n + 1, 0.0);
+            prover.fractional.assign(problem.n + 1, 0);
+            prover.down_sum.assign(problem.n + 1, 0.0);
+            prover.up_sum.assign(problem.n + 1, 0.0);
+            prover.down_count.assign(problem.n + 1, 0);
+            prover.up_count.assign(problem.n + 1, 0);
+        }))
         return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
     reset_solution(problem, prover.node);
     return true;
 }
 
-ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
-                          Prover& prover) {
+ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
+                          Heuristic& heuristic, Prover& prover) {
     const Origin origin{problem, columns, &heuristic};
     prover.nodes = 0;
     prover.probe_nodes = 0;
@@ -249,8 +246,8 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
     return status_of(prover, is_done);
 }
 
-ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
-                           Prover& prover) {
+ProofStatus continue_proof(const Problem& problem, const SparseColumns& columns,
+                           Heuristic& heuristic, Prover& prover) {
     const Origin origin{problem, columns, &heuristic};
     const long long lp_work = prover.lp.work;
     const long long nodes = prover.nodes + prover.probe_nodes;
