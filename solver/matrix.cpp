@@ -9,25 +9,29 @@ namespace zoip {
 namespace {
 
 void fill_matrix(const Problem& problem, Matrix& matrix) {
+    SparseColumns& by_column = matrix.by_column;
     int at = 0;
     for (int j = 1; j <= matrix.n; ++j) {
         int* column = column_of(matrix, j);
-        matrix.nonzero_begin[j] = at;
+        by_column.begin[j] = at;
         for (int i = 1; i <= matrix.m; ++i) {
             column[i] = problem.a[i][j];
-            if (matrix.is_sparse && column[i] != 0)
-                matrix.nonzero_row[at++] = i;
+            if (column[i] != 0) {
+                by_column.row[at] = i;
+                by_column.value[at++] = column[i];
+            }
         }
     }
-    matrix.nonzero_begin[matrix.n + 1] = at;
-    if (!matrix.is_sparse)
-        return;
+    by_column.begin[matrix.n + 1] = at;
     at = 0;
     for (int i = 1; i <= matrix.m; ++i) {
         matrix.row_begin[i] = at;
-        for (int j = 1; j <= matrix.n; ++j)
-            if (problem.a[i][j] != 0)
-                matrix.nonzero_column[at++] = j;
+        for (int j = 1; j <= matrix.n; ++j) {
+            if (problem.a[i][j] != 0) {
+                matrix.nonzero_column[at] = j;
+                matrix.nonzero_value[at++] = problem.a[i][j];
+            }
+        }
     }
     matrix.row_begin[matrix.m + 1] = at;
 }
@@ -47,10 +51,12 @@ bool build_matrix(const Problem& problem, Matrix& matrix) {
     matrix.is_sparse = nonzeros * 4 <= static_cast<long long>(n) * m;
     if (!try_allocate([&] {
             matrix.column.assign(static_cast<std::size_t>(n + 1) * (m + 1), 0);
-            matrix.nonzero_begin.assign(n + 2, 0);
-            matrix.nonzero_row.resize(matrix.is_sparse ? nonzeros : 0);
+            matrix.by_column.begin.assign(n + 2, 0);
+            matrix.by_column.row.resize(nonzeros);
+            matrix.by_column.value.resize(nonzeros);
             matrix.row_begin.assign(m + 2, 0);
-            matrix.nonzero_column.resize(matrix.is_sparse ? nonzeros : 0);
+            matrix.nonzero_column.resize(nonzeros);
+            matrix.nonzero_value.resize(nonzeros);
         }))
         return false;
     fill_matrix(problem, matrix);

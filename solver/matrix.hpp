@@ -1,7 +1,8 @@
-// The rows' non-zeros of the problem in normal form, kept the ways its engines read them: the
-// fast search's and its LP's by dense columns and, on a sparse matrix, by the non-zeros of each
-// column and of each row; the heuristic's and the oracle's by sparse columns with their values.
-// Each is built once for a problem and only read afterwards.
+// The rows' non-zeros of the problem in normal form, kept the ways its engines read them: by
+// dense columns (the fast search and its LP), and by the non-zeros of each column and of each
+// row with their values (the fast search and its LP on a sparse matrix, propagation, the
+// heuristic and the oracle). Built once for a problem, in one pass, and only read afterwards:
+// every engine of the normal form shares the one record.
 //
 // Rows i are 1..m and variables j are 1..n, as in the problem record, with slot 0 unused.
 #pragma once
@@ -13,25 +14,25 @@
 
 namespace zoip {
 
-// The matrix a of the normal form: its columns, contiguous, and where it is sparse the
-// positions of its non-zeros by columns and by rows.
+// The rows' non-zeros by columns: the loops over a column cost what its non-zeros cost.
+struct SparseColumns {
+    std::vector<int> begin; // [1..n+1] where column j starts in row and value; begin[n+1] = end
+    std::vector<int> row;   // row i of each non-zero, ascending within a column
+    std::vector<int> value; // a[i][j] of each non-zero
+};
+
+// The matrix a of the normal form: its columns, contiguous, and its non-zeros by columns and by
+// rows. The fast search skips zeros only where the matrix is sparse.
 struct Matrix {
     int n = 0;                       // variables
     int m = 0;                       // rows, all "<=" rows
     std::vector<int> column;         // a by columns, m + 1 entries each: see column_of
     bool is_sparse = false;          // at most a quarter of a is non-zero: loops skip zeros
     long long nonzeros = 0;          // the non-zeros of a
-    std::vector<int> nonzero_begin;  // [1..n+1] where column j starts in nonzero_row
-    std::vector<int> nonzero_row;    // row i of each non-zero a[i][j], by column, ascending
+    SparseColumns by_column;         // the non-zeros by columns, rows ascending, with values
     std::vector<int> row_begin;      // [1..m+1] where row i starts in nonzero_column
     std::vector<int> nonzero_column; // column j of each non-zero a[i][j], by row, ascending
-};
-
-// The rows' non-zeros by columns: the loops over a column cost what its non-zeros cost.
-struct SparseColumns {
-    std::vector<int> begin; // [1..n+1] where column j starts in row and value; begin[n+1] = end
-    std::vector<int> row;   // row i of each non-zero, ascending within a column
-    std::vector<int> value; // a[i][j] of each non-zero
+    std::vector<int> nonzero_value;  // a[i][j] of each, by row
 };
 
 // Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.
@@ -47,9 +48,10 @@ inline int* column_of(Matrix& matrix, int j) {
 template <typename Step> void for_each_entry(const Matrix& matrix, int j, Step step) {
     const int* column = column_of(matrix, j);
     if (matrix.is_sparse) {
-        const int end = matrix.nonzero_begin[j + 1];
-        for (int k = matrix.nonzero_begin[j]; k < end; ++k)
-            step(matrix.nonzero_row[k], column[matrix.nonzero_row[k]]);
+        const int* row = matrix.by_column.row.data();
+        const int end = matrix.by_column.begin[j + 1];
+        for (int k = matrix.by_column.begin[j]; k < end; ++k)
+            step(row[k], column[row[k]]);
     } else {
         for (int i = 1; i <= matrix.m; ++i)
             step(i, column[i]);
@@ -61,7 +63,8 @@ template <typename Step> void for_each_entry(const Matrix& matrix, int j, Step s
 // Sizes and fills the matrix of the problem's rows 1..m. False when memory runs out.
 bool build_matrix(const Problem& problem, Matrix& matrix);
 
-// Fills the sparse columns of the problem's rows 1..m. False when memory runs out.
+// Fills the sparse columns of the problem's rows 1..m (the prover's rows with their cuts, which
+// change; the normal form's are Matrix::by_column). False when memory runs out.
 bool build_sparse_columns(const Problem& problem, SparseColumns& columns);
 
 } // namespace zoip

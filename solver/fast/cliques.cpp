@@ -1,6 +1,6 @@
-// Propagation's set-up, once per problem: its rows by rows and by columns, and the cliques it
-// reads them through (rows "sum x <= 1" of the data, exact when a row "sum x >= 1" over the
-// same variables comes with them), in up to two layers.
+// Propagation's set-up, once per problem: its scratch, and the cliques it reads the rows
+// through (the rows themselves it reads from the search's matrix) (rows "sum x <= 1" of the data,
+// exact when a row "sum x >= 1" over the same variables comes with them), in up to two layers.
 #include "solver/fast/fast.hpp"
 
 #include <algorithm>
@@ -100,10 +100,11 @@ void find_cliques(const Problem& problem, Propagation& prop) {
 
 } // namespace
 
-bool allocate_propagation(const Problem& problem, Propagation& prop) {
+bool allocate_propagation(const Problem& problem, const Matrix& matrix, Propagation& prop) {
     const int n = problem.n;
     const int m = problem.m;
     prop.is_on = false;
+    prop.matrix = &matrix;
     if (!try_allocate([&] {
             prop.clique_of.resize(2 * (n + 1));
             prop.is_exact.resize(2 * n + 2);
@@ -117,16 +118,7 @@ bool allocate_propagation(const Problem& problem, Propagation& prop) {
     // took three times as long.
     if (std::find(prop.is_exact.begin(), prop.is_exact.end(), 1) == prop.is_exact.end())
         return true;
-    long long nonzeros = 0;
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j)
-            nonzeros += problem.a[i][j] != 0;
     if (!try_allocate([&] {
-            prop.row_begin.assign(m + 2, 0);
-            prop.entry_column.resize(nonzeros);
-            prop.entry_value.resize(nonzeros);
-            prop.column_begin.assign(n + 2, 0);
-            prop.entry_row.resize(nonzeros);
             prop.state.resize(n + 1);
             prop.room.resize(m + 1);
             prop.low.resize(2 * n + 2);
@@ -143,26 +135,6 @@ bool allocate_propagation(const Problem& problem, Propagation& prop) {
             prop.is_queued.assign(m + 1, 0);
         }))
         return false;
-    int at = 0;
-    for (int i = 1; i <= m; ++i) {
-        prop.row_begin[i] = at;
-        for (int j = 1; j <= n; ++j) {
-            if (problem.a[i][j] != 0) {
-                prop.entry_column[at] = j;
-                prop.entry_value[at] = problem.a[i][j];
-                ++at;
-            }
-        }
-    }
-    prop.row_begin[m + 1] = at;
-    at = 0;
-    for (int j = 1; j <= n; ++j) {
-        prop.column_begin[j] = at;
-        for (int i = 1; i <= m; ++i)
-            if (problem.a[i][j] != 0)
-                prop.entry_row[at++] = i;
-    }
-    prop.column_begin[n + 1] = at;
     for (int j = 1; j <= n; ++j)
         prop.by_cost_down[j - 1] = j;
     std::stable_sort(prop.by_cost_down.begin(), prop.by_cost_down.end(),

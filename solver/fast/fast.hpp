@@ -66,15 +66,11 @@ struct NodeLp {
     long long warm_solves = 0;     // of which by the warm LP
 };
 
-// The propagation test's rows, by rows and by columns, its cliques and its scratch.
+// The propagation test: the rows it reads, its cliques and its scratch.
 struct Propagation {
     bool is_on = false;                    // the test runs: the problem has an exact clique,
                                            //   and the test has paid so far
-    std::vector<int> row_begin;            // [1..m+1] where row i starts in entry_column
-    std::vector<int> entry_column;         // column j of each non-zero, by row
-    std::vector<int> entry_value;          // a[i][j] of each non-zero, by row
-    std::vector<int> column_begin;         // [1..n+1] where column j starts in entry_row
-    std::vector<int> entry_row;            // row i of each non-zero, by column
+    const Matrix* matrix = nullptr;        // the rows, by rows and by columns: the search's
     int layers = 0;                        // layers of cliques, 0 to 2
     std::vector<int> clique_of;            // per layer, [1..n]: j's clique, n + k for clique k,
                                            //   j when alone
@@ -286,8 +282,9 @@ inline int clique_of(const Propagation& prop, int layer, int n, int j) {
 
 // --- in 'cliques.cpp'
 
-// Sizes the propagation test and finds the problem's cliques. False when memory runs out.
-bool allocate_propagation(const Problem& problem, Propagation& prop);
+// Sizes the propagation test, which reads the rows from `matrix` (the workspace's), and finds
+// the problem's cliques. False when memory runs out.
+bool allocate_propagation(const Problem& problem, const Matrix& matrix, Propagation& prop);
 
 // --- in 'propagate.cpp'
 

@@ -34,8 +34,9 @@ constexpr long long no_choice = 1LL << 60;
 
 // Rows waiting to be looked at again, each at most once: a stack.
 void enqueue_column(Propagation& prop, int j, int& waiting) {
-    for (int k = prop.column_begin[j]; k < prop.column_begin[j + 1]; ++k) {
-        const int i = prop.entry_row[k];
+    const SparseColumns& by_column = prop.matrix->by_column;
+    for (int k = by_column.begin[j]; k < by_column.begin[j + 1]; ++k) {
+        const int i = by_column.row[k];
         if (!prop.is_queued[i]) {
             prop.is_queued[i] = 1;
             prop.queue[waiting++] = i;
@@ -57,8 +58,9 @@ bool fix(const Problem& problem, Propagation& prop, int j, signed char value, in
     enqueue_column(prop, j, waiting);
     if (value == at_zero)
         return true;
-    for (int e = prop.column_begin[j]; e < prop.column_begin[j + 1]; ++e)
-        prop.room[prop.entry_row[e]] -= problem.a[prop.entry_row[e]][j];
+    const SparseColumns& by_column = prop.matrix->by_column;
+    for (int e = by_column.begin[j]; e < by_column.begin[j + 1]; ++e)
+        prop.room[by_column.row[e]] -= problem.a[by_column.row[e]][j];
     prop.one_cost += problem.c[j];
     return prop.one_cost < prop.cost_limit;
 }
@@ -66,6 +68,7 @@ bool fix(const Problem& problem, Propagation& prop, int j, signed char value, in
 // Undoes the fixings after the first `size` of the trail.
 void undo_to(const Problem& problem, Propagation& prop, int size) {
     const int n = problem.n;
+    const SparseColumns& by_column = prop.matrix->by_column;
     while (prop.trail_size > size) {
         const int j = prop.trail[--prop.trail_size];
         const bool was_one = prop.state[j] == at_one;
@@ -77,8 +80,8 @@ void undo_to(const Problem& problem, Propagation& prop, int size) {
         }
         if (!was_one)
             continue;
-        for (int e = prop.column_begin[j]; e < prop.column_begin[j + 1]; ++e)
-            prop.room[prop.entry_row[e]] += problem.a[prop.entry_row[e]][j];
+        for (int e = by_column.begin[j]; e < by_column.begin[j + 1]; ++e)
+            prop.room[by_column.row[e]] += problem.a[by_column.row[e]][j];
         prop.one_cost -= problem.c[j];
     }
 }
@@ -113,16 +116,17 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
         std::fill(prop.stamp.begin(), prop.stamp.end(), 0U);
         prop.visit = 1;
     }
-    const int begin = prop.row_begin[i];
-    const int end = prop.row_begin[i + 1];
+    const Matrix& rows = *prop.matrix;
+    const int begin = rows.row_begin[i];
+    const int end = rows.row_begin[i + 1];
     prop.work += 2LL * (end - begin);
     int touched = 0;
     for (int k = begin; k < end; ++k) {
-        const int j = prop.entry_column[k];
+        const int j = rows.nonzero_column[k];
         const int g = clique_of(prop, layer, n, j);
         if (prop.state[j] != unfixed || prop.ones[g] > 0)
             continue;
-        const long long a = prop.entry_value[k];
+        const long long a = rows.nonzero_value[k];
         if (prop.stamp[g] != prop.visit) {
             prop.stamp[g] = prop.visit;
             prop.low[g] = prop.is_exact[g] ? no_choice : 0;
@@ -146,11 +150,11 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
     if (least > room)
         return false;
     for (int k = begin; k < end; ++k) {
-        const int j = prop.entry_column[k];
+        const int j = rows.nonzero_column[k];
         const int g = clique_of(prop, layer, n, j);
         if (prop.state[j] != unfixed || prop.ones[g] > 0)
             continue;
-        const long long a = prop.entry_value[k];
+        const long long a = rows.nonzero_value[k];
         const long long others = least - prop.low[g];
         if (others + a > room) {
             fix(problem, prop, j, at_zero, waiting);

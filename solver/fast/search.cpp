@@ -103,8 +103,9 @@ bool choose_sparse(const Problem& problem, Solution& node, const Solution& incum
             work.scored[j] = work.scan;
             const int* column = column_of(work, j);
             int score = base;
-            for (int e = work.matrix.nonzero_begin[j]; e < work.matrix.nonzero_begin[j + 1]; ++e) {
-                const int row = work.matrix.nonzero_row[e];
+            const SparseColumns& by_column = work.matrix.by_column;
+            for (int e = by_column.begin[j]; e < by_column.begin[j + 1]; ++e) {
+                const int row = by_column.row[e];
                 score += std::min(0, slack[row] - column[row]) - std::min(0, slack[row]);
             }
             if (score > best || (score == best && chosen != 0 && j < chosen)) {

@@ -63,7 +63,8 @@ bool allocate_workspace(const Problem& problem, Workspace& work) {
     work.n = problem.n;
     work.m = problem.m;
     if (!allocate_state(problem, work) || !allocate_lp(problem, work.lp) ||
-        !allocate_bounds(problem, work) || !allocate_propagation(problem, work.propagation))
+        !allocate_bounds(problem, work) ||
+        !allocate_propagation(problem, work.matrix, work.propagation))
         return false;
     sort_orders(problem, work);
     return true;

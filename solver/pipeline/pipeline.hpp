@@ -52,11 +52,10 @@ struct PipelineLimits {
 // what the statistics are filled from at the end.
 struct PipelineRun {
     const PipelineLimits* limits = nullptr; // the limits it was started with
-    SparseColumns columns; // the normal form's non-zeros, for the heuristic and oracle
-    Heuristic heuristic;   // its scratch
-    Prover prover;         // the pipeline's prover, freed once its turns are over
-    Workspace work;        // the fast search's
-    Oracle oracle;         // the search's emptiness test, once started
+    Heuristic heuristic;                    // its scratch
+    Prover prover;                          // the pipeline's prover, freed once its turns are over
+    Workspace work;                         // the fast search's
+    Oracle oracle;                          // the search's emptiness test, once started
     ProofStatus proof = ProofStatus::unknown; // the prover's outcome so far
     int best = no_value;                      // the prover's best value once its turns are over
     long long turn_nodes = 0;                 // the search's next turn, in nodes

@@ -77,9 +77,9 @@ ProofStatus prover_turn(const Problem& problem, PipelineRun& run, bool is_first)
     Prover& prover = run.prover;
     const long long before = prover.nodes;
     const long long work_before = is_first ? 0 : prover.work;
-    const ProofStatus proof = is_first
-                                  ? prove_optimum(problem, run.columns, run.heuristic, prover)
-                                  : continue_proof(problem, run.columns, run.heuristic, prover);
+    const ProofStatus proof =
+        is_first ? prove_optimum(problem, run.work.matrix.by_column, run.heuristic, prover)
+                 : continue_proof(problem, run.work.matrix.by_column, run.heuristic, prover);
     run.prover_nodes += prover.nodes - before;
     run.prover_work += prover.work - work_before;
     return proof;
@@ -104,9 +104,8 @@ bool run_fast_search_alone(Problem& problem, Solution& node, Solution& incumbent
 }
 
 bool allocate_run(const Problem& problem, const PipelineLimits& limits, PipelineRun& run) {
-    return build_sparse_columns(problem, run.columns) &&
-           allocate_heuristic(problem, run.heuristic) && allocate_prover(problem, run.prover) &&
-           allocate_workspace(problem, run.work) &&
+    return allocate_workspace(problem, run.work) && allocate_heuristic(problem, run.heuristic) &&
+           allocate_prover(problem, run.prover) &&
            allocate_warm_lp(problem, limits.search_lp, run.work.lp) &&
            try_allocate([&] { run.prover.best.x.resize(problem.n + 1); });
 }
@@ -115,7 +114,7 @@ bool allocate_run(const Problem& problem, const PipelineLimits& limits, Pipeline
 // sometimes the proof. The search starts from the best verified value + 1.
 void start_from_root(Problem& problem, Solution& incumbent, PipelineRun& run) {
     Prover& prover = run.prover;
-    improve_from(problem, run.columns, run.heuristic, nullptr, prover.best);
+    improve_from(problem, run.work.matrix.by_column, run.heuristic, nullptr, prover.best);
     run.start_value = prover.best.z;
     prover.budget = 1;
     run.proof = prover_turn(problem, run, true);
@@ -130,7 +129,8 @@ void start_from_root(Problem& problem, Solution& incumbent, PipelineRun& run) {
 bool search_turn(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
     if (run.is_started && !run.is_oracle_started) {
         run.is_oracle_started = true;
-        if (!start_oracle(problem, run.columns, run.prover, *run.limits, run.oracle, run.work))
+        if (!start_oracle(problem, run.work.matrix.by_column, run.prover, *run.limits, run.oracle,
+                          run.work))
             return false;
     }
     const long long limit = node.evaluated + run.turn_nodes;
@@ -165,8 +165,8 @@ void prover_turn_after_search(Problem& problem, const Solution& node, Solution& 
 // k-th node start with the short search itself. False when memory runs out.
 bool take_turns(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
     run.is_oracle_started = run.limits->oracle_every > 0;
-    if (run.is_oracle_started &&
-        !start_oracle(problem, run.columns, run.prover, *run.limits, run.oracle, run.work))
+    if (run.is_oracle_started && !start_oracle(problem, run.work.matrix.by_column, run.prover,
+                                               *run.limits, run.oracle, run.work))
         return false;
     while (run.proof == ProofStatus::unknown && run.limits->short_search_nodes > 0 &&
            !run.is_complete) {
