@@ -249,29 +249,24 @@ Solved solve_text(std::string_view text) {
     return solved;
 }
 
+std::string prepare_normal_form(std::string_view text, Problem& problem, Solution& node,
+                                Solution& incumbent) {
+    const ReadResult read = parse_problem(text, problem);
+    if (!read.ok)
+        return read.out_of_memory ? "out of memory" : read.message;
+    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
+        return "allocate_solution failed";
+    if (!bring_to_normal_form(problem, node, incumbent))
+        return "bring_to_normal_form failed";
+    return "";
+}
+
 int least_completion_below(const Problem& problem, const Solution& node, long long bound) {
-    std::vector<int> unfixed;
-    for (int j = 1; j <= problem.n; ++j)
-        if (is_unfixed(node, j))
-            unfixed.push_back(j);
-    std::vector<int> x(node.x.begin(), node.x.begin() + problem.n + 1);
     long long best = no_value;
-    for (unsigned mask = 0; mask < (1U << unfixed.size()); ++mask) {
-        for (std::size_t k = 0; k < unfixed.size(); ++k)
-            x[unfixed[k]] = static_cast<int>((mask >> k) & 1U);
-        long long z = problem.c[problem.n + 1];
-        for (int j = 1; j <= problem.n; ++j)
-            z += static_cast<long long>(problem.c[j]) * x[j];
-        bool holds = true;
-        for (int i = 1; i <= problem.m && holds; ++i) {
-            long long lhs = 0;
-            for (int j = 1; j <= problem.n; ++j)
-                lhs += static_cast<long long>(problem.a[i][j]) * x[j];
-            holds = lhs <= problem.b[i];
-        }
-        if (holds && z < bound && z < best)
+    for_each_feasible_completion(problem, node, [&](const std::vector<int>&, long long z, unsigned) {
+        if (z < bound && z < best)
             best = z;
-    }
+    });
     return static_cast<int>(best);
 }
 

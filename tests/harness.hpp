@@ -129,9 +129,41 @@ struct Solved {
 // parse_problem, then the solver's steps exactly as the program runs them.
 Solved solve_text(std::string_view text);
 
-// The least value of a feasible completion of the node (x, is_free) of a problem in normal
-// form below `bound`, by enumeration of its unfixed variables with the rows summed afresh;
-// no_value when none.
+// Reads `text` and brings the problem to normal form, its node and incumbent records sized:
+// empty when every step succeeded, else what failed (the reader's message, or the step).
+std::string prepare_normal_form(std::string_view text, Problem& problem, Solution& node,
+                                Solution& incumbent);
+
+// The enumerator of the normal form: calls visit(x, z) for every completion x[1..n] of the node
+// (x, is_free) of a problem in normal form that satisfies every row, the rows summed afresh in
+// 64 bits, z its objective; `mask` holds the unfixed variables' values, the first in bit 0.
+// Meant for up to about 20 unfixed variables.
+template <typename Visit>
+void for_each_feasible_completion(const Problem& problem, const Solution& node, Visit visit) {
+    std::vector<int> unfixed;
+    for (int j = 1; j <= problem.n; ++j)
+        if (is_unfixed(node, j))
+            unfixed.push_back(j);
+    std::vector<int> x(node.x.begin(), node.x.begin() + problem.n + 1);
+    for (unsigned mask = 0; mask < (1U << unfixed.size()); ++mask) {
+        for (std::size_t k = 0; k < unfixed.size(); ++k)
+            x[unfixed[k]] = static_cast<int>((mask >> k) & 1U);
+        long long z = problem.c[problem.n + 1];
+        for (int j = 1; j <= problem.n; ++j)
+            z += static_cast<long long>(problem.c[j]) * x[j];
+        bool holds = true;
+        for (int i = 1; i <= problem.m && holds; ++i) {
+            long long lhs = 0;
+            for (int j = 1; j <= problem.n; ++j)
+                lhs += static_cast<long long>(problem.a[i][j]) * x[j];
+            holds = lhs <= problem.b[i];
+        }
+        if (holds)
+            visit(x, z, mask);
+    }
+}
+
+// The least value of a feasible completion of the node below `bound`; no_value when none.
 int least_completion_below(const Problem& problem, const Solution& node, long long bound);
 
 // A data file whose variables lie on a grid of groups by positions, with a row "= 1" or

@@ -50,10 +50,7 @@ struct Prepared {
 };
 
 void prepare(const std::string& text, Prepared& p) {
-    const ReadResult read = parse_problem(text, p.problem);
-    ASSERT_TRUE(read.ok) << read.message;
-    ASSERT_TRUE(allocate_solution(p.problem, p.node) && allocate_solution(p.problem, p.incumbent));
-    ASSERT_TRUE(bring_to_normal_form(p.problem, p.node, p.incumbent));
+    ASSERT_EQ(testing::prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
     ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
     ASSERT_TRUE(allocate_oracle(p.problem, p.columns, 4, p.oracle));
 }

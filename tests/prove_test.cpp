@@ -4,6 +4,7 @@
 // an enumeration of the normal form and the brute force of the file's model.
 #include "brute_force.hpp"
 #include "problem/problem.hpp"
+#include "harness.hpp"
 #include "solver/prover/prover.hpp"
 
 #include <gtest/gtest.h>
@@ -32,37 +33,19 @@ struct Prepared {
 };
 
 void prepare(const std::string& text, Prepared& p) {
-    const ReadResult read = parse_problem(text, p.problem);
-    ASSERT_TRUE(read.ok) << read.message;
-    ASSERT_TRUE(allocate_solution(p.problem, p.node) && allocate_solution(p.problem, p.incumbent));
-    ASSERT_TRUE(bring_to_normal_form(p.problem, p.node, p.incumbent));
+    ASSERT_EQ(testing::prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
     ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
     ASSERT_TRUE(allocate_heuristic(p.problem, p.heuristic));
     ASSERT_TRUE(allocate_prover(p.problem, p.prover));
     p.prover.budget = 1000000;
 }
 
-// The optimum of the normal form by enumeration, with the rows summed independently.
+// The optimum of the normal form by the shared enumerator, with the rows summed independently.
 int enumerate_normal_form(const Problem& problem) {
-    long long best = no_value;
-    std::vector<int> x(problem.n + 1, 0);
-    for (std::uint32_t mask = 0; mask < (1U << problem.n); ++mask) {
-        long long z = problem.c[problem.n + 1];
-        for (int j = 1; j <= problem.n; ++j) {
-            x[j] = static_cast<int>((mask >> (j - 1)) & 1U);
-            z += static_cast<long long>(problem.c[j]) * x[j];
-        }
-        bool holds = true;
-        for (int i = 1; i <= problem.m && holds; ++i) {
-            long long lhs = 0;
-            for (int j = 1; j <= problem.n; ++j)
-                lhs += static_cast<long long>(problem.a[i][j]) * x[j];
-            holds = lhs <= problem.b[i];
-        }
-        if (holds && z < best)
-            best = z;
-    }
-    return static_cast<int>(best);
+    Solution root;
+    EXPECT_TRUE(allocate_solution(problem, root));
+    reset_solution(problem, root);
+    return testing::least_completion_below(problem, root, no_value);
 }
 
 // --- the exact check
@@ -303,16 +286,17 @@ std::string random_problem(const CutCase& c, std::mt19937& random) {
     return text.str();
 }
 
-// Every feasible point of the normal form, as masks.
+// Every feasible point of the normal form, as masks (x[j] in bit j - 1), by the shared
+// enumerator.
 std::vector<std::uint32_t> feasible_points(const Problem& problem) {
+    Solution root;
+    EXPECT_TRUE(allocate_solution(problem, root));
+    reset_solution(problem, root);
     std::vector<std::uint32_t> points;
-    std::vector<int> x(problem.n + 1, 0);
-    for (std::uint32_t mask = 0; mask < (1U << problem.n); ++mask) {
-        for (int j = 1; j <= problem.n; ++j)
-            x[j] = static_cast<int>((mask >> (j - 1)) & 1U);
-        if (is_feasible_assignment(problem, x))
+    testing::for_each_feasible_completion(
+        problem, root, [&](const std::vector<int>&, long long, unsigned mask) {
             points.push_back(mask);
-    }
+        });
     return points;
 }
 
