@@ -263,10 +263,11 @@ std::string prepare_normal_form(std::string_view text, Problem& problem, Solutio
 
 int least_completion_below(const Problem& problem, const Solution& node, long long bound) {
     long long best = no_value;
-    for_each_feasible_completion(problem, node, [&](const std::vector<int>&, long long z, unsigned) {
-        if (z < bound && z < best)
-            best = z;
-    });
+    for_each_feasible_completion(problem, node,
+                                 [&](const std::vector<int>&, long long z, unsigned) {
+                                     if (z < bound && z < best)
+                                         best = z;
+                                 });
     return static_cast<int>(best);
 }
 

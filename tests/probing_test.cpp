@@ -1,0 +1,141 @@
+// Probing (solver/prover/probing.cpp) against an enumeration of the feasible points.
+#include "brute_force.hpp"
+#include "harness.hpp"
+#include "problem/problem.hpp"
+#include "prover_cases.hpp"
+#include "solver/prover/prover.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zoip {
+namespace {
+
+using testing::cut_cases;
+using testing::CutCase;
+using testing::enumerate_normal_form;
+using testing::failing_point;
+using testing::feasible_points;
+using testing::holds_at;
+using testing::prepare;
+using testing::Prepared;
+using testing::random_problem;
+
+class Probing : public ::testing::TestWithParam<CutCase> {};
+
+// The rows that probing tightened hold at every feasible point, and each implies the row it
+// came from at every 0-1 point, feasible or not: what the prover's tree takes as feasible
+// under them is feasible. The variables it fixes take that value at every feasible point, and
+// it says "no feasible point" only when there is none.
+TEST_P(Probing, RowsHoldAtEveryFeasiblePointAndImplyTheRowsTheyCameFrom) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed + 100);
+    int fixed = 0;
+    int changed = 0;
+    int found_infeasible = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const Problem& problem = p.problem;
+        CutPool pool;
+        ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        probe_pool(pool);
+        ASSERT_EQ(pool.rows.m, problem.m);
+        const std::vector<std::uint32_t> points = feasible_points(problem);
+        if (pool.is_probed_infeasible) {
+            EXPECT_TRUE(points.empty());
+            ++found_infeasible;
+            continue;
+        }
+        for (std::uint32_t mask = 0; mask < (1U << problem.n); ++mask) {
+            for (int i = 1; i <= problem.m; ++i) {
+                if (holds_at(pool.rows, i, mask)) {
+                    ASSERT_TRUE(holds_at(problem, i, mask)) << "row " << i << ", mask " << mask;
+                }
+            }
+        }
+        for (int i = 1; i <= problem.m; ++i)
+            ASSERT_EQ(failing_point(pool, i, points), "");
+        for (int j = 1; j <= problem.n; ++j) {
+            if (pool.probing.fixed_value[j] < 0)
+                continue;
+            for (const std::uint32_t mask : points)
+                ASSERT_EQ(static_cast<int>((mask >> (j - 1)) & 1U), pool.probing.fixed_value[j])
+                    << "x" << j << " at mask " << mask;
+        }
+        fixed += pool.probed_fixed;
+        changed += pool.probe_tightened;
+    }
+    if (c.expects_probing) {
+        EXPECT_GT(fixed, 10);
+        EXPECT_GT(changed, 40);
+    }
+    RecordProperty("fixed", fixed);
+    RecordProperty("changed", changed);
+    RecordProperty("infeasible", found_infeasible);
+}
+
+// Dives at random points: every assignment a dive offers is feasible, of the value it says,
+// and it never replaces a better one; on most feasible problems some dive finds one.
+TEST_P(Probing, DivesOfferOnlyFeasibleAssignmentsBetterThanTheBest) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed + 200);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int feasible = 0;
+    int found = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const Problem& problem = p.problem;
+        const int optimum = enumerate_normal_form(problem);
+        CutPool pool;
+        ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        probe_pool(pool);
+        std::vector<double> y(problem.n + 1, 0.0);
+        Feasible best;
+        for (int dive = 0; dive < 6; ++dive) {
+            for (int j = 1; j <= problem.n; ++j)
+                y[j] = unit(random);
+            const int before = best.z;
+            if (!dive_on_rows(problem, pool, y, best)) {
+                ASSERT_EQ(best.z, before);
+                continue;
+            }
+            ASSERT_LT(best.z, before);
+            ASSERT_TRUE(is_feasible_assignment(problem, best.x));
+            ASSERT_EQ(assignment_value(problem, best.x), best.z);
+        }
+        ASSERT_GE(best.z, optimum);
+        if (optimum != no_value) {
+            ++feasible;
+            found += best.z != no_value ? 1 : 0;
+            // At the optimum nothing is better.
+            Feasible at_optimum;
+            at_optimum.z = optimum;
+            EXPECT_FALSE(dive_on_rows(problem, pool, y, at_optimum));
+            EXPECT_EQ(at_optimum.z, optimum);
+        }
+    }
+    if (feasible > 20) {
+        EXPECT_GT(found * 2, feasible);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prover, Probing, ::testing::ValuesIn(cut_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zoip

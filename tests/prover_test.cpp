@@ -1,0 +1,183 @@
+// The prover's tree (solver/prover/tree.cpp and the files of its steps) on small problems of
+// known outcome and on seeded random ones, against an enumeration of the normal form and the
+// brute force of the file's model, with and without its cuts.
+#include "brute_force.hpp"
+#include "harness.hpp"
+#include "problem/problem.hpp"
+#include "prover_cases.hpp"
+#include "solver/prover/prover.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zoip {
+namespace {
+
+using testing::cut_cases;
+using testing::CutCase;
+using testing::enumerate_normal_form;
+using testing::failing_point;
+using testing::feasible_points;
+using testing::holds_at;
+using testing::prepare;
+using testing::Prepared;
+using testing::random_problem;
+
+// --- the prover
+
+struct ProofCase {
+    const char* name;
+    const char* dados;
+    ProofStatus status;
+    int z; // the optimum in the normal form (minimisation, constant term included)
+};
+
+std::ostream& operator<<(std::ostream& out, const ProofCase& c) {
+    return out << c.name;
+}
+
+class Prove : public ::testing::TestWithParam<ProofCase> {};
+
+TEST_P(Prove, ComputesTheOptimumOrProvesThatThereIsNone) {
+    const ProofCase& c = GetParam();
+    Prepared p;
+    prepare(c.dados, p);
+    EXPECT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover), c.status);
+    EXPECT_EQ(p.prover.best.z, c.z);
+    if (c.status == ProofStatus::optimal) {
+        EXPECT_TRUE(is_feasible_assignment(p.problem, p.prover.best.x));
+        EXPECT_EQ(assignment_value(p.problem, p.prover.best.x), c.z);
+    }
+}
+
+const ProofCase proof_cases[] = {
+    {"cover", "n = 3;\nm = 1;\nmin z = 3 2 4\n1 1 1 >= 2\n", ProofStatus::optimal, 5},
+    // max 3 2 4 becomes min -3 -2 -4, complemented: -9 + 3y1 + 2y2 + 4y3.
+    {"knapsack_maximised", "n = 3;\nm = 1;\nmax z = 3 2 4\n1 1 1 <= 2\n", ProofStatus::optimal, -7},
+    {"equality_row", "n = 4;\nm = 1;\nmin z = 5 3 4 1\n3 2 2 1 = 4\n", ProofStatus::optimal, 6},
+    {"no_assignment_fits", "n = 2;\nm = 1;\nmin z = 1 1\n1 1 >= 3\n", ProofStatus::infeasible,
+     no_value},
+    {"rows_contradict", "n = 3;\nm = 2;\nmin z = 1 2 3\n1 1 1 >= 2\n1 1 1 < 2\n",
+     ProofStatus::infeasible, no_value},
+    {"feasible_root", "n = 2;\nm = 1;\nmin z = 4 5\n1 1 <= 1\n", ProofStatus::optimal, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prover, Prove, ::testing::ValuesIn(proof_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Paused after one node, then resumed node by node: the same optimum as in one go, with the
+// slacks of the paused node put back in between as the pipeline does.
+TEST(Prover, PausesWhenItsBudgetRunsOutAndResumesToTheSameOptimum) {
+    const char* const dados =
+        "n = 8;\nm = 2;\nmin z = 7 5 6 8 4 9 3 6\n3 2 4 5 1 6 2 3 >= 11\n2 3 1 4 5 1 3 2 >= 10\n";
+    Prepared whole;
+    prepare(dados, whole);
+    ASSERT_EQ(prove_optimum(whole.problem, whole.columns, whole.heuristic, whole.prover),
+              ProofStatus::optimal);
+    Prepared p;
+    prepare(dados, p);
+    p.prover.budget = 1;
+    ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+    EXPECT_EQ(status, ProofStatus::unknown);
+    EXPECT_EQ(p.prover.nodes, 1);
+    int turns = 1;
+    while (status == ProofStatus::unknown && turns < 1000) {
+        const std::vector<int> prover_slack = p.problem.slack;
+        std::fill(p.problem.slack.begin(), p.problem.slack.end(), 12345); // the search's turn
+        p.problem.slack = prover_slack;
+        ++p.prover.budget;
+        ++turns;
+        status = continue_proof(p.problem, p.columns, p.heuristic, p.prover);
+    }
+    EXPECT_GT(turns, 2);
+    EXPECT_EQ(status, ProofStatus::optimal);
+    EXPECT_EQ(p.prover.best.z, whole.prover.best.z);
+    EXPECT_EQ(p.prover.node.depth, 0);
+}
+
+// Random problems with every relation and mixed signs: the prover's outcome and value must be
+// those of the enumeration, and its stack must be empty at the end.
+TEST(Prover, AgreesWithEnumerationOnRandomProblems) {
+    std::mt19937 random(9);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int proven = 0;
+    int infeasible = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const int n = pick(1, 12);
+        const int m = pick(0, 5);
+        std::ostringstream text;
+        text << "n = " << n << ";\nm = " << m << ";\n" << (pick(0, 1) ? "max" : "min") << " z =";
+        for (int j = 0; j < n; ++j)
+            text << ' ' << pick(-20, 20);
+        text << '\n';
+        static const char* const relations[] = {"<=", "<", "=", ">", ">="};
+        for (int i = 0; i < m; ++i) {
+            int sum = 0;
+            for (int j = 0; j < n; ++j) {
+                const int a = pick(-9, 9);
+                sum += a;
+                text << a << ' ';
+            }
+            text << relations[pick(0, 4)] << ' ' << sum / 2 + pick(-4, 4) << '\n';
+        }
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text.str());
+        Prepared p;
+        prepare(text.str(), p);
+        const int z = enumerate_normal_form(p.problem);
+        const ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+        ASSERT_EQ(status, z == no_value ? ProofStatus::infeasible : ProofStatus::optimal);
+        ASSERT_EQ(p.prover.best.z, z);
+        ASSERT_EQ(p.prover.node.depth, 0);
+        proven += status == ProofStatus::optimal;
+        infeasible += status == ProofStatus::infeasible;
+    }
+    EXPECT_GT(proven, 300);
+    EXPECT_GT(infeasible, 300);
+}
+
+// The prover's value, cuts on, against the brute force of the problem as its file states it;
+// a second run of the same prover keeps its cuts and proves the same value.
+TEST(Prover, WithItsCutsAgreesWithTheBruteForceAndKeepsThemForALaterRun) {
+    std::mt19937 random(21);
+    int with_cuts = 0;
+    for (int k = 0; k < 600; ++k) {
+        const CutCase& shape = cut_cases[k % std::size(cut_cases)];
+        const std::string text = random_problem(shape, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Problem original;
+        ASSERT_TRUE(parse_problem(text, original).ok);
+        const testing::Model model = testing::model_of(original);
+        const std::optional<long long> best = testing::enumerate_optimum(model);
+        Prepared p;
+        prepare(text, p);
+        const ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+        ASSERT_EQ(status, best ? ProofStatus::optimal : ProofStatus::infeasible);
+        if (best) {
+            p.incumbent.z = p.prover.best.z;
+            EXPECT_EQ(reported_value(p.problem, p.incumbent), *best);
+        }
+        const int cuts = p.prover.pool.rows.m;
+        with_cuts += cuts > p.prover.pool.problem_rows ? 1 : 0;
+        p.prover.best = Feasible{};
+        p.prover.budget = 1000000;
+        ASSERT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover), status);
+        EXPECT_EQ(p.prover.pool.rows.m, cuts);
+        if (best) {
+            p.incumbent.z = p.prover.best.z;
+            EXPECT_EQ(reported_value(p.problem, p.incumbent), *best);
+        }
+    }
+    EXPECT_GT(with_cuts, 100);
+}
+
+} // namespace
+} // namespace zoip
