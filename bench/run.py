@@ -536,7 +536,10 @@ def band_lines(rows, peers):
     return lines + [""]
 
 
-def write_tsv(path, rows, solvers, meta):
+def write_tsv(path, rows, solvers, meta, reused=None):
+    """Every measurement of the run; the peers' taken from an earlier run (reused) stay in the
+    file they came from, named by the facts' peers_from, and read_tsv takes them from there."""
+    reused = reused or {}
     with open(path, "w") as file:
         file.write("# " + "\t".join(f"{k}={v}" for k, v in meta.items()) + "\n")
         file.write("instance\tfamily\tn\tm\tsolver\tstatus\tseconds\truns\tvalue\tnodes"
@@ -544,6 +547,8 @@ def write_tsv(path, rows, solvers, meta):
         for instance, results, _, _ in rows:
             counted = results["nodes"]
             for solver in solvers:
+                if solver in reused.get(instance["name"], {}):
+                    continue
                 r = results[solver]
                 ours = solver == "zoip"
                 file.write("\t".join(str(v) for v in [
@@ -561,6 +566,16 @@ def read_tsv(path, instances):
     with open(path) as file:
         meta = dict(item.split("=", 1) for item in file.readline()[2:].rstrip("\n").split("\t"))
         records = list(csv.DictReader(file, delimiter="\t"))
+    # The peers of a run that reused them are stored once, in the file they came from.
+    if meta.get("peers_from"):
+        source = os.path.join(ROOT, meta["peers_from"])
+        have = {(r["instance"], r["solver"]) for r in records}
+        names = {r["instance"] for r in records}
+        with open(source) as file:
+            file.readline()
+            records += [r for r in csv.DictReader(file, delimiter="\t")
+                        if r["instance"] in names and (r["instance"], r["solver"]) not in have
+                        and r["solver"] != "zoip"]
     rows, seen = [], {}
     for record in records:
         if record["instance"] not in seen:
@@ -717,7 +732,7 @@ def main():
         meta["load"] = (f"{loads[0]:.2f} at the start, {loads[-1]:.2f} at the end, "
                         f"{min(loads):.2f} to {max(loads):.2f} over the run")
         solvers = ["zoip", *args.peers]
-        write_tsv(args.out + ".tsv", rows, solvers, meta)
+        write_tsv(args.out + ".tsv", rows, solvers, meta, args.reused)
     plot = write_plot(args.out, rows, solvers, float(meta["timeout"]))
     write_markdown(args.out + ".md", meta, solvers[1:], rows, faults)
     if args.callgrind:
