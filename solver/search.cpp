@@ -1,7 +1,7 @@
 // The implicit enumeration: evaluate the node, fathom it or branch on the chosen variable,
 // and backtrack along the stack of signed decisions until it is empty. Every 0/1 assignment is
 // covered, explicitly or by a test, so the incumbent left at the end is optimal. The fast
-// search of 'fast_search.cpp' is the same ladder of steps on an incrementally kept state.
+// search of 'fast/search.cpp' is the same ladder of steps on an incrementally kept state.
 // The ladder is a template over what watches it: the program's watcher does nothing, so its
 // calls compile away, and a recorder sees the very nodes the program evaluates.
 #include "solver/solver.hpp"

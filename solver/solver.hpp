@@ -187,8 +187,8 @@ void backtrack(const Problem& problem, Solution& node);
 // --- in 'solve.cpp'
 
 // Which enumeration runs: the textbook search, the fast one that ends with the same incumbent,
-// or the pipeline of 'prove.hpp' (heuristic, prover, then the fast search started at the
-// proven optimum + 1), which ends with it too. The program runs the pipeline, except in the
+// or the pipeline of 'pipeline/pipeline.hpp' (heuristic, prover, then the fast search started at
+// the proven optimum + 1), which ends with it too. The program runs the pipeline, except in the
 // trace build.
 enum class Method { textbook, fast, pipeline };
 inline constexpr Method program_method = trace ? Method::textbook : Method::pipeline;

@@ -133,7 +133,7 @@ struct Workspace {
     bool is_back = false;    // a search cut short by its node limit resumes with a backtracked node
     long long node_work = 0; // a node's counted work beside its LP's and propagation's: a pass
                              // over the matrix (its non-zeros when sparse) and the variables
-    Oracle* oracle = nullptr; // the prover's emptiness test of 'oracle.hpp', when the caller
+    Oracle* oracle = nullptr; // the prover's emptiness test (Oracle), when the caller
                               // gives one; without it the search runs its own tests alone
 };
 

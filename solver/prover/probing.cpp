@@ -1,5 +1,5 @@
 // Probing of the pool's rows: each variable is set to 0, then to 1, and the consequences
-// propagated through the rows, read as knapsacks of literals (cuts.cpp): a row whose literals at
+// propagated through the rows, read as knapsacks of literals (pool.cpp): a row whose literals at
 // 1 already weigh w forces to 0 every free literal heavier than its capacity minus w. Every step
 // is an exact integer inference, so what a probe implies holds at every feasible point with that
 // value. A value whose probe reaches a row that cannot hold is impossible: the variable takes

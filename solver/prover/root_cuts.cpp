@@ -1,6 +1,7 @@
 // The prover's root cut rounds: the LP's solution separated into covers, cliques and rounding
-// cuts of its basis (cuts.cpp, basis_cuts.cpp), the violated ones added and the LP solved
-// again, until the bound stalls; the rounding cuts kept only where they lift the bound well.
+// cuts of its basis (covers.cpp, cliques.cpp, basis_cuts.cpp), the violated ones added and the
+// LP solved again, until the bound stalls; the rounding cuts kept only where they lift the
+// bound well.
 #include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
 

@@ -11,8 +11,9 @@
 // feasible at all. The same sums prove variables fixed (reduced-cost fixing).
 //
 // The tree works on the pool's rows: the normal form's, then the cuts made at the first root
-// (cuts.cpp), each valid at every feasible point, so a multiplier on a cut keeps the bound
-// exact. Assignments are offered to the best only after the exact check on the normal form.
+// (pool.cpp, covers.cpp, cliques.cpp), each valid at every feasible point, so a multiplier on
+// a cut keeps the bound exact. Assignments are offered to the best only after the exact check on
+// the normal form.
 //
 // This file holds the stack and the tree's loop with its entry points; the node's exact bound
 // is node_bound.cpp's, the branching choice branching.cpp's, the root's cuts root_cuts.cpp's.
