@@ -16,6 +16,7 @@
 // (solver/oracle.cpp), where its measurements say that this costs less than searching them.
 #include "solver/fast.hpp"
 #include "solver/oracle.hpp"
+#include "solver/progress.hpp"
 #include "solver/prove.hpp"
 
 #include <algorithm>
@@ -154,6 +155,7 @@ ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristi
                         Prover& prover, bool is_first, std::vector<int>& search_slack,
                         std::vector<int>& prover_slack, PipelineStats& stats) {
     const long long before = prover.nodes;
+    enter_phase(prover.progress, Phase::prover, prover.best.z);
     std::copy(problem.slack.begin(), problem.slack.end(), search_slack.begin());
     if (!is_first)
         std::copy(prover_slack.begin(), prover_slack.end(), problem.slack.begin());
@@ -168,7 +170,7 @@ ProofStatus prover_turn(Problem& problem, const SparseColumns& columns, Heuristi
 } // namespace
 
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
-                  const PipelineLimits& limits) {
+                  const PipelineLimits& limits, Progress* progress) {
     SparseColumns columns;
     Heuristic heuristic;
     Prover prover;
@@ -176,9 +178,11 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     Oracle oracle;
     std::vector<int> search_slack;
     std::vector<int> prover_slack;
+    work.progress = progress;
     if (problem.n <= limits.fast_search_only_n) {
         if (!allocate_workspace(problem, work))
             return false;
+        enter_phase(progress, Phase::search, no_value);
         fast_search(problem, node, incumbent, work);
         stats.search_nodes = node.evaluated;
         stats.last_incumbent_node = incumbent.stored_at;
@@ -193,6 +197,8 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
             prover.best.x.resize(problem.n + 1);
         }))
         return false;
+    prover.progress = progress;
+    enter_phase(progress, Phase::heuristic, no_value);
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     stats.start_value = prover.best.z;
     // The prover's root alone: its LP rounded into an assignment, and sometimes the proof.
@@ -223,6 +229,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         const long long limit = node.evaluated + turn_nodes;
         resume_oracle_clock(oracle);
         const Clock::time_point search_start = Clock::now();
+        enter_phase(progress, Phase::search, prover.best.z);
         is_complete =
             is_started ? resume_fast_search(problem, node, incumbent, work, no_search_stop, limit)
                        : fast_search_until(problem, node, incumbent, work, no_search_stop, limit);
@@ -275,6 +282,8 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     if (best != no_value && best + 1 < incumbent.z)
         incumbent.z = best + 1;
     resume_oracle_clock(oracle);
+    enter_phase(progress, proof == ProofStatus::optimal ? Phase::walk : Phase::search, best,
+                proof == ProofStatus::optimal ? best : no_search_stop);
     if (is_started && !is_complete && incumbent.z <= stop_at)
         clear_stack(node);
     else if (is_started && !is_complete)

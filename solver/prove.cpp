@@ -14,6 +14,7 @@
 // (cuts.cpp), each valid at every feasible point, so a multiplier on a cut keeps the bound
 // exact. Assignments are offered to the best only after the exact check on the normal form.
 #include "solver/prove.hpp"
+#include "solver/progress.hpp"
 #include "solver/wide.hpp"
 
 #include <algorithm>
@@ -153,8 +154,9 @@ bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, P
 // The outcome of the exact bound at a node.
 struct Bound {
     bool is_cut = false;
-    Wide value{}; // the bound, scaled by `scale`
-    Wide limit{}; // K (gap - 1): a completion's bound above it cannot beat the best
+    Wide value{};        // the bound, scaled by `scale`
+    Wide limit{};        // K (gap - 1): a completion's bound above it cannot beat the best
+    long long scale = 0; // K
 };
 
 Wide negative_part(Wide v) {
@@ -198,8 +200,24 @@ Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& 
     Bound bound;
     bound.value = value;
     bound.limit = wide_product(scale, gap - 1);
+    bound.scale = scale;
     bound.is_cut = wide_less(Wide{}, feasibility) || wide_less(bound.limit, value);
     return bound;
+}
+
+// The least value of a completion of the node that beats the best, by the exact bound: the
+// node's z plus the least t in [0, gap] with K t >= the bound (gap when none is).
+long long least_value(const Prover& p, const Bound& bound, long long gap) {
+    long long low = 0;
+    long long high = bound.scale > 0 ? gap : 0;
+    while (low < high) {
+        const long long mid = low + (high - low) / 2;
+        if (wide_less(wide_product(bound.scale, mid), bound.value))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return p.z + low;
 }
 
 // Reduced-cost fixing: a variable whose other value alone lifts the bound above the limit
@@ -426,6 +444,8 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
         const bool has_solution = solve_prover_lp(problem, p.lp, p.node, gap) == LpResult::optimal;
         if (has_lp) {
             const Bound bound = exact_bound(problem, columns, p, gap);
+            if (p.progress != nullptr && p.node.depth == 0)
+                prove_bound(p.progress, least_value(p, bound, gap), p.best.z);
             if (bound.is_cut)
                 return true;
             if (origin.heuristic != nullptr && has_solution &&
@@ -466,6 +486,7 @@ bool explore_tree(const Origin& origin, Prover& p) {
     const SparseColumns& columns = p.pool.columns;
     while (p.nodes < p.budget) {
         ++p.nodes;
+        count_prover_node(p.progress, p.nodes, p.best.z);
         int branch = 0;
         int first = 0;
         bool is_forced = false;

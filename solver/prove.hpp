@@ -16,6 +16,8 @@
 
 namespace zoip {
 
+struct Progress;
+
 // The rows' non-zeros by columns: the loops over a column cost what its non-zeros cost.
 struct SparseColumns {
     std::vector<int> begin; // [1..n+1] where column j starts in row and value; begin[n+1] = end
@@ -187,12 +189,13 @@ struct Prover {
     std::vector<double> up_sum;          //   x[j] moved down (to 0) or up (to 1), summed,
     std::vector<int> down_count;         //   and how many rises were summed
     std::vector<int> up_count;
-    long long probe_nodes = 0; // children solved by strong branching since its root
-    long long z = 0;           // objective of the current node
-    long long nodes = 0;       // nodes evaluated since its root
-    long long budget = 0;      // the nodes (probe_nodes included) it may have
-                               // evaluated before it pauses
-    Feasible best;             // the best verified assignment
+    long long probe_nodes = 0;    // children solved by strong branching since its root
+    long long z = 0;              // objective of the current node
+    long long nodes = 0;          // nodes evaluated since its root
+    long long budget = 0;         // the nodes (probe_nodes included) it may have
+                                  // evaluated before it pauses
+    Feasible best;                // the best verified assignment
+    Progress* progress = nullptr; // the watcher of 'progress.hpp', told every few nodes
 };
 
 // Statistics of one run of the whole pipeline, for the benchmark's node counter.
@@ -368,7 +371,7 @@ ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuri
 // it miss the verified value. Leaves incumbent as the textbook search would. False when memory
 // runs out.
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
-                  const PipelineLimits& limits = {});
+                  const PipelineLimits& limits = {}, Progress* progress = nullptr);
 
 // --- at the end of 'prove.cpp': the emptiness test of another search's subtree
 

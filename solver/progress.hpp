@@ -1,0 +1,77 @@
+// What a run tells a watcher while it works: the phase, the nodes of its trees, the best
+// verified value and the bound proven so far. The solver counts work and never reads a clock:
+// its loops call the watcher every so many nodes, and the watcher decides whether to show
+// anything (the program's driver draws a status line on a terminal). Without a watcher a loop
+// pays one test of a null pointer per node.
+#pragma once
+
+#include "solver/solver.hpp"
+
+namespace zoip {
+
+// The steps of a run, in the order the pipeline takes them: the heuristic, the prover's tree,
+// the search before the optimum is proven and the walk to the first leaf of the proven optimum.
+enum class Phase : unsigned char { heuristic, prover, search, walk };
+
+struct Progress;
+
+// The watcher's function: reads the record (and its own context); changes nothing else.
+using ProgressReport = void (*)(const Progress& progress);
+
+// The record the solver keeps up to date and hands to the watcher. Values are those of the
+// normal form (minimise): the watcher turns them into the file's sense.
+struct Progress {
+    ProgressReport report = nullptr; // called at each report; never null in a record given
+    void* context = nullptr;         // the watcher's own; the solver leaves it alone
+    Phase phase = Phase::heuristic;
+    long long search_nodes = 0; // nodes the search has evaluated so far
+    long long prover_nodes = 0; // nodes of the prover's tree so far
+    int best = no_value;        // the best verified value; no_value while none is known
+    int bound = no_search_stop; // no feasible assignment has a smaller value
+};
+
+// Nodes between two reports of a loop: a search node costs microseconds, a prover node an LP.
+inline constexpr long long search_report_every = 256;
+inline constexpr long long prover_report_every = 4;
+
+// A new phase, or figures that changed at a step of the pipeline: told at once.
+inline void enter_phase(Progress* progress, Phase phase, int best, int bound = no_search_stop) {
+    if (progress == nullptr)
+        return;
+    progress->phase = phase;
+    progress->best = best < progress->best ? best : progress->best;
+    progress->bound = bound > progress->bound ? bound : progress->bound;
+    progress->report(*progress);
+}
+
+// At every node of the search: every search_report_every nodes, the count and an incumbent
+// it has stored (one it was only given as a value is not a verified assignment).
+inline void count_search_node(Progress* progress, const Solution& node, const Solution& incumbent) {
+    if (progress == nullptr || node.evaluated % search_report_every != 0) [[likely]]
+        return;
+    progress->search_nodes = node.evaluated;
+    if (incumbent.stored_at != 0 && incumbent.z < progress->best)
+        progress->best = incumbent.z;
+    progress->report(*progress);
+}
+
+// At every node of the prover's tree: every prover_report_every nodes, the count and its best.
+inline void count_prover_node(Progress* progress, long long nodes, int best) {
+    if (progress == nullptr || nodes % prover_report_every != 0) [[likely]]
+        return;
+    progress->prover_nodes = nodes;
+    progress->best = best < progress->best ? best : progress->best;
+    progress->report(*progress);
+}
+
+// A bound proven at the prover's root: every feasible assignment better than its best is at
+// least this, so the optimum is at least the smaller of the two.
+inline void prove_bound(Progress* progress, long long bound, int best) {
+    if (progress == nullptr)
+        return;
+    const long long proven = bound < best ? bound : best;
+    if (proven > progress->bound && proven < no_value)
+        progress->bound = static_cast<int>(proven);
+}
+
+} // namespace zoip
