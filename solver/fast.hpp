@@ -157,9 +157,10 @@ struct Workspace {
     DualSimplex lp;                            // the LP that guides the surrogate rows
     Propagation propagation;                   // the propagation test
     bool is_back = false; // a search cut short by its node limit resumes with a backtracked node
-    Oracle* oracle = nullptr;     // the prover's emptiness test of 'oracle.hpp', when the caller
-                                  // gives one; without it the search runs its own tests alone
-    Progress* progress = nullptr; // the watcher of 'progress.hpp', told every so many nodes
+    Oracle* oracle = nullptr; // the prover's emptiness test of 'oracle.hpp', when the caller
+                              // gives one; without it the search runs its own tests alone
+    // The watcher of 'progress.hpp', told every so many nodes; none when null.
+    Progress* progress = nullptr;
 };
 
 // Column j of a, contiguous: entry i (1..m) is a[i][j]; entry 0 is unused.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "solver/solver.hpp"
+#include "solver/wide.hpp"
 
 namespace zoip {
 
@@ -64,14 +65,23 @@ inline void count_prover_node(Progress* progress, long long nodes, int best) {
     progress->report(*progress);
 }
 
-// A bound proven at the prover's root: every feasible assignment better than its best is at
-// least this, so the optimum is at least the smaller of the two.
-inline void prove_bound(Progress* progress, long long bound, int best) {
-    if (progress == nullptr)
-        return;
-    const long long proven = bound < best ? bound : best;
-    if (proven > progress->bound && proven < no_value)
-        progress->bound = static_cast<int>(proven);
+// A bound proven at the prover's root, of value z: every completion better than its best costs
+// at least z + t, t the least in [0, gap] with scale t >= value (the exact bound, scaled). So
+// the optimum is at least the smaller of that and the best.
+inline void prove_bound(Progress& progress, long long z, Wide value, long long scale, long long gap,
+                        int best) {
+    long long low = 0;
+    long long high = scale > 0 ? gap : 0;
+    while (low < high) {
+        const long long mid = low + (high - low) / 2;
+        if (wide_less(wide_product(scale, mid), value))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    const long long proven = z + low < best ? z + low : best;
+    if (proven > progress.bound && proven < no_value)
+        progress.bound = static_cast<int>(proven);
 }
 
 } // namespace zoip

@@ -154,9 +154,10 @@ bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, P
 // The outcome of the exact bound at a node.
 struct Bound {
     bool is_cut = false;
-    Wide value{};        // the bound, scaled by `scale`
-    Wide limit{};        // K (gap - 1): a completion's bound above it cannot beat the best
-    long long scale = 0; // K
+    Wide value{}; // the bound, scaled by `scale`
+    Wide limit{}; // K (gap - 1): a completion's bound above it cannot beat the best
+    // K itself.
+    long long scale = 0;
 };
 
 Wide negative_part(Wide v) {
@@ -203,21 +204,6 @@ Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& 
     bound.scale = scale;
     bound.is_cut = wide_less(Wide{}, feasibility) || wide_less(bound.limit, value);
     return bound;
-}
-
-// The least value of a completion of the node that beats the best, by the exact bound: the
-// node's z plus the least t in [0, gap] with K t >= the bound (gap when none is).
-long long least_value(const Prover& p, const Bound& bound, long long gap) {
-    long long low = 0;
-    long long high = bound.scale > 0 ? gap : 0;
-    while (low < high) {
-        const long long mid = low + (high - low) / 2;
-        if (wide_less(wide_product(bound.scale, mid), bound.value))
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return p.z + low;
 }
 
 // Reduced-cost fixing: a variable whose other value alone lifts the bound above the limit
@@ -445,7 +431,7 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
         if (has_lp) {
             const Bound bound = exact_bound(problem, columns, p, gap);
             if (p.progress != nullptr && p.node.depth == 0)
-                prove_bound(p.progress, least_value(p, bound, gap), p.best.z);
+                prove_bound(*p.progress, p.z, bound.value, bound.scale, gap, p.best.z);
             if (bound.is_cut)
                 return true;
             if (origin.heuristic != nullptr && has_solution &&

@@ -189,13 +189,14 @@ struct Prover {
     std::vector<double> up_sum;          //   x[j] moved down (to 0) or up (to 1), summed,
     std::vector<int> down_count;         //   and how many rises were summed
     std::vector<int> up_count;
-    long long probe_nodes = 0;    // children solved by strong branching since its root
-    long long z = 0;              // objective of the current node
-    long long nodes = 0;          // nodes evaluated since its root
-    long long budget = 0;         // the nodes (probe_nodes included) it may have
-                                  // evaluated before it pauses
-    Feasible best;                // the best verified assignment
-    Progress* progress = nullptr; // the watcher of 'progress.hpp', told every few nodes
+    long long probe_nodes = 0; // children solved by strong branching since its root
+    long long z = 0;           // objective of the current node
+    long long nodes = 0;       // nodes evaluated since its root
+    long long budget = 0;      // the nodes (probe_nodes included) it may have
+                               // evaluated before it pauses
+    Feasible best;             // the best verified assignment
+    // The watcher of 'progress.hpp', told every few nodes; none when null.
+    Progress* progress = nullptr;
 };
 
 // Statistics of one run of the whole pipeline, for the benchmark's node counter.
