@@ -96,6 +96,7 @@ bool start_oracle(const Problem& problem, const SparseColumns& columns, const Pr
     oracle.share = oracle_share;
     oracle.allowance = oracle_allowance;
     work.oracle = &oracle;
+    oracle.prover.progress = work.progress;
     add_witness(problem, prover.best.x, prover.best.z, oracle);
     share_cuts(prover, oracle, work);
     return true;

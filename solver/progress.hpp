@@ -56,20 +56,26 @@ inline void count_search_node(Progress* progress, const Solution& node, const So
     progress->report(*progress);
 }
 
-// At every node of the prover's tree: every prover_report_every nodes, the count and its best.
+// At every node of a prover's tree: every prover_report_every nodes, the count and its best.
+// The search's emptiness tests run a prover of their own, on a subtree, with a value for its
+// best that no assignment backs: its reports only say that the run goes on.
 inline void count_prover_node(Progress* progress, long long nodes, int best) {
     if (progress == nullptr || nodes % prover_report_every != 0) [[likely]]
         return;
-    progress->prover_nodes = nodes;
-    progress->best = best < progress->best ? best : progress->best;
+    if (progress->phase == Phase::prover) {
+        progress->prover_nodes = nodes;
+        progress->best = best < progress->best ? best : progress->best;
+    }
     progress->report(*progress);
 }
 
-// A bound proven at the prover's root, of value z: every completion better than its best costs
-// at least z + t, t the least in [0, gap] with scale t >= value (the exact bound, scaled). So
-// the optimum is at least the smaller of that and the best.
+// A bound proven at the root of the pipeline's prover, of value z: every completion better than its
+// best costs at least z + t, t the least in [0, gap] with scale t >= value (the exact bound,
+// scaled). So the optimum is at least the smaller of that and the best.
 inline void prove_bound(Progress& progress, long long z, Wide value, long long scale, long long gap,
                         int best) {
+    if (progress.phase != Phase::prover)
+        return;
     long long low = 0;
     long long high = scale > 0 ? gap : 0;
     while (low < high) {
