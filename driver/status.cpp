@@ -164,6 +164,7 @@ void start_status(const Problem& problem, StatusLine& status) {
     status.progress = Progress{};
     status.progress.report = on_report;
     status.progress.context = &status;
+    set_report_intervals(status.progress, problem.n, problem.m);
 }
 
 Progress* status_progress(StatusLine& status) {

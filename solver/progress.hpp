@@ -25,15 +25,33 @@ struct Progress {
     ProgressReport report = nullptr; // called at each report; never null in a record given
     void* context = nullptr;         // the watcher's own; the solver leaves it alone
     Phase phase = Phase::heuristic;
-    long long search_nodes = 0; // nodes the search has evaluated so far
-    long long prover_nodes = 0; // nodes of the prover's tree so far
-    int best = no_value;        // the best verified value; no_value while none is known
-    int bound = no_search_stop; // no feasible assignment has a smaller value
+    long long search_nodes = 0;  // nodes the search has evaluated so far
+    long long prover_nodes = 0;  // nodes of the prover's tree so far
+    int best = no_value;         // the best verified value; no_value while none is known
+    int bound = no_search_stop;  // no feasible assignment has a smaller value
+    long long search_mask = 255; // the search reports when its node count & this is 0
+    long long prover_mask = 3;   // the prover likewise
 };
 
-// Nodes between two reports of a loop: a search node costs microseconds, a prover node an LP.
-inline constexpr long long search_report_every = 256;
-inline constexpr long long prover_report_every = 4;
+// The reports' intervals for a problem of n variables and m rows, in counted work: about 2^20
+// entries of the matrix between two reports, where a search node passes over n (m + 1) of them
+// and a prover node solves an LP of (m + 1) (n + 1) a few times; powers of two.
+inline void set_report_intervals(Progress& progress, int n, int m) {
+    const auto mask = [](double node_work) {
+        long long every = 1;
+        while (every < (1LL << 20) && static_cast<double>(every) * 2 * node_work <= 1 << 20)
+            every *= 2;
+        return every - 1;
+    };
+    progress.search_mask = mask((n + 1.0) * (m + 1.0));
+    progress.prover_mask = mask((n + 1.0) * (m + 1.0) * 8);
+}
+
+// Long work between the nodes (the prover's rounds of cuts): lets the watcher see the time.
+inline void report_work(Progress* progress) {
+    if (progress != nullptr)
+        progress->report(*progress);
+}
 
 // A new phase, or figures that changed at a step of the pipeline: told at once.
 inline void enter_phase(Progress* progress, Phase phase, int best, int bound = no_search_stop) {
@@ -45,10 +63,10 @@ inline void enter_phase(Progress* progress, Phase phase, int best, int bound = n
     progress->report(*progress);
 }
 
-// At every node of the search: every search_report_every nodes, the count and an incumbent
+// At every node of the search: every search_mask + 1 nodes, the count and an incumbent
 // it has stored (one it was only given as a value is not a verified assignment).
 inline void count_search_node(Progress* progress, const Solution& node, const Solution& incumbent) {
-    if (progress == nullptr || node.evaluated % search_report_every != 0) [[likely]]
+    if (progress == nullptr || (node.evaluated & progress->search_mask) != 0) [[likely]]
         return;
     progress->search_nodes = node.evaluated;
     if (incumbent.stored_at != 0 && incumbent.z < progress->best)
@@ -56,11 +74,11 @@ inline void count_search_node(Progress* progress, const Solution& node, const So
     progress->report(*progress);
 }
 
-// At every node of a prover's tree: every prover_report_every nodes, the count and its best.
+// At every node of a prover's tree: every prover_mask + 1 nodes, the count and its best.
 // The search's emptiness tests run a prover of their own, on a subtree, with a value for its
 // best that no assignment backs: its reports only say that the run goes on.
 inline void count_prover_node(Progress* progress, long long nodes, int best) {
-    if (progress == nullptr || nodes % prover_report_every != 0) [[likely]]
+    if (progress == nullptr || (nodes & progress->prover_mask) != 0) [[likely]]
         return;
     if (progress->phase == Phase::prover) {
         progress->prover_nodes = nodes;

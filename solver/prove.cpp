@@ -506,6 +506,7 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
     double last_bound = -1e300;
     int stalled = 0;
     for (int round = 0; round <= cut_rounds; ++round) {
+        report_work(p.progress);
         const long long gap = static_cast<long long>(p.best.z) - p.z;
         if (gap <= 0)
             break;
