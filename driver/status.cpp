@@ -117,36 +117,56 @@ void on_report(const Progress& progress) {
 
 std::size_t status_text(const Progress& progress, bool is_max, double seconds, char* text,
                         std::size_t width) {
-    char line[longest_line + 1];
-    int size =
-        std::snprintf(line, sizeof line, "%s | nos %lld | melhor ", phase_name(progress.phase),
-                      progress.search_nodes + progress.prover_nodes);
-    const auto room = [&] { return sizeof line - static_cast<std::size_t>(size); };
+    // The fields, and the order in which a narrow terminal loses them: the phase and the time
+    // stay longest.
+    enum { phase, nodes, best, bound, gap, time, fields };
+    constexpr int dropped[] = {gap, bound, nodes, best};
+    char field[fields][64];
     const auto sensed = [&](int z) { return is_max ? -static_cast<long long>(z) : z; };
     const bool has_best = progress.best != no_value;
     const bool has_bound = progress.bound != no_search_stop;
-    size += has_best ? std::snprintf(line + size, room(), "%lld", sensed(progress.best))
-                     : std::snprintf(line + size, room(), "-");
-    size += has_bound ? std::snprintf(line + size, room(), " | limite %lld", sensed(progress.bound))
-                      : std::snprintf(line + size, room(), " | limite -");
+    std::snprintf(field[phase], sizeof field[phase], "%s", phase_name(progress.phase));
+    std::snprintf(field[nodes], sizeof field[nodes], "nos %lld",
+                  progress.search_nodes + progress.prover_nodes);
+    std::snprintf(field[best], sizeof field[best], has_best ? "melhor %lld" : "melhor -",
+                  sensed(progress.best));
+    std::snprintf(field[bound], sizeof field[bound], has_bound ? "limite %lld" : "limite -",
+                  sensed(progress.bound));
+    std::snprintf(field[gap], sizeof field[gap], "diferenca -");
     if (has_best && has_bound) {
-        const long long gap = static_cast<long long>(progress.best) - progress.bound;
+        const long long difference = static_cast<long long>(progress.best) - progress.bound;
         const long long base =
             progress.best < 0 ? -static_cast<long long>(progress.best) : progress.best;
-        size += std::snprintf(line + size, room(), " | diferenca %lld (", gap);
-        size += put_decimal(line + size, room(),
-                            100.0 * static_cast<double>(gap) /
-                                static_cast<double>(base > 0 ? base : 1));
-        size += std::snprintf(line + size, room(), "%%)");
-    } else {
-        size += std::snprintf(line + size, room(), " | diferenca -");
+        const int size =
+            std::snprintf(field[gap], sizeof field[gap], "diferenca %lld (", difference);
+        const int more = put_decimal(field[gap] + size, sizeof field[gap] - 2 - size,
+                                     100.0 * static_cast<double>(difference) /
+                                         static_cast<double>(base > 0 ? base : 1));
+        std::memcpy(field[gap] + size + more, "%)", 3);
     }
-    size += std::snprintf(line + size, room(), " | ");
-    size += put_decimal(line + size, room(), seconds);
-    size += std::snprintf(line + size, room(), " s");
-    const std::size_t length = std::min(static_cast<std::size_t>(size), width);
-    std::memcpy(text, line, length);
-    return length;
+    const int size = put_decimal(field[time], sizeof field[time] - 2, seconds);
+    std::memcpy(field[time] + size, " s", 3);
+
+    bool is_kept[fields] = {true, true, true, true, true, true};
+    const auto length = [&] {
+        std::size_t total = 0;
+        for (int f = 0; f < fields; ++f)
+            total += is_kept[f] ? std::strlen(field[f]) + (total > 0 ? 3 : 0) : 0;
+        return total;
+    };
+    for (int f : dropped)
+        if (length() > width)
+            is_kept[f] = false;
+    std::size_t at = 0;
+    for (int f = 0; f < fields && at < width; ++f) {
+        if (!is_kept[f])
+            continue;
+        for (const char* c = at > 0 ? " | " : ""; *c != '\0' && at < width; ++c)
+            text[at++] = *c;
+        for (const char* c = field[f]; *c != '\0' && at < width; ++c)
+            text[at++] = *c;
+    }
+    return at;
 }
 
 void start_status(const Problem& problem, StatusLine& status) {

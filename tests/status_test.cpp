@@ -52,8 +52,15 @@ TEST(StatusText, ShowsEachFigureInTheFilesSense) {
         // The gap of a best value 0 is taken relative to 1.
         {"proven", Phase::walk, 40, 2, 0, 0, false, 3.0, 200,
          "caminho | nos 42 | melhor 0 | limite 0 | diferenca 0 (0,0%) | 3,0 s"},
-        {"cut to the width", Phase::search, 1000, 234, 3089, 3050, false, 12.34, 20,
-         "busca | nos 1234 | m"},
+        // A narrow terminal loses the gap, the bound, the nodes and the best, in that order;
+        // the phase and the time stay, and the rest is cut.
+        {"without the gap", Phase::search, 1000, 234, 3089, 3050, false, 12.34, 60,
+         "busca | nos 1234 | melhor 3089 | limite 3050 | 12,3 s"},
+        {"phase, best and time", Phase::search, 1000, 234, 3089, 3050, false, 12.34, 30,
+         "busca | melhor 3089 | 12,3 s"},
+        {"phase and time", Phase::search, 1000, 234, 3089, 3050, false, 12.34, 20,
+         "busca | 12,3 s"},
+        {"cut", Phase::search, 1000, 234, 3089, 3050, false, 12.34, 9, "busca | 1"},
     };
     for (const TextCase& c : cases) {
         Progress progress;
@@ -275,7 +282,9 @@ TEST_F(StatusRun, NoLineIsWiderThanTheTerminal) {
         ASSERT_FALSE(lines.empty());
         for (const std::string& line : lines)
             EXPECT_LE(line.size(), c.widest) << line;
-        EXPECT_EQ(lines.front().size(), c.widest) << lines.front();
+        // The first line, "heuristica | nos 0 | melhor - | ...", loses some of its fields.
+        EXPECT_TRUE(lines.front().starts_with("heuristica | ")) << lines.front();
+        EXPECT_TRUE(lines.front().ends_with(" s")) << lines.front();
     }
 }
 
