@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -318,6 +317,50 @@ struct LogCase {
     long long optimum;
 };
 
+bool is_number(const std::string& text, bool is_signed) {
+    const std::size_t first = is_signed && text.starts_with("-") ? 1 : 0;
+    return text.size() > first && text.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
+// Splits "FASE | nos N | melhor V | limite V | diferenca G (P,P%) | T,T s" into the phase, N
+// and the two values (each "-" or an integer); false unless every field has its form.
+bool parse_log_line(const std::string& text, std::vector<std::string>& match) {
+    std::vector<std::string> field;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find(" | ", at);
+        field.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 3;
+    }
+    if (field.size() != 6)
+        return false;
+    const auto after = [&](int f, const char* key) {
+        return field[f].starts_with(key) ? field[f].substr(std::strlen(key)) : "";
+    };
+    const std::string best = after(2, "melhor ");
+    const std::string bound = after(3, "limite ");
+    const std::string gap = after(4, "diferenca ");
+    const std::size_t open = gap.find(" (");
+    const std::string time =
+        field[5].ends_with(" s") ? field[5].substr(0, field[5].size() - 2) : "";
+    const auto is_decimal = [](const std::string& t, std::size_t end) {
+        return end >= 3 && t[end - 2] == ',' && is_number(t.substr(0, end - 2), false) &&
+               is_number(t.substr(end - 1, 1), false);
+    };
+    const bool is_gap = gap == "-" || (open != std::string::npos && gap.ends_with("%)") &&
+                                       is_number(gap.substr(0, open), false) &&
+                                       is_decimal(gap.substr(open + 2), gap.size() - open - 4));
+    const bool is_phase = field[0] == "heuristica" || field[0] == "prova" || field[0] == "busca" ||
+                          field[0] == "caminho";
+    if (!is_phase || !is_number(after(1, "nos "), false) ||
+        (best != "-" && !is_number(best, true)) || (bound != "-" && !is_number(bound, true)) ||
+        !is_gap || !is_decimal(time, time.size()))
+        return false;
+    match = {text, field[0], after(1, "nos "), best, bound};
+    return true;
+}
+
 TEST(StatusLog, LinesCanBeParsedAndHoldTheOptimumBetweenBestAndBound) {
     if (trace)
         GTEST_SKIP() << "the trace build runs the textbook search, which reports nothing";
@@ -325,8 +368,6 @@ TEST(StatusLog, LinesCanBeParsedAndHoldTheOptimumBetweenBestAndBound) {
         {"miplib3/stein27.txt", false, 18},
         {"orlib_mknap2/WEISH05.txt", true, 4514},
     };
-    const std::regex line(R"((heuristica|prova|busca|caminho) \| nos (\d+) \| melhor (-|-?\d+))"
-                          R"( \| limite (-|-?\d+) \| diferenca (-|\d+ \(\d+,\d%\)) \| \d+,\d s)");
     for (const LogCase& c : cases) {
         Folder folder;
         folder.write("dados.txt", read_file(std::string(ZOIP_TEST_DATA) + "/instances/" + c.file));
@@ -342,8 +383,8 @@ TEST(StatusLog, LinesCanBeParsedAndHoldTheOptimumBetweenBestAndBound) {
         for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos;
              at = end + 1) {
             const std::string text = run.err.substr(at, end - at);
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+            std::vector<std::string> match;
+            ASSERT_TRUE(parse_log_line(text, match)) << text;
             ++count;
             if (phases.empty() || phases.back() != match[1])
                 phases.push_back(match[1]);
