@@ -297,8 +297,6 @@ TEST_F(StatusRun, NothingIsWrittenWhenTheLineIsOffOrTheRunIsShort) {
         {"standard error a pipe", Stream::pipe, at_once},
         {"standard error a file", Stream::file, at_once},
         {"turned off", Stream::terminal, {"ZOIP_PROGRESS=0", "ZOIP_PROGRESS_DELAY=0"}},
-        // A tenth of a second is within the first second.
-        {"a short run", Stream::terminal, {}},
     };
     for (const QuietCase& c : cases) {
         const TerminalRun run = run_with_terminal(folder.path, Stream::pipe, c.err, c.environment);
@@ -307,6 +305,23 @@ TEST_F(StatusRun, NothingIsWrittenWhenTheLineIsOffOrTheRunIsShort) {
         EXPECT_EQ(run.terminal, "") << c.name;
         EXPECT_EQ(run.err, "") << c.name;
     }
+}
+
+TEST(StatusShortRun, ShowsNothingWithinTheFirstSecond) {
+    if (trace)
+        GTEST_SKIP() << "the trace build runs the textbook search, which reports nothing";
+    Folder folder;
+    folder.write("dados.txt",
+                 read_file(std::string(ZOIP_EXAMPLES) + "/orcamento_de_capital/dados.txt"));
+    // The same run draws its line once the first second is waived.
+    const TerminalRun drawn =
+        run_with_terminal(folder.path, Stream::pipe, Stream::terminal, at_once);
+    EXPECT_FALSE(drawn_lines(drawn.terminal).empty()) << drawn.terminal;
+    const TerminalRun run = run_with_terminal(folder.path, Stream::pipe, Stream::terminal, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.terminal, "");
+    EXPECT_EQ(run.out, drawn.out);
+    EXPECT_NE(run.out.find("[Resultado]"), std::string::npos);
 }
 
 // ZOIP_PROGRESS=1: one line per update on any standard error. Each says which phase, how many
