@@ -34,6 +34,7 @@ int main() {
         if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
             stop_out_of_memory(problem, node, incumbent);
         print_problem(problem, standard_output());
+        stop_if_output_lost();
         if (!solve_problem(problem, node, incumbent))
             stop_out_of_memory(problem, node, incumbent);
         print_result(problem, incumbent, standard_output());

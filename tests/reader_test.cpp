@@ -2,6 +2,7 @@
 // read, position 0 of every array), the sizes it refuses before allocating anything, and the
 // sizes whose entry counts do not fit, which allocate_problem refuses.
 #include "problem/problem.hpp"
+#include "problem/scan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ std::vector<std::string> reader_texts() {
 ReadResult read_through_file(const std::string& text, bool length_known, Problem& problem) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr)
-        return {false, false, "tmpfile"};
+        return refused("tmpfile");
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
     const ReadResult read =
