@@ -102,11 +102,12 @@ int read_keyword(Scanner& in, Word& word) {
     if (text == "max" || text == "MAX")
         return +1;
     in.fail_whole("Funcao [" + word.shown() + "] invalida!\n");
-    in.result.note = "Linha " + std::to_string(line) +
-                     (is_number(text) ? ": falta a linha da funcao objetivo (min z = ... ou max z = "
-                                        "...) depois de m!\n"
-                                      : ": a funcao objetivo comeca com min, max, MIN ou MAX, um "
-                                        "espaco e z =!\n");
+    in.result.note =
+        "Linha " + std::to_string(line) +
+        (is_number(text) ? ": falta a linha da funcao objetivo (min z = ... ou max z = "
+                           "...) depois de m!\n"
+                         : ": a funcao objetivo comeca com min, max, MIN ou MAX, um "
+                           "espaco e z =!\n");
     return 0;
 }
 
@@ -155,10 +156,10 @@ void room_for_row(Problem& problem, int i) {
 enum class Count { none, costs_over, costs_under, row_over, row_under, after_rhs };
 
 struct Lines {
-    int end = 0;        // line of the last item of the group before (the header's, for the costs)
-    int first = 0;      // line of the first number of the group being read
-    bool own = false;   // that group started on a line after `end`
-    int group = 0;      // the group being read: 0 the costs, i row i
+    int end = 0;      // line of the last item of the group before (the header's, for the costs)
+    int first = 0;    // line of the first number of the group being read
+    bool own = false; // that group started on a line after `end`
+    int group = 0;    // the group being read: 0 the costs, i row i
     Count fault = Count::none; // the first count gone wrong, where the lines tell it
     int fault_line = 0;
     int fault_group = 0;
@@ -203,8 +204,8 @@ bool fail_count(Scanner& in, const Problem& problem, const Lines& lines) {
     case Count::row_under:
         return in.fail_at(lines.fault_line, "menos de " + n + " coeficientes " + row + check_row);
     case Count::after_rhs:
-        return in.fail_at(lines.fault_line, "numeros a mais depois do lado direito " + row +
-                                                check_row);
+        return in.fail_at(lines.fault_line, "numeros a mais depois do lado direito da restricao " +
+                                                std::to_string(lines.fault_group) + check_row);
     case Count::none:
         break;
     }
@@ -466,7 +467,8 @@ bool reads_whole_row(Scanner& in, int n) {
             return false;
     Word word;
     in.read_word(word);
-    return relation_code(word.text()) != 99 && in.read_int(value, {"o lado direito b["}, Glue::sign);
+    return relation_code(word.text()) != 99 &&
+           in.read_int(value, {"o lado direito b["}, Glue::sign);
 }
 
 // What follows the last item is ignored, but a whole row there is a row the header's m left
@@ -479,10 +481,11 @@ void note_rows_past_m(Scanner& in, const Problem& problem) {
     if (!whole_row)
         return;
     in.result.rows_past_m_line = line;
-    in.result.note = "Linha " + std::to_string(line) +
-                     ": aviso: o arquivo tem mais restricoes do que m = " +
-                     std::to_string(problem.m) + "; as que vem a partir desta linha nao foram "
-                                                 "lidas (confira m)!\n";
+    in.result.note =
+        "Linha " + std::to_string(line) +
+        ": aviso: o arquivo tem mais restricoes do que m = " + std::to_string(problem.m) +
+        "; as que vem a partir desta linha nao foram "
+        "lidas (confira m)!\n";
 }
 
 ReadResult read_with(Scanner& in, Problem& problem, long long size) {
