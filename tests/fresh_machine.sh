@@ -27,12 +27,16 @@ if ! command -v debootstrap >/dev/null; then
 fi
 
 mirror_from_apt_sources() {
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-        2>/dev/null |
-        awk '/^[[:space:]]*#/ { next }
-             $1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; break } }
-             $1 == "URIs:" { for (i = 2; i <= NF; i++) print $i }' |
-        grep -v -- '-security' | head -n 1
+    local files=()
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] && files+=("$file")
+    done
+    [ "${#files[@]}" -gt 0 ] || return 0
+    awk '/^[[:space:]]*#/ { next }
+         $1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; break } }
+         $1 == "URIs:" { for (i = 2; i <= NF; i++) print $i }' "${files[@]}" |
+        awk '!/-security/ { print; exit }'
 }
 mirror=${1:-$(mirror_from_apt_sources)}
 if [ -z "$mirror" ]; then
