@@ -665,9 +665,25 @@ TEST_P(FinalWait, ShowsEverythingThenReadsOneCharacter) {
     EXPECT_EQ(rest.err, wait.err) << "no prompt when standard input is not a terminal";
 }
 
+// Whether this machine makes pseudo-terminals (a chroot without /dev/pts does not).
+bool makes_pseudo_terminals() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    const int slave = grantpt(master) == 0 && unlockpt(master) == 0
+                          ? open(ptsname(master), O_RDWR | O_NOCTTY)
+                          : -1;
+    if (slave >= 0)
+        close(slave);
+    close(master);
+    return slave >= 0;
+}
+
 // At a terminal a person waits: the prompt says which key ends the run, on standard error so
 // that standard output stays as it is.
 TEST_P(FinalWait, AtATerminalPromptsOnStandardError) {
+    if (!makes_pseudo_terminals())
+        GTEST_SKIP() << "no pseudo-terminal can be made here";
     const WaitCase& wait = GetParam();
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
