@@ -503,7 +503,9 @@ TEST(ExplainCommandFiles, RowsPastMGetZoipsWarningInOutputAndPage) {
         run_with(&dados, explain_binary, "--html p.html",
                  [&](const fs::path& f) { html = read_file((f / "p.html").string()); });
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string echo = zoip.out.substr(0, zoip.out.find("\n\n[Resultado]"));
+    const std::string echo =
+        "\n\n MIN Z = +3x1 +2x2 +4x3 \n\n s.a.\n         -1x1 -1x2 -1x3 <= -2\n";
+    ASSERT_EQ(zoip.out.substr(0, echo.size()), echo);
     EXPECT_EQ(run.out.substr(0, echo.size() + zoip.err.size()), echo + zoip.err);
     EXPECT_NE(html.find(zoip.err), std::string::npos);
 }
