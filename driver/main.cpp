@@ -36,6 +36,7 @@ int main() {
         if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
             stop_out_of_memory(problem, node, incumbent);
         print_problem(problem, standard_output());
+        stop_if_output_lost();
         start_status(problem, status);
         const bool is_solved = solve_problem(problem, node, incumbent, program_method, nullptr,
                                              nullptr, status_progress(status));
