@@ -42,6 +42,7 @@ bool read_file(const Options& options, Problem& problem, std::string& message) {
     }
     const ReadResult result = read_data(file, size, problem);
     std::fclose(file);
+    message = result.note; // on success, zoip's warning of rows past m, or nothing
     if (result.ok)
         return true;
     message = result.out_of_memory ? std::string(allocation_message) : result.message;
@@ -116,7 +117,7 @@ int explain_run(const Options& options) {
         std::cout << allocation_message;
         return 1;
     }
-    const std::string echo = printed([&] { print_problem(problem); });
+    const std::string echo = printed([&] { print_problem(problem); }) + message;
     std::cout << echo;
 
     Recording recording;

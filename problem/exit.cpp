@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zoip {
 
@@ -14,11 +15,22 @@ namespace {
 // Standard output is gone when this is needed, so it goes to standard error.
 const char* const write_error_message = "Nao foi possivel escrever a saida do programa!\n";
 
+// The wait's prompt. It goes to standard error, whose bytes nobody compares, and only when a
+// person types at a terminal: a script's input (a file, a pipe, /dev/null) gets none.
+const char* const key_prompt = "(tecle Enter para sair)\n";
+
 } // namespace
 
 void wait_for_key() {
     std::fflush(stdout);
+    if (isatty(STDIN_FILENO) == 1)
+        std::fputs(key_prompt, stderr);
     std::getchar();
+}
+
+void stop_if_output_lost() {
+    if (std::ferror(stdout))
+        std::exit(finish_run(1));
 }
 
 int finish_run(int status) {
@@ -31,11 +43,13 @@ int finish_run(int status) {
     return status;
 }
 
-void stop_run(const char* message) {
+void stop_run(const char* message, const char* note) {
     Text out;
     out.sink = standard_output();
     put(out, message);
     flush_text(out);
+    if (note != nullptr && *note != '\0')
+        std::fputs(note, stderr);
     std::exit(finish_run(1));
 }
 

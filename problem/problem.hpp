@@ -31,10 +31,15 @@ struct Problem {
 };
 
 // Outcome of reading a data file: `ok`, or the one-line message that tells the user why not.
+// `note` is one line more for standard error, beside standard output's fixed texts: for an
+// accepted file the warning that whole rows stand past the m rows read (they were not read),
+// for a file refused with the keyword message the hint that names its line.
 struct ReadResult {
     bool ok = true;
     bool out_of_memory = false; // the record could not be made: the message is allocation_message
     std::string message;        // ends with "\n"; empty when ok or out of memory
+    std::string note;           // ends with "\n"; empty when there is none
+    int rows_past_m_line = 0;   // accepted: the line of the first whole row past m, else 0
 };
 
 // --- in 'problem.cpp'
@@ -64,7 +69,8 @@ ReadResult read_data(std::FILE* file, long long size, Problem& problem,
 ReadResult parse_problem(std::string_view text, Problem& problem);
 
 // Reads dados.txt from the current folder. On any input error it prints the message, waits
-// for a key and ends the process with status 1; it returns only with the record filled.
+// for a key and ends the process with status 1; it returns only with the record filled. The
+// note of the result goes to standard error.
 void read_problem(Problem& problem);
 
 // --- in 'print.cpp'
@@ -76,16 +82,23 @@ void print_problem(const Problem& problem, TextSink sink = console_stream());
 // --- in 'exit.cpp'
 
 // Flushes standard output, then reads one character from standard input and discards it;
-// returns at once at end of input.
+// returns at once at end of input. When standard input is a terminal, a person is waiting at
+// it: one line on standard error says which key ends the run (standard output stays as it is).
 void wait_for_key();
+
+// Right after the echo, which print_problem flushes: when standard output could not take it
+// (a full disk, a reader gone), the run ends at once through finish_run, status 1 and its one
+// line on standard error, instead of searching for an answer nobody can read.
+void stop_if_output_lost();
 
 // The end of every run: flushes standard output and checks that all of it was written; if
 // not, says so in one line on standard error. Then waits for a key. Returns `status`, or 1
 // when the output was lost.
 int finish_run(int status);
 
-// Writes `message` to standard output and ends the process through finish_run with status 1.
-// Allocates nothing, so it also ends a run that ran out of memory.
-[[noreturn]] void stop_run(const char* message);
+// Writes `message` to standard output, then `note` (when given) to standard error, and ends
+// the process through finish_run with status 1. Allocates nothing, so it also ends a run that
+// ran out of memory.
+[[noreturn]] void stop_run(const char* message, const char* note = nullptr);
 
 } // namespace zoip

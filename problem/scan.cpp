@@ -33,6 +33,21 @@ Fraction take_fraction(Scanner& in, Word& number, Glue glue) {
     return ends && !number.full() ? Fraction::decimal : Fraction::broken;
 }
 
+// A term written with its variable, as in "3x1": digits, then x and the variable's number.
+bool is_term_with_variable(std::string_view word) {
+    if (!word.empty() && (word[0] == '+' || word[0] == '-'))
+        word.remove_prefix(1);
+    std::size_t k = 0;
+    while (k < word.size() && is_digit(word[k]))
+        ++k;
+    if (k == 0 || k + 1 >= word.size() || (word[k] != 'x' && word[k] != 'X'))
+        return false;
+    for (++k; k < word.size(); ++k)
+        if (!is_digit(word[k]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string Word::shown() const {
@@ -83,12 +98,12 @@ void Scanner::take_word(Word& word) {
 }
 
 bool Scanner::fail_at(int at_line, const std::string& what) {
-    result = {false, false, "Linha " + std::to_string(at_line) + ": " + what + "!\n"};
+    result = refused("Linha " + std::to_string(at_line) + ": " + what + "!\n");
     return false;
 }
 
 bool Scanner::fail_whole(const std::string& message) {
-    result = {false, false, message};
+    result = refused(message);
     return false;
 }
 
@@ -148,7 +163,10 @@ bool Scanner::read_int(int& value, const Item& what, Glue glue) {
                                     "] (so numeros inteiros sao aceitos)");
     if (fraction == Fraction::broken || !may_follow(byte_at(0), glue)) {
         take_word(number);
-        return fail_at(at_line, "numero mal formado [" + number.shown() + "]");
+        const char* const advice = is_term_with_variable(number.text())
+                                       ? " (escreva so os numeros, sem os nomes das variaveis)"
+                                       : "";
+        return fail_at(at_line, "numero mal formado [" + number.shown() + "]" + advice);
     }
     value = static_cast<int>(negative ? -magnitude : magnitude);
     return true;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zoip {
 
@@ -23,6 +24,21 @@ inline constexpr std::size_t smallest_window = 64;
 inline constexpr std::size_t largest_window = 1 << 16;
 
 inline constexpr int end_of_file = -1;
+
+// The results of a refused file and of a record that could not be made.
+inline ReadResult refused(std::string message) {
+    ReadResult result;
+    result.ok = false;
+    result.message = std::move(message);
+    return result;
+}
+
+inline ReadResult out_of_memory() {
+    ReadResult result;
+    result.ok = false;
+    result.out_of_memory = true;
+    return result;
+}
 
 inline bool is_blank(int ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';

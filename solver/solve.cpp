@@ -16,7 +16,7 @@ bool bring_to_normal_form(Problem& problem, Solution& node, Solution& incumbent)
 }
 
 bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method method,
-                   SearchObserver* observer, PipelineStats* stats) {
+                   SearchObserver* observer, PipelineStats* stats, Progress* progress) {
     if (!bring_to_normal_form(problem, node, incumbent))
         return false;
     if (method == Method::textbook && observer != nullptr) {
@@ -25,7 +25,7 @@ bool solve_problem(Problem& problem, Solution& node, Solution& incumbent, Method
         search(problem, node, incumbent);
     } else if (method == Method::pipeline && observer == nullptr) {
         PipelineStats own;
-        if (!run_pipeline(problem, node, incumbent, stats != nullptr ? *stats : own))
+        if (!run_pipeline(problem, node, incumbent, stats != nullptr ? *stats : own, {}, progress))
             return false;
     } else {
         Workspace work;

@@ -194,6 +194,7 @@ enum class Method { textbook, fast, pipeline };
 inline constexpr Method program_method = trace ? Method::textbook : Method::pipeline;
 
 struct PipelineStats;
+struct Progress;
 
 // The steps before any search: the "<=" conversion, the sense normalisation, the resets of both
 // records and the complement of the negative costs. Needs both records allocated. False when
@@ -204,9 +205,10 @@ bool bring_to_normal_form(Problem& problem, Solution& node, Solution& incumbent)
 // resets, the search and the conversion of the incumbent back to the variables of the file.
 // Needs both records allocated. False when memory runs out. With an observer, the search
 // tells it every step (the textbook or the fast search: the pipeline then runs the fast one);
-// `stats`, when given, receives the pipeline's figures.
+// `stats`, when given, receives the pipeline's figures; `progress`, when given, is told how
+// the pipeline advances ('progress.hpp').
 bool solve_problem(Problem& problem, Solution& node, Solution& incumbent,
                    Method method = program_method, SearchObserver* observer = nullptr,
-                   PipelineStats* stats = nullptr);
+                   PipelineStats* stats = nullptr, Progress* progress = nullptr);
 
 } // namespace zoip

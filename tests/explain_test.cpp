@@ -492,6 +492,24 @@ TEST(ExplainCommandFiles, BadFileGetsZoipsMessage) {
     }
 }
 
+// Rows past m: zoip-explain shows zoip's warning after the echo, on its output and its page.
+TEST(ExplainCommandFiles, RowsPastMGetZoipsWarningInOutputAndPage) {
+    const std::string dados = example + "1 0 1 <= 1\n";
+    const ProgramRun zoip = run_with(&dados, program_under_test());
+    ASSERT_EQ(zoip.status, 0);
+    ASSERT_EQ(zoip.err.rfind("Linha 5: aviso: ", 0), 0u) << zoip.err;
+    std::string html;
+    const ProgramRun run =
+        run_with(&dados, explain_binary, "--html p.html",
+                 [&](const fs::path& f) { html = read_file((f / "p.html").string()); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string echo =
+        "\n\n MIN Z = +3x1 +2x2 +4x3 \n\n s.a.\n         -1x1 -1x2 -1x3 <= -2\n";
+    ASSERT_EQ(zoip.out.substr(0, echo.size()), echo);
+    EXPECT_EQ(run.out.substr(0, echo.size() + zoip.err.size()), echo + zoip.err);
+    EXPECT_NE(html.find(zoip.err), std::string::npos);
+}
+
 TEST(ExplainCommandFiles, TreeAndPageHoldEveryNodeOfTheExample) {
     if (!explain::has_dot())
         GTEST_SKIP() << "dot is not on PATH";

@@ -91,9 +91,28 @@ Child start_program(const std::string& folder, const RunOptions& options) {
             ? -1
             : open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
+    // A pseudo-terminal in place of the input pipe: the child reads its slave side, this
+    // process writes to the master side.
+    if (options.terminal_input) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int slave = master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0
+                              ? open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC)
+                              : -1;
+        if (slave < 0)
+            return {};
+        close(in[0]);
+        close(in[1]);
+        in[0] = slave;
+        in[1] = master;
+    }
+    if (options.reader_gone) {
+        close(out[0]);
+        out[0] = -1;
+    }
     const pid_t pid = fork();
     if (pid == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
+        if (!options.reader_gone)
+            std::signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         if (options.close_output)
             close(1);
@@ -103,6 +122,10 @@ Child start_program(const std::string& folder, const RunOptions& options) {
         if (options.address_limit != 0) {
             const rlimit limit{options.address_limit, options.address_limit};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.cpu_seconds != 0) {
+            const rlimit limit{options.cpu_seconds, options.cpu_seconds};
+            setrlimit(RLIMIT_CPU, &limit);
         }
         if (chdir(folder.c_str()) == 0)
             execve(argv[0], argv.data(), envp.data());
@@ -185,12 +208,19 @@ ProgramRun finish_program(Child& child, const RunOptions& options) {
     if (child.in >= 0) {
         if (!options.keep_input_open && !options.input.empty()) [[maybe_unused]]
             const ssize_t written = write(child.in, options.input.data(), options.input.size());
-        close(child.in);
-        child.in = -1;
+        // A terminal whose master side is closed hangs up: it stays open until the child ends.
+        if (!options.terminal_input) {
+            close(child.in);
+            child.in = -1;
+        }
     }
     const auto deadline = Clock::now() + hang_guard;
     collect(child, run, deadline);
     run.status = wait_for_exit(child.pid, deadline);
+    if (child.in >= 0) {
+        close(child.in);
+        child.in = -1;
+    }
     for (int* fd : {&child.out, &child.err})
         if (*fd >= 0) {
             close(*fd);

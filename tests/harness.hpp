@@ -37,6 +37,11 @@ inline std::string optimum(const std::string& x, const std::string& z) {
     return "\n\n[Resultado]\n A solucao otima e X = [ " + x + "]   Z = " + z + "\n";
 }
 
+// The hint on standard error beside "Funcao [...] invalida!" for a word on line 3 that is not
+// a number.
+inline const std::string keyword_hint_line_3 =
+    "Linha 3: a funcao objetivo comeca com min, max, MIN ou MAX, um espaco e z =!\n";
+
 struct ProgramRun {
     int status = -1;   // exit status; -1 after a signal, -2 when the hang guard killed it
     std::string out;   // standard output (empty when it went elsewhere)
@@ -56,12 +61,15 @@ struct RunOptions {
     const char* program = program_under_test(); // the program or a test copy of it
     std::string_view input = "";                // standard input's bytes, after which it ends
     bool keep_input_open = false;               // start_program only: the caller writes to child.in
-    bool close_output = false;                  // standard output closed instead of captured
-    std::string output_path = "";               // standard output written to this file instead
-    unsigned long address_limit = 0;            // bytes of address space; 0 for no limit
-    bool measure_memory = false;                // run through zoip_peak_rss, which fills peak_kib
-    std::vector<std::string> environment = {};  // extra "NAME=value" entries, before the inherited
-    std::vector<std::string> arguments = {};    // the program's command-line arguments
+    bool terminal_input = false;  // standard input a terminal (a pseudo-terminal) instead of a pipe
+    bool close_output = false;    // standard output closed instead of captured
+    bool reader_gone = false;     // standard output a pipe nobody reads, with SIGPIPE ignored
+    std::string output_path = ""; // standard output written to this file instead
+    unsigned long address_limit = 0;           // bytes of address space; 0 for no limit
+    unsigned long cpu_seconds = 0;             // processor time before SIGXCPU; 0 for no limit
+    bool measure_memory = false;               // run through zoip_peak_rss, which fills peak_kib
+    std::vector<std::string> environment = {}; // extra "NAME=value" entries, before the inherited
+    std::vector<std::string> arguments = {};   // the program's command-line arguments
 };
 
 // A scratch folder of its own, removed with the object.

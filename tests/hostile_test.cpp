@@ -1,7 +1,8 @@
 // Hostile data files run against the built program: empty, binary, huge tokens, huge sizes,
 // numbers at and past the 32-bit edge, foreign line ends and a very long file. Each must end
-// with status 1 and one line of message, or status 0 and the right result; nothing may reach
-// standard error, and the peak memory must stay a small multiple of the file's size.
+// with status 1 and one line of message, or status 0 and the right result; nothing but the
+// keyword message's hint line may reach standard error, and the peak memory must stay a small
+// multiple of the file's size.
 #include "harness.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,15 @@ namespace {
 struct Outcome {
     bool rejected = true;
     std::string text; // rejected: the message's start ("" for any); solved: the result block
+    std::string err;  // standard error: the keyword message's hint, else nothing
 };
 
-Outcome rejected(std::string message_start = "") {
-    return {true, std::move(message_start)};
+Outcome rejected(std::string message_start = "", std::string err = "") {
+    return {true, std::move(message_start), std::move(err)};
 }
 
 Outcome solved(std::string result_block) {
-    return {false, "\n\n[Resultado]\n" + std::move(result_block)};
+    return {false, "\n\n[Resultado]\n" + std::move(result_block), ""};
 }
 
 struct HostileCase {
@@ -77,14 +79,15 @@ const HostileCase hostile_cases[] = {
     {"EmptyFile", [] { return std::string(); }, rejected("Linha 1: esperado 'n = '")},
     {"LoneN", [] { return std::string("n"); }, rejected("Linha 1: esperado '=' depois de n")},
     {"BinaryJunk", [] { return junk(4096, 7); }, rejected()},
-    {"BinaryJunkAfterHeader", [] { return "n = 3;\nm = 1;\n" + junk(4096, 11); }, rejected()},
+    {"BinaryJunkAfterHeader", [] { return "n = 3;\nm = 1;\n" + junk(4096, 11); },
+     rejected("Funcao [", keyword_hint_line_3)},
     {"NulInsideCost",
      [] { return std::string("n = 3;\nm = 1;\nmin z = 3 2") + '\0' + "4\n1 1 1 >= 2\n"; },
      rejected("Linha 3: numero mal formado")},
     {"NulInsideN", [] { return std::string("n = 1") + '\0' + "0;\nm = 0;\nmin z = 1\n"; },
      rejected("Linha 1: esperado ';' logo depois do valor de n")},
     {"MegabyteKeyword", [] { return "n = 1;\nm = 0;\n" + std::string(megabyte, 'k') + " z = 1\n"; },
-     rejected("Funcao [" + std::string(40, 'k') + "...] invalida!\n")},
+     rejected("Funcao [" + std::string(40, 'k') + "...] invalida!\n", keyword_hint_line_3)},
     {"MegabyteNumber",
      [] { return "n = 1;\nm = 0;\nmin z = " + std::string(megabyte, '7') + "\n"; },
      rejected("Linha 3: numero fora do intervalo de 32 bits")},
@@ -149,7 +152,7 @@ TEST_P(HostileFile, EndsCleanly) {
     const ProgramRun run = run_program(dados, RunOptions{.measure_memory = true});
 
     ASSERT_NE(run.status, -1) << "killed, or still running after a minute";
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, hostile.outcome.err);
     if (hostile.outcome.rejected) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out.substr(0, 300);

@@ -239,12 +239,20 @@ INSTANTIATE_TEST_SUITE_P(Files, GoldenRun, ::testing::ValuesIn(golden_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // Other ways of writing one of the golden files: the program must print exactly what it
-// prints for that file.
+// prints for that file. Whole rows past the m rows read change nothing on standard output;
+// standard error gets one warning naming the line of the first.
 struct Variant {
     std::string name;
     std::string dados;
     const Golden* same_as;
+    std::string err = "";
 };
+
+std::string rows_past_m(int line, int m) {
+    return "Linha " + std::to_string(line) +
+           ": aviso: o arquivo tem mais restricoes do que m = " + std::to_string(m) +
+           "; as que vem a partir desta linha nao foram lidas (confira m)!\n";
+}
 
 const std::string header = "n = 3;\nm = 1;\n";
 
@@ -275,6 +283,19 @@ std::vector<Variant> variants() {
         {"TextAfterLastCostWithoutRows", "n = 3;\nm = 0;\nmax z = 3 -2 4 fim 7x\n", &no_rows},
         {"RhsRunTogetherWithNextRow", "n = 1;\nm = 2;\nmin z = 1\n1 <= 1073741820+1 <= 1073741820",
          &rows_summed_at_limit},
+        // text past the last item that could be a row m leaves out, and text that cannot
+        {"WholeRowPastM", header + "min z = 3 2 4\n1 1 1 >= 2\n1 0 1 <= 1\n", min,
+         rows_past_m(5, 1)},
+        {"TwoWholeRowsPastM", header + "min z = 3 2 4\n1 1 1 >= 2\n\n1 0 1 <= 1\n0 1 1 = 1\n", min,
+         rows_past_m(6, 1)},
+        {"WholeRowPastMOnTheLineOfTheLastRhs",
+         header + "min z = 3 2 4\n1 1 1 >= 2 -1 0 -1>= -1 fim\n", min, rows_past_m(4, 1)},
+        {"WholeRowPastMWithoutRows", "n = 3;\nm = 0;\nmax z = 3 -2 4\n1 1 1 <= 2\n", &no_rows,
+         rows_past_m(4, 0)},
+        {"PartialRowPastM", header + "min z = 3 2 4\n1 1 1 >= 2\n1 0 <= 1\n", min},
+        {"RowPastMWithoutRhs", header + "min z = 3 2 4\n1 1 1 >= 2\n1 0 1 <=\n", min},
+        {"RowPastMWithWordForRelation", header + "min z = 3 2 4\n1 1 1 >= 2\n1 0 1 fim 1\n", min},
+        {"CommentPastM", header + "min z = 3 2 4\n1 1 1 >= 2\n# 3 linhas: 1 1 1 >= 2\n", min},
     };
 }
 
@@ -288,7 +309,7 @@ TEST_P(VariantRun, PrintsWhatTheGoldenFilePrints) {
     const Variant& variant = GetParam();
     const ProgramRun run = run_program(variant.dados);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, variant.err);
     EXPECT_EQ(run.out, expected_output(*variant.same_as)) << "same as " << variant.same_as->name;
 }
 
@@ -296,12 +317,27 @@ INSTANTIATE_TEST_SUITE_P(AcceptedSyntax, VariantRun, ::testing::ValuesIn(variant
                          [](const auto& info) { return info.param.name; });
 
 // Rejected files. A fixture lives in tests/data/bad/<name>.txt; large or binary files are
-// written here. Each run prints its one message and nothing else, and ends with status 1.
+// written here. Each run prints its one message and nothing else, and ends with status 1; the
+// keyword message has its hint line on standard error.
 struct BadFile {
     std::string name;
     std::string message;
     std::string generated = ""; // the file's text when it is not a fixture
+    std::string note = "";      // standard error
 };
+
+const std::string hint_3 = keyword_hint_line_3;
+const std::string objective_missing_3 =
+    "Linha 3: falta a linha da funcao objetivo (min z = ... ou max z = ...) depois de m!\n";
+
+std::string count_message(int line, const std::string& what, int n, const std::string& items) {
+    const std::string n_is = "n = " + std::to_string(n);
+    return "Linha " + std::to_string(line) + ": " +
+           (what.find("%n") != std::string::npos
+                ? what.substr(0, what.find("%n")) + n_is + what.substr(what.find("%n") + 2)
+                : what) +
+           " (confira " + n_is + " e os " + items + " da linha " + std::to_string(line) + ")!\n";
+}
 
 const std::string too_costly =
     "custos grandes demais: a soma dos seus valores absolutos passa de 2147483646!\n";
@@ -309,6 +345,9 @@ const std::string too_large_rows =
     "coeficientes grandes demais: as somas das restricoes passam de 2147483646!\n";
 const std::string use_relations = " invalida na restricao 1 (use <=, <, =, > ou >=)!\n";
 const std::string only_integers = " (so numeros inteiros sao aceitos)!\n";
+const std::string utf16 =
+    "O arquivo dados.txt esta em UTF-16: salve-o como texto simples (UTF-8 ou ASCII)!\n";
+const std::string without_variables = " (escreva so os numeros, sem os nomes das variaveis)!\n";
 
 std::vector<BadFile> bad_files() {
     const std::string long_word(10000, 'a');
@@ -345,7 +384,7 @@ std::vector<BadFile> bad_files() {
          "n = 46341;\nm = 46341;\nmin z = 1\n1 >= 1\n"},
         {"fewer_rows_than_m", "Linha 4: esperado o coeficiente a[2][1], mas o arquivo terminou!\n"},
         // the keyword comes before the size check, as the order of reading has it
-        {"short_file_with_bad_keyword", "Funcao [maxi] invalida!\n"},
+        {"short_file_with_bad_keyword", "Funcao [maxi] invalida!\n", "", hint_3},
         // a byte order mark is skipped; the line numbers count LF, CR LF and a lone CR
         {"byte_order_mark_then_upper_case_n",
          "Linha 1: esperado 'n = ' no inicio do arquivo, encontrado [N]!\n"},
@@ -355,23 +394,35 @@ std::vector<BadFile> bad_files() {
          "Linha 4: esperado o coeficiente a[2][1], mas o arquivo terminou!\n"},
         {"mixed_line_ends_rhs_glued_to_letter", "Linha 6: numero mal formado [2x]!\n"},
         // objective keyword, judged before the "z =" that follows it
-        {"keyword_capitalised", "Funcao [Min] invalida!\n"},
-        {"keyword_maximise", "Funcao [maximise] invalida!\n"},
-        {"keyword_glued_to_z", "Funcao [minz] invalida!\n"},
-        {"keyword_missing", "Funcao [z] invalida!\n"},
-        {"keyword_without_z", "Funcao [Maximo] invalida!\n"},
+        {"keyword_capitalised", "Funcao [Min] invalida!\n", "", hint_3},
+        {"keyword_maximise", "Funcao [maximise] invalida!\n", "", hint_3},
+        {"keyword_glued_to_z", "Funcao [minz] invalida!\n", "", hint_3},
+        {"keyword_missing", "Funcao [z] invalida!\n", "", hint_3},
+        {"keyword_without_z", "Funcao [Maximo] invalida!\n", "", hint_3},
         // a quoted word shows printable ASCII as it is, any other byte as '?', and 40 bytes
         // at most
         {"keyword_of_10000_letters", "Funcao [" + long_word.substr(0, 40) + "...] invalida!\n",
-         "n = 1;\nm = 0;\n" + long_word + " z = 1\n"},
+         "n = 1;\nm = 0;\n" + long_word + " z = 1\n", hint_3},
         {"keyword_of_41_letters", "Funcao [" + long_word.substr(0, 40) + "...] invalida!\n",
-         "n = 1;\nm = 0;\n" + long_word.substr(0, 41) + " z = 1\n"},
+         "n = 1;\nm = 0;\n" + long_word.substr(0, 41) + " z = 1\n", hint_3},
         {"keyword_of_40_letters", "Funcao [" + long_word.substr(0, 40) + "] invalida!\n",
-         "n = 1;\nm = 0;\n" + long_word.substr(0, 40) + " z = 1\n"},
-        {"keyword_with_nul_byte", "Funcao [m?n] invalida!\n", "n = 1;\nm = 0;\nm\0n z = 1\n"s},
+         "n = 1;\nm = 0;\n" + long_word.substr(0, 40) + " z = 1\n", hint_3},
+        {"keyword_with_nul_byte", "Funcao [m?n] invalida!\n", "n = 1;\nm = 0;\nm\0n z = 1\n"s,
+         hint_3},
         {"keyword_with_escape_sequence", "Funcao [m?[2Jin] invalida!\n",
-         "n = 1;\nm = 0;\nm\x1b[2Jin z = 1\n"},
-        {"keyword_in_latin_1", "Funcao [m?x] invalida!\n", "n = 1;\nm = 0;\nm\xe1x z = 1\n"},
+         "n = 1;\nm = 0;\nm\x1b[2Jin z = 1\n", hint_3},
+        {"keyword_in_latin_1", "Funcao [m?x] invalida!\n", "n = 1;\nm = 0;\nm\xe1x z = 1\n",
+         hint_3},
+        {"keyword_on_line_5", "Funcao [Max] invalida!\n", "n = 1;\n\nm = 0;\n\nMax z = 1\n",
+         "Linha 5: a funcao objetivo comeca com min, max, MIN ou MAX, um espaco e z =!\n"},
+        // the objective line left out: the first row's first number stands for the keyword
+        {"objective_line_missing", "Funcao [1] invalida!\n", "", objective_missing_3},
+        {"objective_line_missing_negative_number", "Funcao [-1] invalida!\n",
+         "n = 2;\nm = 1;\n-1 1 <= 0\n", objective_missing_3},
+        // a file saved as UTF-16, with its byte order mark or without one
+        {"utf16_with_byte_order_mark", utf16},
+        {"utf16_little_endian_without_byte_order_mark", utf16},
+        {"utf16_big_endian_without_byte_order_mark", utf16},
         {"keyword_at_end_of_file",
          "Linha 3: esperado a funcao objetivo (min ou max), mas o arquivo terminou!\n"},
         {"missing_z", "Linha 3: esperado 'z =' depois de min, encontrado [3]!\n"},
@@ -386,15 +437,38 @@ std::vector<BadFile> bad_files() {
         {"nul_byte_after_cost", "Linha 3: numero mal formado [2?]!\n",
          header + "min z = 3 2\0 4\n1 1 1 >= 2\n"s},
         {"cost_beyond_32_bits", "Linha 3: numero fora do intervalo de 32 bits [2147483648]!\n"},
-        {"fewer_costs_than_n", "Linha 4: esperado o coeficiente a[1][3], encontrado [>=]!\n"},
         {"last_cost_glued_to_letter", "Linha 3: numero mal formado [4x]!\n"},
+        {"costs_written_with_their_variables",
+         "Linha 3: numero mal formado [3x1]" + without_variables},
+        {"coefficient_written_with_its_variable",
+         "Linha 5: numero mal formado [-1X2]" + without_variables},
+        // a count of numbers against n: the message names the line where it first goes wrong
+        {"fewer_costs_than_n", count_message(3, "menos de %n custos nesta linha", 3, "custos")},
+        {"number_too_many_in_costs",
+         count_message(3, "mais de %n custos nesta linha", 3, "custos")},
+        {"n_one_below_the_costs_and_rows",
+         count_message(3, "mais de %n custos nesta linha", 4, "custos")},
+        {"n_one_above_the_costs_and_rows",
+         count_message(3, "menos de %n custos nesta linha", 6, "custos")},
+        {"fewer_coefficients_than_n",
+         count_message(4, "menos de %n coeficientes na restricao 1", 3, "coeficientes")},
+        {"number_too_many_in_row",
+         count_message(4, "mais de %n coeficientes na restricao 1", 3, "coeficientes")},
+        {"two_numbers_too_many_in_second_row",
+         count_message(5, "mais de %n coeficientes na restricao 2", 3, "coeficientes")},
+        {"coefficient_left_out_in_second_row",
+         count_message(5, "menos de %n coeficientes na restricao 2", 3, "coeficientes")},
+        {"number_too_many_after_rhs",
+         count_message(4, "numeros a mais depois do lado direito da restricao 1", 3,
+                       "coeficientes")},
+        // with the items in a free layout the lines tell nothing, and the message is the item's
+        {"fewer_costs_than_n_on_one_line",
+         "Linha 1: esperado o coeficiente a[1][2], encontrado [>=]!\n"},
         // rows
         {"word_for_coefficient", "Linha 4: esperado o coeficiente a[1][2], encontrado [um]!\n"},
         {"coefficient_glued_to_letter", "Linha 4: numero mal formado [1x]!\n"},
         {"coefficient_beyond_32_bits",
          "Linha 4: numero fora do intervalo de 32 bits [99999999999]!\n"},
-        {"fewer_coefficients_than_n",
-         "Linha 4: esperado o coeficiente a[1][3], encontrado [>=]!\n"},
         {"missing_relation", "Linha 4: relacao [2]" + use_relations},
         {"relation_glued_to_rhs",
          "Linha 4: relacao [<=5] invalida na restricao 1: falta um espaco em branco entre <= e "
@@ -402,15 +476,9 @@ std::vector<BadFile> bad_files() {
         {"relation_glued_to_rhs_greater_equal",
          "Linha 4: relacao [>=2] invalida na restricao 1: falta um espaco em branco entre >= e "
          "2!\n"},
-        {"number_too_many_in_costs",
-         "Linha 3: um numero a mais nos custos: a restricao 1 ja tem 3 coeficientes quando a "
-         "linha 4 traz o numero [1] no lugar da relacao!\n"},
-        {"number_too_many_in_row",
-         "Linha 4: um numero a mais na restricao 1: a restricao 1 ja tem 3 coeficientes quando a "
-         "linha 4 traz o numero [1] no lugar da relacao!\n"},
-        {"number_too_many_after_rhs",
-         "Linha 4: um numero a mais depois do lado direito da restricao 1: a restricao 2 ja tem 3 "
-         "coeficientes quando a linha 5 traz o numero [1] no lugar da relacao!\n"},
+        {"number_too_many_in_costs_with_header_on_one_line",
+         "Linha 1: um numero a mais nos custos: a restricao 1 ja tem 3 coeficientes quando a "
+         "linha 2 traz o numero [1] no lugar da relacao!\n"},
         {"number_too_many_on_one_line",
          "Linha 1: um numero a mais nos custos ou na restricao 1: a restricao 1 ja tem 3 "
          "coeficientes quando a linha 1 traz o numero [1] no lugar da relacao!\n"},
@@ -460,7 +528,7 @@ TEST_P(BadFileRun, PrintsItsMessageOnlyAndEndsWithStatusOne) {
     }
     const ProgramRun run = run_program(dados);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, bad.note);
     EXPECT_EQ(run.out, bad.message);
 }
 
@@ -544,12 +612,13 @@ struct WaitCase {
     std::string dados;
     std::string output;
     int status;
+    std::string err = "";
 };
 
 std::vector<WaitCase> wait_cases() {
-    return {
-        {"AfterResult", min_greater_equal.dados, expected_output(min_greater_equal), 0},
-        {"AfterInputError", header + "Min z = 3 2 4\n1 1 1 >= 2\n", "Funcao [Min] invalida!\n", 1}};
+    return {{"AfterResult", min_greater_equal.dados, expected_output(min_greater_equal), 0},
+            {"AfterInputError", header + "Min z = 3 2 4\n1 1 1 >= 2\n", "Funcao [Min] invalida!\n",
+             1, keyword_hint_line_3}};
 }
 
 void PrintTo(const WaitCase& wait, std::ostream* out) {
@@ -565,7 +634,7 @@ TEST_P(FinalWait, EndsAtOnceAtEndOfInput) {
     folder.write("dados.txt", wait.dados);
     const ProgramRun run = run_in(folder.path);
     EXPECT_EQ(run.status, wait.status);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, wait.err);
     EXPECT_EQ(run.out, wait.output);
 }
 
@@ -593,7 +662,36 @@ TEST_P(FinalWait, ShowsEverythingThenReadsOneCharacter) {
     const ProgramRun rest = finish_program(child, options);
     EXPECT_EQ(rest.status, waiting ? wait.status : -3);
     EXPECT_EQ(rest.out, "");
-    EXPECT_EQ(rest.err, "");
+    EXPECT_EQ(rest.err, wait.err) << "no prompt when standard input is not a terminal";
+}
+
+// Whether this machine makes pseudo-terminals (a chroot without /dev/pts does not).
+bool makes_pseudo_terminals() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    const int slave = grantpt(master) == 0 && unlockpt(master) == 0
+                          ? open(ptsname(master), O_RDWR | O_NOCTTY)
+                          : -1;
+    if (slave >= 0)
+        close(slave);
+    close(master);
+    return slave >= 0;
+}
+
+// At a terminal a person waits: the prompt says which key ends the run, on standard error so
+// that standard output stays as it is.
+TEST_P(FinalWait, AtATerminalPromptsOnStandardError) {
+    if (!makes_pseudo_terminals())
+        GTEST_SKIP() << "no pseudo-terminal can be made here";
+    const WaitCase& wait = GetParam();
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    folder.write("dados.txt", wait.dados);
+    const ProgramRun run = run_in(folder.path, {.input = "\n", .terminal_input = true});
+    EXPECT_EQ(run.status, wait.status);
+    EXPECT_EQ(run.out, wait.output);
+    EXPECT_EQ(run.err, wait.err + "(tecle Enter para sair)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Key, FinalWait, ::testing::ValuesIn(wait_cases()),

@@ -2,6 +2,7 @@
 // read, position 0 of every array), the sizes it refuses before allocating anything, and the
 // sizes whose entry counts do not fit, which allocate_problem refuses.
 #include "problem/problem.hpp"
+#include "problem/scan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AllocationRefused,
                                            Sizes{"SmallestSizes", INT_MIN, INT_MIN}),
                          [](const auto& info) { return info.param.name; });
 
+// Whole rows past m are left unread, and the result names the line of the first; a partial
+// row there names none.
+TEST(RowsPastM, ResultNamesTheLineOfTheFirst) {
+    const std::string file = "n = 2;\nm = 1;\nmax z = 1 1\n1 1 <= 1\n\n1 0 <= 0\n0 1 <= 0\n";
+    Problem problem;
+    const ReadResult read = parse_problem(file, problem);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(problem.m, 1);
+    EXPECT_EQ(read.rows_past_m_line, 6);
+    EXPECT_EQ(read.note, "Linha 6: aviso: o arquivo tem mais restricoes do que m = 1; as que vem "
+                         "a partir desta linha nao foram lidas (confira m)!\n");
+    Problem partial;
+    const ReadResult none =
+        parse_problem("n = 2;\nm = 1;\nmax z = 1 1\n1 1 <= 1\n1 0 <=\n", partial);
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(none.rows_past_m_line, 0);
+    EXPECT_EQ(none.note, "");
+}
+
 // The reader over a file, through the smallest window, must judge every file as it does the
 // same bytes in memory: the window's refills fall inside words, numbers and CR LF pairs. A file
 // of unknown length (a pipe) differs only where the whole file is too short for its header:
@@ -200,7 +220,7 @@ std::vector<std::string> reader_texts() {
 ReadResult read_through_file(const std::string& text, bool length_known, Problem& problem) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr)
-        return {false, false, "tmpfile"};
+        return refused("tmpfile");
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
     const ReadResult read =

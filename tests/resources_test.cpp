@@ -30,6 +30,7 @@ const std::string example = "n = 3;\nm = 1;\nmin z = 3 2 4\n1 1 1 >= 2\n";
 struct SweepCase {
     std::string name;
     std::string dados;
+    std::string note = ""; // what the run writes to standard error
 };
 
 void PrintTo(const SweepCase& sweep, std::ostream* out) {
@@ -41,7 +42,7 @@ std::vector<SweepCase> sweep_cases() {
         {"ReadmeExample", example},
         {"EveryRelation", "n = 3;\nm = 4;\nmax z = 2 -3 1\n1 1 0 > 0\n0 1 -1 = 0\n1 1 1 < 3\n"
                           "1 0 1 >= 1\n"},
-        {"RejectedKeyword", "n = 3;\nm = 1;\nMin z = 3 2 4\n1 1 1 >= 2\n"},
+        {"RejectedKeyword", "n = 3;\nm = 1;\nMin z = 3 2 4\n1 1 1 >= 2\n", keyword_hint_line_3},
         {"RejectedNumberTooMany", "n = 3;\nm = 1;\nmin z = 3 2 4 5\n1 1 1 >= 2\n"},
         {"FastSearchKnapsack", read_file(ZOIP_TEST_DATA "/instances/orlib_mknap2/WEING1.txt")},
         {"FastSearchSetPartition",
@@ -52,7 +53,8 @@ std::vector<SweepCase> sweep_cases() {
 class AllocationSweep : public ::testing::TestWithParam<SweepCase> {};
 
 // Each run ends with its normal output, or with the allocation message after what the normal
-// run prints before that point; nothing reaches standard error and nothing aborts.
+// run prints before that point; standard error holds the normal run's note (the keyword's
+// hint) or nothing, and nothing aborts.
 TEST_P(AllocationSweep, EveryFailedAllocationEndsWithTheMessage) {
     const SweepCase& sweep = GetParam();
     ASSERT_FALSE(sweep.dados.empty());
@@ -64,7 +66,7 @@ TEST_P(AllocationSweep, EveryFailedAllocationEndsWithTheMessage) {
         run_in(folder.path, {.program = failing_program_under_test(),
                              .environment = {"ZOIP_COUNT_ALLOCATIONS=" + count_file}});
     ASSERT_TRUE(normal.status == 0 || normal.status == 1) << normal.status;
-    ASSERT_EQ(normal.err, "");
+    ASSERT_EQ(normal.err, sweep.note);
     long long count = 0;
     std::ifstream(count_file) >> count;
     ASSERT_GT(count, 0);
@@ -76,9 +78,11 @@ TEST_P(AllocationSweep, EveryFailedAllocationEndsWithTheMessage) {
             run_in(folder.path, {.program = failing_program_under_test(),
                                  .environment = {"ZOIP_FAIL_ALLOCATION=" + std::to_string(k)}});
         SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(count));
-        EXPECT_EQ(run.err, "");
-        if (run.status == normal.status && run.out == normal.out)
+        if (run.status == normal.status && run.out == normal.out) {
+            EXPECT_EQ(run.err, normal.err);
             continue;
+        }
+        EXPECT_EQ(run.err, "");
         ASSERT_EQ(run.status, 1);
         ASSERT_GE(run.out.size(), message.size()) << run.out;
         const std::string before = run.out.substr(0, run.out.size() - message.size());
@@ -133,6 +137,7 @@ const std::string write_error = "Nao foi possivel escrever a saida do programa!\
 struct WriteCase {
     std::string name;
     std::string dados;
+    std::string note = ""; // the line on standard error before the write error's
 };
 
 void PrintTo(const WriteCase& write, std::ostream* out) {
@@ -141,7 +146,7 @@ void PrintTo(const WriteCase& write, std::ostream* out) {
 
 const WriteCase write_cases[] = {
     {"AfterResult", example},
-    {"AfterInputError", "n = 3;\nm = 1;\nMin z = 3 2 4\n1 1 1 >= 2\n"},
+    {"AfterInputError", "n = 3;\nm = 1;\nMin z = 3 2 4\n1 1 1 >= 2\n", keyword_hint_line_3},
 };
 
 class LostOutput : public ::testing::TestWithParam<WriteCase> {};
@@ -157,7 +162,7 @@ TEST_P(LostOutput, FullDeviceEndsWithStatusOneAndSaysSo) {
         GTEST_SKIP() << "mknod is not permitted here: " << std::strerror(errno);
     const ProgramRun run = run_in(folder.path, {.output_path = device});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, write_error);
+    EXPECT_EQ(run.err, GetParam().note + write_error);
 }
 
 TEST_P(LostOutput, ClosedOutputEndsWithStatusOneAndSaysSo) {
@@ -166,10 +171,56 @@ TEST_P(LostOutput, ClosedOutputEndsWithStatusOneAndSaysSo) {
     folder.write("dados.txt", GetParam().dados);
     const ProgramRun run = run_in(folder.path, {.close_output = true});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, write_error);
+    EXPECT_EQ(run.err, GetParam().note + write_error);
+}
+
+TEST_P(LostOutput, ReaderGoneWithSigpipeIgnoredEndsWithStatusOneAndSaysSo) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    folder.write("dados.txt", GetParam().dados);
+    const ProgramRun run = run_in(folder.path, {.reader_gone = true});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, GetParam().note + write_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, LostOutput, ::testing::ValuesIn(write_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// An echo that could not be written ends the run before the search: stein45's search takes
+// the program seconds of processor time, reading and echoing it a few milliseconds, so a
+// limit of one second of processor time stops a run that searches (SIGXCPU) and not one that
+// ends at the echo.
+struct LostEcho {
+    std::string name;
+    RunOptions options;
+};
+
+void PrintTo(const LostEcho& lost, std::ostream* out) {
+    *out << lost.name;
+}
+
+class LostEchoRun : public ::testing::TestWithParam<LostEcho> {};
+
+TEST_P(LostEchoRun, EndsBeforeTheSearch) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    folder.write("dados.txt", read_file(ZOIP_SOURCE "/bench/instances/miplib3/stein45.txt"));
+    RunOptions options = GetParam().options;
+    if (options.output_path == "full") {
+        options.output_path = (fs::path(folder.path) / "full").string();
+        if (mknod(options.output_path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            GTEST_SKIP() << "mknod is not permitted here: " << std::strerror(errno);
+    }
+    options.cpu_seconds = 1;
+    const ProgramRun run = run_in(folder.path, options);
+    EXPECT_EQ(run.status, 1) << "-1: stopped by a signal, the search went on";
+    EXPECT_EQ(run.err, write_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LostEchoRun,
+                         ::testing::Values(LostEcho{"FullDevice", {.output_path = "full"}},
+                                           LostEcho{"ReaderGone", {.reader_gone = true}},
+                                           LostEcho{"ClosedOutput", {.close_output = true}}),
                          [](const auto& info) { return info.param.name; });
 
 // --- a search stopped by a signal

@@ -135,6 +135,8 @@ struct Workspace {
                              // over the matrix (its non-zeros when sparse) and the variables
     Oracle* oracle = nullptr; // the prover's emptiness test (Oracle), when the caller
                               // gives one; without it the search runs its own tests alone
+    // The watcher of 'progress.hpp', told every so many nodes; none when null.
+    Progress* progress = nullptr;
 };
 
 // The workspace's matrix read as matrix.hpp reads it.

@@ -4,6 +4,7 @@
 // in one pass over the columns. The loop is a template over what watches it, as the textbook's in
 // 'search.cpp'.
 #include "solver/fast/fast.hpp"
+#include "solver/progress.hpp"
 
 #include <algorithm>
 
@@ -42,6 +43,7 @@ bool fast_enumerate_on(Problem& problem, Solution& node, Solution& incumbent, Wo
         back = false;
         const bool is_leaf = is_leaf_node(problem, node, incumbent, work);
         observer.evaluated(problem, node, incumbent, is_leaf);
+        count_search_node(work.progress, node, incumbent);
         if (is_leaf) {
             fast_backtrack(problem, node, work);
             observer.backtracked(node);

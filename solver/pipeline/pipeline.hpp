@@ -72,6 +72,8 @@ struct PipelineRun {
     long long propagation_fathoms = 0; // of a search whose workspace was freed
     long long lp_solves = 0;           //   likewise
     long long warm_lp_solves = 0;      //   likewise
+    // The watcher of 'progress.hpp', told of each phase; none when null.
+    Progress* progress = nullptr;
 };
 
 // --- in 'policy.cpp': how much work each phase may take
@@ -110,6 +112,6 @@ void set_oracle_policy(const Problem& problem, const ProverLp& lp, const Pipelin
 // it miss the verified value. Leaves incumbent as the textbook search would. False when memory
 // runs out.
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
-                  const PipelineLimits& limits = {});
+                  const PipelineLimits& limits = {}, Progress* progress = nullptr);
 
 } // namespace zoip

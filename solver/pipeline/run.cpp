@@ -18,6 +18,7 @@
 // run_pipeline reads as the ladder of these steps; how much work each phase may take is
 // policy.cpp's, and the statistics are filled once, at the end (fill_stats).
 #include "solver/pipeline/pipeline.hpp"
+#include "solver/progress.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -47,6 +48,7 @@ bool start_oracle(const Problem& problem, const SparseColumns& columns, const Pr
     set_oracle_policy(problem, prover.lp, limits, oracle);
     oracle.search = &work;
     work.oracle = &oracle;
+    oracle.prover.progress = work.progress;
     add_witness(problem, prover.best.x, prover.best.z, oracle);
     share_cuts(prover, oracle, work);
     return true;
@@ -77,6 +79,7 @@ ProofStatus prover_turn(const Problem& problem, PipelineRun& run, bool is_first)
     Prover& prover = run.prover;
     const long long before = prover.nodes;
     const long long work_before = is_first ? 0 : prover.work;
+    enter_phase(prover.progress, Phase::prover, prover.best.z);
     const ProofStatus proof =
         is_first ? prove_optimum(problem, run.work.matrix.by_column, run.heuristic, prover)
                  : continue_proof(problem, run.work.matrix.by_column, run.heuristic, prover);
@@ -99,6 +102,7 @@ bool run_fast_search_alone(Problem& problem, Solution& node, Solution& incumbent
                            PipelineRun& run) {
     if (!allocate_workspace(problem, run.work))
         return false;
+    enter_phase(run.progress, Phase::search, no_value);
     fast_search(problem, node, incumbent, run.work);
     return true;
 }
@@ -114,6 +118,8 @@ bool allocate_run(const Problem& problem, const PipelineLimits& limits, Pipeline
 // sometimes the proof. The search starts from the best verified value + 1.
 void start_from_root(Problem& problem, Solution& incumbent, PipelineRun& run) {
     Prover& prover = run.prover;
+    prover.progress = run.progress;
+    enter_phase(run.progress, Phase::heuristic, no_value);
     improve_from(problem, run.work.matrix.by_column, run.heuristic, nullptr, prover.best);
     run.start_value = prover.best.z;
     prover.budget = 1;
@@ -134,6 +140,7 @@ bool search_turn(Problem& problem, Solution& node, Solution& incumbent, Pipeline
             return false;
     }
     const long long limit = node.evaluated + run.turn_nodes;
+    enter_phase(run.progress, Phase::search, run.prover.best.z);
     run.is_complete =
         run.is_started
             ? resume_fast_search(problem, node, incumbent, run.work, no_search_stop, limit)
@@ -204,6 +211,8 @@ void finish_search(Problem& problem, Solution& node, Solution& incumbent, Pipeli
     const int stop_at = run.proof == ProofStatus::optimal ? best : no_search_stop;
     if (best != no_value && best + 1 < incumbent.z)
         incumbent.z = best + 1;
+    enter_phase(run.progress, run.proof == ProofStatus::optimal ? Phase::walk : Phase::search, best,
+                stop_at);
     if (run.is_started && !run.is_complete && incumbent.z <= stop_at)
         clear_stack(node);
     else if (run.is_started && !run.is_complete)
@@ -256,9 +265,11 @@ void fill_stats(const PipelineRun& run, const Solution& node, const Solution& in
 } // namespace
 
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
-                  const PipelineLimits& limits) {
+                  const PipelineLimits& limits, Progress* progress) {
     PipelineRun run;
     run.limits = &limits;
+    run.progress = progress;
+    run.work.progress = progress;
     if (problem.n <= limits.fast_search_only_n) {
         if (!run_fast_search_alone(problem, node, incumbent, run))
             return false;

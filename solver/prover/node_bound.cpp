@@ -100,6 +100,7 @@ Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& 
     Bound bound;
     bound.value = value;
     bound.limit = wide_product(scale, gap - 1);
+    bound.scale = scale;
     bound.is_cut = wide_less(Wide{}, feasibility) || wide_less(bound.limit, value);
     return bound;
 }

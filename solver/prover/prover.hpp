@@ -18,6 +18,8 @@
 
 namespace zoip {
 
+struct Progress;
+
 // A feasible assignment of the normal form and its value, z = no_value when none is known.
 struct Feasible {
     int z = no_value;
@@ -156,6 +158,8 @@ struct Prover {
     long long work = 0;        // its counted work since its root: its LP's (ProverLp::work)
                                // and, per node and strong branching child, its rows' non-zeros
     Feasible best;             // the best verified assignment
+    // The watcher of 'progress.hpp', told every few nodes; none when null.
+    Progress* progress = nullptr;
 };
 
 // --- in 'heuristic.cpp'
@@ -318,6 +322,8 @@ struct Bound {
     bool is_cut = false;
     Wide value{}; // the bound, scaled by `scale`
     Wide limit{}; // K (gap - 1): a completion's bound above it cannot beat the best
+    // K itself.
+    long long scale = 0;
 };
 
 // in 'tree.cpp'

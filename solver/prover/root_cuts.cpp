@@ -2,6 +2,7 @@
 // cuts of its basis (covers.cpp, cliques.cpp, basis_cuts.cpp), the violated ones added and the
 // LP solved again, until the bound stalls; the rounding cuts kept only where they lift the
 // bound well.
+#include "solver/progress.hpp"
 #include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
 
@@ -34,6 +35,7 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
     double last_bound = -1e300;
     int stalled = 0;
     for (int round = 0; round <= cut_rounds; ++round) {
+        report_work(p.progress);
         const long long gap = static_cast<long long>(p.best.z) - p.z;
         if (gap <= 0)
             break;

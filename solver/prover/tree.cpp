@@ -17,6 +17,7 @@
 //
 // This file holds the stack and the tree's loop with its entry points; the node's exact bound
 // is node_bound.cpp's, the branching choice branching.cpp's, the root's cuts root_cuts.cpp's.
+#include "solver/progress.hpp"
 #include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
 
@@ -122,6 +123,8 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
         const bool has_solution = solve_prover_lp(problem, p.lp, p.node, gap) == LpResult::optimal;
         if (has_lp) {
             const Bound bound = exact_bound(problem, columns, p, gap);
+            if (p.progress != nullptr && p.node.depth == 0)
+                prove_bound(*p.progress, p.z, bound.value, bound.scale, gap, p.best.z);
             if (bound.is_cut)
                 return true;
             if (origin.heuristic != nullptr && has_solution &&
@@ -162,6 +165,7 @@ bool explore_tree(const Origin& origin, Prover& p) {
     const SparseColumns& columns = p.pool.columns;
     while (p.nodes < p.budget) {
         ++p.nodes;
+        count_prover_node(p.progress, p.nodes, p.best.z);
         int branch = 0;
         int first = 0;
         bool is_forced = false;
