@@ -112,8 +112,9 @@ std::string tree_dot(const Recording& recording, const std::string& title);
 // Whether `dot` is on PATH.
 bool has_dot();
 
-// Runs `dot -Tsvg` on the text; false (svg untouched) when it cannot run or fails.
-bool render_svg(const std::string& dot, std::string& svg);
+// Runs `dot -T<format>` on the text, fed through a pipe (no temporary file); false (picture
+// untouched) when it cannot run or fails.
+bool render(const std::string& dot, const char* format, std::string& picture);
 
 // --- in 'page.cpp'
 
@@ -126,19 +127,37 @@ std::string html_page(const std::string& title, const std::string& echo, const s
 
 // Writes `text` to a temporary file beside `path` and renames it over `path`, so a failed
 // write leaves nothing behind. False on any failure.
+// An existing name that is not a regular file (a device, a FIFO, a symbolic link) is written
+// through, never replaced; a FIFO nobody reads is refused.
 bool write_file_whole(const std::string& path, const std::string& text);
 
+// Whether two output names name the same file.
+bool same_file_name(const std::string& a, const std::string& b);
+
 // --- in 'options.cpp'
+
+// The most nodes --max-nodes may keep: the record's memory stays bounded whatever the
+// search's length.
+inline constexpr long long max_nodes_allowed = 100000;
+
+// The textbook search a fast run is compared with is counted up to this many nodes, never
+// run to its end past them.
+inline constexpr long long textbook_count_limit = 1000000;
+
+// The picture's format, from the extension of --tree's name.
+enum class TreeFormat { svg, png, pdf, dot };
 
 struct Options {
     std::string data_file = "dados.txt";
     bool is_named_file = false; // data_file was given on the command line
     std::string tree_file;      // --tree, "" when not asked
-    std::string html_file;      // --html
-    long long max_nodes = 500;  // --max-nodes
-    bool is_fast = false;       // --fast
-    bool is_help = false;       // --help
-    bool is_version = false;    // --version
+    TreeFormat tree_format = TreeFormat::svg;
+    std::string html_file;     // --html
+    std::string title;         // --title, "" for the default
+    long long max_nodes = 500; // --max-nodes
+    bool is_fast = false;      // --fast
+    bool is_help = false;      // --help
+    bool is_version = false;   // --version
 };
 
 // Reads the command line. False with the message to print (one line) when it is wrong.

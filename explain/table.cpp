@@ -101,10 +101,19 @@ std::vector<std::string> summary_lines(const Recording& recording) {
     const std::string nodes = counted(recording.evaluated, "no avaliado", "nos avaliados");
     if (recording.is_fast) {
         const long long textbook = recording.textbook_evaluated;
-        std::string line = std::string("Busca rapida: ") + nodes + "; a busca do livro avalia " +
-                           counted(textbook, "no", "nos");
-        if (textbook > recording.evaluated)
-            line += " (" + times(textbook, recording.evaluated) + " vezes mais)";
+        std::string line = std::string("Busca rapida: ") + nodes + "; a busca do livro avalia ";
+        if (textbook > textbook_count_limit) {
+            line +=
+                "mais de " + counted(textbook_count_limit, "no", "nos") + " (contagem parada ai";
+            if (textbook > recording.evaluated)
+                line += "; pelo menos " + times(textbook_count_limit, recording.evaluated) +
+                        " vezes mais";
+            line += ")";
+        } else {
+            line += counted(textbook, "no", "nos");
+            if (textbook > recording.evaluated)
+                line += " (" + times(textbook, recording.evaluated) + " vezes mais)";
+        }
         lines.push_back(line + ".");
     } else {
         lines.push_back(std::string("Busca do livro: ") + nodes + ".");

@@ -3,10 +3,12 @@
 // that fathomed a leaf (by colour, with a legend), the incumbents and the path to the optimum.
 #include "explain/explain.hpp"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
@@ -192,52 +194,88 @@ bool has_dot() {
     return false;
 }
 
-bool render_svg(const std::string& dot, std::string& svg) {
-    namespace fs = std::filesystem;
-    std::string input = (fs::temp_directory_path() / "zoip-explain-XXXXXX").string();
-    const int input_fd = mkstemp(input.data());
-    if (input_fd < 0)
-        return false;
-    const bool is_written =
-        write(input_fd, dot.data(), dot.size()) == static_cast<ssize_t>(dot.size());
-    close(input_fd);
-    int pipe_fd[2];
-    if (!is_written || pipe(pipe_fd) != 0) {
-        unlink(input.c_str());
-        return false;
+namespace {
+
+// Feeds `input` to the child's standard input and reads its standard output into `out` at the
+// same time, so that neither side waits on a full pipe.
+void exchange(int to_child, int from_child, const std::string& input, std::string& out) {
+    std::size_t sent = 0;
+    if (input.empty()) {
+        close(to_child);
+        to_child = -1;
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string program = "dot";
-    std::string format = "-Tsvg";
-    char* const arguments[] = {program.data(), format.data(), input.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "dot", &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fd[1]);
-
-    std::string out;
-    if (spawned == 0) {
-        char buffer[65536];
-        for (ssize_t got; (got = read(pipe_fd[0], buffer, sizeof buffer)) != 0;) {
-            if (got < 0)
+    char buffer[65536];
+    while (from_child >= 0) {
+        pollfd fds[2] = {{from_child, POLLIN, 0}, {to_child, POLLOUT, 0}};
+        if (poll(fds, to_child >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (to_child >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            const ssize_t wrote = write(to_child, input.data() + sent, input.size() - sent);
+            sent += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+            if (wrote <= 0 || sent == input.size()) {
+                close(to_child);
+                to_child = -1;
+            }
+        }
+        if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            const ssize_t got = read(from_child, buffer, sizeof buffer);
+            if (got <= 0)
                 break;
             out.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    close(pipe_fd[0]);
+    if (to_child >= 0)
+        close(to_child);
+}
+
+} // namespace
+
+bool render(const std::string& dot, const char* format, std::string& picture) {
+    int in_pipe[2];
+    int out_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        return false;
+    }
+    // A write to a dot that has ended must fail, not end this program.
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "dot";
+    std::string option = std::string("-T") + format;
+    char* const arguments[] = {program.data(), option.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "dot", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+
+    std::string out;
+    if (spawned == 0)
+        exchange(in_pipe[1], out_pipe[0], dot, out);
+    else
+        close(in_pipe[1]);
+    close(out_pipe[0]);
     int status = 0;
     const bool has_exited = spawned == 0 && waitpid(child, &status, 0) == child &&
                             WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    unlink(input.c_str());
-    if (!has_exited || out.find("<svg") == std::string::npos)
+    sigaction(SIGPIPE, &old, nullptr);
+    if (!has_exited || out.empty())
         return false;
-    svg = std::move(out);
+    picture = std::move(out);
     return true;
 }
 
