@@ -187,6 +187,7 @@ int explain_run(const Options& options) {
     // Flushed before the search, so a run stopped during it still leaves the whole echo.
     std::cout << echo << std::flush;
 
+    const bool is_max = problem.c[0] != -1;
     Recording recording;
     const long long textbook = options.is_fast ? textbook_nodes(problem) : -1;
     if (options.is_fast && textbook < 0) {
@@ -202,6 +203,12 @@ int explain_run(const Options& options) {
         return 1;
     }
     recording.textbook_evaluated = textbook;
+    recording.is_max = is_max;
+    recording.has_optimum = incumbent.z != no_value;
+    if (recording.has_optimum) {
+        recording.given_x = incumbent.x_given;
+        recording.given_z = reported_value(problem, incumbent);
+    }
     print_table(std::cout, recording);
     const std::string result = printed([&] { print_result(problem, incumbent); });
     std::cout << result;

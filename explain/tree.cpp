@@ -24,6 +24,7 @@ const char* const path_colour = "#b2182b";
 const char* const open_colour = "#ffffff";
 const char* const no_candidate_colour = "#d9d9d9";
 const char* const left_out_colour = "#f2f2f2";
+const char* const no_descendant_colour = "#fee8c8";
 
 const char* fathom_colour(Fathom fathom) {
     switch (fathom) {
@@ -63,17 +64,29 @@ std::string dot_string(std::string_view text) {
     return out + "\"";
 }
 
-std::string decision_text(int entry) {
+std::string decision_text(const Recording& recording, int entry) {
     const int j = entry > 0 ? entry : -entry;
-    return std::string("x") + std::to_string(j) + (entry > 0 ? " = 1" : " = 0");
+    return variable_name(recording, j) + (entry > 0 ? " = 1" : " = 0");
 }
 
-std::string node_label(const NodeRecord& record) {
+std::string node_label(const Recording& recording, const NodeRecord& record) {
     std::string label = std::string("no ") + std::to_string(record.number);
-    label +=
-        std::string("\n") + signed_decisions(record.path) + "\nz = " + std::to_string(record.z);
+    std::string decisions = "raiz";
+    if (!record.path.empty()) {
+        decisions.clear();
+        for (const int entry : record.path)
+            decisions += (decisions.empty() ? "" : " ") + std::string(entry > 0 ? "+" : "-") +
+                         variable_name(recording, entry > 0 ? entry : -entry);
+    }
+    label += "\n" + decisions + "\nz = " + std::to_string(record.z);
     if (record.is_new_incumbent)
         label += std::string("\nz* = ") + std::to_string(record.incumbent_z);
+    // The reason in words in every leaf, so that the tree reads without its colours.
+    if (record.is_leaf) {
+        label += std::string("\n") + reason_word(record);
+        if (record.fathomed_by == Fathom::infeasible && record.violated_row > 0)
+            label += ": linha " + std::to_string(record.violated_row);
+    }
     return label;
 }
 
@@ -99,11 +112,17 @@ std::string legend(const Recording& recording) {
         has_no_candidate =
             has_no_candidate || (record.is_leaf && record.fathomed_by == Fathom::open);
     std::string rows = legend_row(open_colour, "aberto: ramifica");
-    const Fathom textbook[] = {Fathom::feasible, Fathom::cost_bound, Fathom::infeasible};
+    bool has_no_descendant = false;
+    for (const NodeRecord& record : recording.nodes)
+        has_no_descendant =
+            has_no_descendant || (record.fathomed_by == Fathom::cost_bound && !record.has_unfixed);
+    rows += legend_row(fathom_colour(Fathom::feasible), "viavel");
+    rows += legend_row(fathom_colour(Fathom::cost_bound), "todos pioram");
+    if (has_no_descendant)
+        rows += legend_row(no_descendant_colour, "sem descendentes");
+    rows += legend_row(fathom_colour(Fathom::infeasible), "inviavel: linha i");
     const Fathom fast[] = {Fathom::improving_rows, Fathom::row_repair, Fathom::surrogate,
                            Fathom::propagation};
-    for (const Fathom fathom : textbook)
-        rows += legend_row(fathom_colour(fathom), fathom_name(fathom));
     if (recording.is_fast)
         for (const Fathom fathom : fast)
             rows += legend_row(fathom_colour(fathom), fathom_name(fathom));
@@ -136,19 +155,32 @@ std::string tree_dot(const Recording& recording, const std::string& title) {
 
     for (std::size_t k = 0; k < recording.nodes.size(); ++k) {
         const NodeRecord& record = recording.nodes[k];
+        const bool is_no_descendant =
+            record.fathomed_by == Fathom::cost_bound && !record.has_unfixed;
         const char* fill = !record.is_leaf                      ? open_colour
                            : record.fathomed_by == Fathom::open ? no_candidate_colour
+                           : is_no_descendant                   ? no_descendant_colour
                                                                 : fathom_colour(record.fathomed_by);
-        std::string attributes = std::string("class=\"tree\", fillcolor=\"") + std::string(fill) +
-                                 std::string("\", label=") + dot_string(node_label(record));
+        const std::string number = std::to_string(record.number);
+        std::string attributes =
+            std::string("class=\"tree\", id=\"no-") + number + "\", tooltip=\"no " + number + ": " +
+            reason_word(record) + "\", fillcolor=\"" + std::string(fill) +
+            std::string("\", label=") + dot_string(node_label(recording, record));
         if (record.is_new_incumbent)
             attributes += ", peripheries=2";
         if (on_path[k])
             attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
+        if (!record.is_leaf && record.fathomed_by == Fathom::open)
+            attributes += ", style=\"rounded\"";
+        else if (record.fathomed_by == Fathom::infeasible)
+            attributes += ", style=\"rounded,filled,dashed\"";
+        else if (record.fathomed_by == Fathom::feasible)
+            attributes += ", style=\"rounded,filled,bold\"";
         dot += std::string("  n") + std::to_string(k) + " [" + attributes + "];\n";
         if (record.parent >= 0) {
             std::string edge =
-                std::string("label=") + dot_string(std::string(" ") + decision_text(record.entry));
+                std::string("label=") +
+                dot_string(std::string(" ") + decision_text(recording, record.entry));
             if (on_path[k])
                 edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";
             dot += std::string("  n") + std::to_string(record.parent) + " -> n" +
@@ -158,15 +190,21 @@ std::string tree_dot(const Recording& recording, const std::string& title) {
     for (std::size_t k = 0; k < recording.left_out.size(); ++k) {
         const LeftOut& box = recording.left_out[k];
         const bool is_on_path = static_cast<int>(k) == recording.last_incumbent_box;
-        std::string attributes = "class=\"omitted\", style=\"filled,dashed\", fillcolor=\"" +
-                                 std::string(left_out_colour) + "\", label=" +
-                                 dot_string(std::string("+") + std::to_string(box.count) +
-                                            (box.count == 1 ? " no" : " nos"));
+        std::string attributes =
+            "class=\"omitted\", style=\"filled,dashed\", fillcolor=\"" +
+            std::string(left_out_colour) + "\", label=" +
+            dot_string(
+                std::string("+") + std::to_string(box.count) + (box.count == 1 ? " no" : " nos") +
+                (is_on_path
+                     ? "\ncontem o otimo: no " + std::to_string(recording.last_incumbent_number)
+                     : std::string())) +
+            ", id=\"caixa-" + std::to_string(k + 1) + "\", tooltip=\"+" +
+            std::to_string(box.count) + " nos a partir do no " + std::to_string(box.first) + "\"";
         if (is_on_path)
             attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
         dot += std::string("  b") + std::to_string(k) + " [" + attributes + "];\n";
         std::string edge = std::string("label=") +
-                           dot_string(std::string(" ") + decision_text(box.entry)) +
+                           dot_string(std::string(" ") + decision_text(recording, box.entry)) +
                            ", style=dashed";
         if (is_on_path)
             edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";

@@ -52,13 +52,13 @@ void explain_text(const std::string& text, Method method, long long limit, Expla
 // The trace build's message for a row of the table, read from the table's own text.
 std::string message_of_outcome(const std::string& outcome) {
     const auto starts = [&](const char* word) { return outcome.rfind(word, 0) == 0; };
-    if (starts("viavel"))
+    if (starts("solucao viavel"))
         return feasible;
-    if (starts("cota de custo"))
+    if (starts("todos os descendentes pioram a solucao") || starts("nao ha descendentes"))
         return all_worse;
-    if (starts("inviavel"))
+    if (starts("existe i"))
         return unreachable;
-    if (starts("ramifica em x") || starts("sem candidato"))
+    if (starts("ramifica em ") || starts("sem candidato"))
         return "";
     ADD_FAILURE() << "outcome the trace build cannot have: " << outcome;
     return "?";
@@ -192,6 +192,49 @@ void check_optimum_leaf(const Explained& run) {
         EXPECT_EQ(run.incumbent.x[entry > 0 ? entry : -entry], entry > 0 ? 1 : 0);
     for (std::size_t k = recording.last_incumbent + 1; k < recording.nodes.size(); ++k)
         EXPECT_FALSE(recording.nodes[k].is_new_incumbent);
+}
+
+// What the table prints lets a student recompute every node: its z and slacks from the normal
+// form at the head and the node's values, each candidate's s from the slacks and the rows, and
+// the sum behind an infeasible row; and the incumbent in force is the one the tests compared.
+void check_recomputable(const Recording& recording) {
+    const int n = recording.n;
+    int best = no_value;
+    for (const NodeRecord& record : recording.nodes) {
+        SCOPED_TRACE("node " + std::to_string(record.number));
+        int z = recording.cost[n + 1];
+        for (int j = 1; j <= n; ++j)
+            z += recording.cost[j] * record.x[j];
+        EXPECT_EQ(record.z, z);
+        for (int i = 1; i <= recording.m; ++i) {
+            int lhs = 0;
+            for (int j = 1; j <= n; ++j)
+                lhs += recording.rows[i][j] * record.x[j];
+            EXPECT_EQ(record.slack[i], recording.rhs[i] - lhs) << "row " << i;
+        }
+        for (std::size_t k = 0; k < record.candidates.size(); ++k) {
+            int s = 0;
+            for (int i = 1; i <= recording.m; ++i)
+                s += std::min(0, record.slack[i] - recording.rows[i][record.candidates[k]]);
+            EXPECT_EQ(record.score[k], s);
+        }
+        EXPECT_EQ(record.incumbent_before, best);
+        if (record.fathomed_by == Fathom::infeasible) {
+            ASSERT_GT(record.violated_row, 0);
+            EXPECT_LT(record.slack[record.violated_row] - record.row_help, 0);
+        }
+        if (record.fathomed_by == Fathom::cost_bound && record.has_unfixed) {
+            EXPECT_NE(best, no_value) << "a cost bound without an incumbent";
+        }
+        if (record.fathomed_by == Fathom::cost_bound) {
+            const int k = static_cast<int>(&record - &recording.nodes[0]);
+            const std::string reason = explain::row_cells(recording, k).back();
+            EXPECT_NE(reason.find(record.has_unfixed ? "z* = " : "nenhuma livre"),
+                      std::string::npos)
+                << reason;
+        }
+        best = record.incumbent_z;
+    }
 }
 
 // The fast search evaluates a subset of the textbook nodes in the same order; where both
@@ -331,6 +374,7 @@ TEST_P(ExplainGenerated, RecordsTheTraceBuildsNodesAsATreeOfAllAssignments) {
         ASSERT_EQ(full.recording.left_out.size(), 0U);
         const ProgramRun traced = run_with(&text, traced_binary);
         EXPECT_EQ(table_messages(full.recording), trace_messages(traced.out));
+        check_recomputable(full.recording);
         check_tree(full);
         check_optimum_leaf(full);
 
