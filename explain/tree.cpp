@@ -90,6 +90,11 @@ std::string node_label(const Recording& recording, const NodeRecord& record) {
     return label;
 }
 
+// The node's name in the picture, which its tooltip shows: "no 5" for the fifth node.
+std::string node_id(const Recording& recording, int k) {
+    return "\"no " + std::to_string(recording.nodes[k].number) + "\"";
+}
+
 // The records on the path from the root to the last incumbent (or to its box).
 std::vector<char> optimum_path(const Recording& recording) {
     std::vector<char> on_path(recording.nodes.size(), 0);
@@ -176,15 +181,15 @@ std::string tree_dot(const Recording& recording, const std::string& title) {
             attributes += ", style=\"rounded,filled,dashed\"";
         else if (record.fathomed_by == Fathom::feasible)
             attributes += ", style=\"rounded,filled,bold\"";
-        dot += std::string("  n") + std::to_string(k) + " [" + attributes + "];\n";
+        dot += "  " + node_id(recording, static_cast<int>(k)) + " [" + attributes + "];\n";
         if (record.parent >= 0) {
             std::string edge =
                 std::string("label=") +
                 dot_string(std::string(" ") + decision_text(recording, record.entry));
             if (on_path[k])
                 edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";
-            dot += std::string("  n") + std::to_string(record.parent) + " -> n" +
-                   std::to_string(k) + " [" + edge + "];\n";
+            dot += "  " + node_id(recording, record.parent) + " -> " +
+                   node_id(recording, static_cast<int>(k)) + " [" + edge + "];\n";
         }
     }
     for (std::size_t k = 0; k < recording.left_out.size(); ++k) {
@@ -202,17 +207,17 @@ std::string tree_dot(const Recording& recording, const std::string& title) {
             std::to_string(box.count) + " nos a partir do no " + std::to_string(box.first) + "\"";
         if (is_on_path)
             attributes += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2";
-        dot += std::string("  b") + std::to_string(k) + " [" + attributes + "];\n";
+        const std::string box_id = "\"caixa " + std::to_string(k + 1) + "\"";
+        dot += "  " + box_id + " [" + attributes + "];\n";
         std::string edge = std::string("label=") +
                            dot_string(std::string(" ") + decision_text(recording, box.entry)) +
                            ", style=dashed";
         if (is_on_path)
             edge += std::string(", color=\"") + std::string(path_colour) + "\", penwidth=2.5";
-        dot += std::string("  n") + std::to_string(box.parent) + " -> b" + std::to_string(k) +
-               " [" + edge + "];\n";
+        dot += "  " + node_id(recording, box.parent) + " -> " + box_id + " [" + edge + "];\n";
     }
     if (!recording.nodes.empty())
-        dot += "  { rank=same; legenda; n0; }\n";
+        dot += "  { rank=same; legenda; \"no 1\"; }\n";
     return dot + "}\n";
 }
 
