@@ -911,5 +911,117 @@ TEST(ExplainFault, EchoIsFlushedBeforeTheSearch) {
     EXPECT_EQ(written, echo.str());
 }
 
+// ---------------------------------------------------------------------------------------------
+// One vocabulary: every word a leaf, the legend or the table uses has its line in the glossary,
+// and the guide carries the glossary as the program prints it.
+
+TEST(ExplainGlossary, EveryWordOfTheTreeAndTheTableIsDefined) {
+    const std::vector<std::string>& glossary = explain::glossary_lines();
+    const auto is_defined = [&](const std::string& word) {
+        return std::any_of(glossary.begin(), glossary.end(), [&](const std::string& line) {
+            return line.rfind(word + ": ", 0) == 0 || line.rfind(word + " (", 0) == 0;
+        });
+    };
+    std::vector<std::string> words{"viavel",        "todos pioram", "sem descendentes",
+                                   "inviavel",      "sem candidato", "aberto",
+                                   "+N nos",        "caminho ate o otimo", "pioram",
+                                   "inuteis",       "candidatos v:s", "ramifica em v",
+                                   "z*",            "folgas",       "decisoes",
+                                   "valores",       "forma normal", "yj = 1 - xj"};
+    for (const Fathom fathom : {Fathom::improving_rows, Fathom::row_repair, Fathom::surrogate,
+                                Fathom::propagation, Fathom::oracle})
+        words.push_back(explain::fathom_name(fathom));
+    for (const std::string& title : explain::column_titles())
+        if (title != "no" && title != "prof" && title != "z" && title != "resultado")
+            words.push_back(title);
+    for (const std::string& word : words)
+        EXPECT_TRUE(is_defined(word)) << word;
+}
+
+TEST(ExplainGlossary, TheGuideHoldsTheGlossaryAsPrinted) {
+    const std::string guide = read_file(ZOIP_SOURCE "/LEIAME.md");
+    ASSERT_NE(guide.find("## O zoip-explain"), std::string::npos);
+    for (const std::string& line : explain::glossary_lines())
+        EXPECT_NE(guide.find("\n- " + line + "\n"), std::string::npos) << line;
+    const std::string manual = read_file(ZOIP_SOURCE "/man/zoip-explain.1");
+    EXPECT_NE(manual.find(".SH \"VEJA TAMBEM\""), std::string::npos);
+    EXPECT_NE(read_file(ZOIP_SOURCE "/man/zoip.1").find("zoip\\-explain (1)"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture's format follows the name's extension, the options take both forms, the title
+// is the one asked for, and the page loads nothing from outside.
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* file;
+    const char* starts_with;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
+    return out << c.name;
+}
+
+class ExplainFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ExplainFormat, WritesTheFormatOfTheExtension) {
+    if (!explain::has_dot())
+        GTEST_SKIP() << "dot is not on PATH";
+    const FormatCase& c = GetParam();
+    Folder folder;
+    folder.write("dados.txt", example);
+    RunOptions options;
+    options.program = explain_binary;
+    options.arguments = c.arguments;
+    const ProgramRun run = run_in(folder.path, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string written = read_file((fs::path(folder.path) / c.file).string());
+    EXPECT_TRUE(written.starts_with(c.starts_with)) << written.substr(0, 20);
+}
+
+const FormatCase format_cases[] = {
+    {"svg", {"--tree", "a.svg"}, "a.svg", "<?xml"},
+    {"png", {"--tree=a.png"}, "a.png", "\x89PNG"},
+    {"pdf", {"--tree", "a.pdf"}, "a.pdf", "%PDF"},
+    {"dot", {"--tree", "a.dot"}, "a.dot", "digraph busca {"},
+    {"page_with_the_option_joined", {"--html=p.html", "--max-nodes=3"}, "p.html",
+     "<!DOCTYPE html>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Explain, ExplainFormat, ::testing::ValuesIn(format_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExplainPage, HoldsTheTitleTheSteppingAndNothingFromOutside) {
+    if (!explain::has_dot())
+        GTEST_SKIP() << "dot is not on PATH";
+    std::string html;
+    const ProgramRun run = run_with(&example, explain_binary, "--html p.html --title Aula_3",
+                                    [&](const fs::path& folder) {
+                                        html = read_file((folder / "p.html").string());
+                                    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(html.find("<title>Aula_3</title>"), std::string::npos);
+    EXPECT_NE(html.find("<h1>Aula_3</h1>"), std::string::npos);
+    // One row and one tree node per search node, with the ids the stepping finds them by.
+    for (int k = 1; k <= 7; ++k) {
+        EXPECT_NE(html.find("<tr id=\"linha-" + std::to_string(k) + "\""), std::string::npos);
+        // dot writes the dash of the id as a character reference.
+        EXPECT_NE(html.find("id=\"no&#45;" + std::to_string(k) + "\""), std::string::npos);
+    }
+    EXPECT_NE(html.find("<title>no 1</title>"), std::string::npos);
+    for (const char* outside : {"src=", "<link", "url(", "href=\"http", "@import"})
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    EXPECT_NE(html.find("@media print"), std::string::npos);
+}
+
+TEST(ExplainPage, ShortHelpIsTheHelp) {
+    const ProgramRun help = run_with(nullptr, explain_binary, "-h");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, run_with(nullptr, explain_binary, "--help").out);
+    EXPECT_NE(help.out.find("--opcao=VALOR"), std::string::npos);
+}
+
 } // namespace
 } // namespace zoip::testing
