@@ -122,8 +122,8 @@ const char* no_descendant_name();
 
 // --- in 'table.cpp'
 
-// "+3 -1" for the stack of decisions, "raiz" when it is empty.
-std::string signed_decisions(const std::vector<int>& path);
+// The stack of decisions with the variables' names, "+y3 -x1"; "raiz" when it is empty.
+std::string named_decisions(const Recording& recording, const std::vector<int>& path);
 
 // The cells of record k's row: number, depth, decisions, x, z, slacks, outcome.
 std::vector<std::string> row_cells(const Recording& recording, int k);

@@ -92,7 +92,15 @@ std::string times(long long a, long long b) {
 
 } // namespace
 
-std::string signed_decisions(const std::vector<int>& path) {
+std::string variable_name(const Recording& recording, int j) {
+    const bool is_flipped =
+        j < static_cast<int>(recording.complemented.size()) && recording.complemented[j] == 1;
+    std::string name(1, is_flipped ? 'y' : 'x');
+    name += std::to_string(j);
+    return name;
+}
+
+std::string named_decisions(const Recording& recording, const std::vector<int>& path) {
     if (path.empty())
         return "raiz";
     std::string out;
@@ -100,15 +108,9 @@ std::string signed_decisions(const std::vector<int>& path) {
         if (!out.empty())
             out += ' ';
         out += entry > 0 ? '+' : '-';
-        out += std::to_string(entry > 0 ? entry : -entry);
+        out += variable_name(recording, entry > 0 ? entry : -entry);
     }
     return out;
-}
-
-std::string variable_name(const Recording& recording, int j) {
-    const bool is_flipped =
-        j < static_cast<int>(recording.complemented.size()) && recording.complemented[j] == 1;
-    return (is_flipped ? "y" : "x") + std::to_string(j);
 }
 
 const char* reason_word(const NodeRecord& record) {
@@ -211,16 +213,9 @@ const std::vector<std::string>& column_titles() {
 
 std::vector<std::string> row_cells(const Recording& recording, int k) {
     const NodeRecord& record = recording.nodes[k];
-    std::string decisions = "raiz";
-    if (!record.path.empty()) {
-        decisions.clear();
-        for (const int entry : record.path)
-            decisions += (decisions.empty() ? "" : " ") + std::string(entry > 0 ? "+" : "-") +
-                         variable_name(recording, entry > 0 ? entry : -entry);
-    }
     return {std::to_string(record.number) + (record.is_new_incumbent ? '*' : ' '),
             std::to_string(record.path.size()),
-            decisions,
+            named_decisions(recording, record.path),
             joined(record.x, 1, record.x.size()),
             std::to_string(record.z),
             value_text(record.incumbent_before),

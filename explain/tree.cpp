@@ -71,14 +71,10 @@ std::string decision_text(const Recording& recording, int entry) {
 
 std::string node_label(const Recording& recording, const NodeRecord& record) {
     std::string label = std::string("no ") + std::to_string(record.number);
-    std::string decisions = "raiz";
-    if (!record.path.empty()) {
-        decisions.clear();
-        for (const int entry : record.path)
-            decisions += (decisions.empty() ? "" : " ") + std::string(entry > 0 ? "+" : "-") +
-                         variable_name(recording, entry > 0 ? entry : -entry);
-    }
-    label += "\n" + decisions + "\nz = " + std::to_string(record.z);
+    label += '\n';
+    label += named_decisions(recording, record.path);
+    label += "\nz = ";
+    label += std::to_string(record.z);
     if (record.is_new_incumbent)
         label += std::string("\nz* = ") + std::to_string(record.incumbent_z);
     // The reason in words in every leaf, so that the tree reads without its colours.

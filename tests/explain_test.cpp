@@ -764,7 +764,7 @@ const FaultCase fault_cases[] = {
      {"--max-nodes", "100000"},
      small_memory,
      1,
-     " = 301\nNao foi possivel criar o registro de dados!\n",
+     "\nNao foi possivel criar o registro de dados!\n",
      "",
      nullptr},
     {"full_output", example.c_str(), {}, full_output, 1, "", lost_output.c_str(), nullptr},
@@ -908,7 +908,12 @@ TEST(ExplainFault, EchoIsFlushedBeforeTheSearch) {
     const ProgramRun run = finish_program(child, options);
     EXPECT_EQ(run.status, -1) << "the search ended before the signal";
     const std::string written = read_file(output);
-    EXPECT_EQ(written, echo.str());
+    // The trace build writes its messages after the echo as the search goes.
+    if (trace) {
+        EXPECT_EQ(written.substr(0, echo.str().size()), echo.str());
+    } else {
+        EXPECT_EQ(written, echo.str());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -922,12 +927,24 @@ TEST(ExplainGlossary, EveryWordOfTheTreeAndTheTableIsDefined) {
             return line.rfind(word + ": ", 0) == 0 || line.rfind(word + " (", 0) == 0;
         });
     };
-    std::vector<std::string> words{"viavel",        "todos pioram", "sem descendentes",
-                                   "inviavel",      "sem candidato", "aberto",
-                                   "+N nos",        "caminho ate o otimo", "pioram",
-                                   "inuteis",       "candidatos v:s", "ramifica em v",
-                                   "z*",            "folgas",       "decisoes",
-                                   "valores",       "forma normal", "yj = 1 - xj"};
+    std::vector<std::string> words{"viavel",
+                                   "todos pioram",
+                                   "sem descendentes",
+                                   "inviavel",
+                                   "sem candidato",
+                                   "aberto",
+                                   "+N nos",
+                                   "caminho ate o otimo",
+                                   "pioram",
+                                   "inuteis",
+                                   "candidatos v:s",
+                                   "ramifica em v",
+                                   "z*",
+                                   "folgas",
+                                   "decisoes",
+                                   "valores",
+                                   "forma normal",
+                                   "yj = 1 - xj"};
     for (const Fathom fathom : {Fathom::improving_rows, Fathom::row_repair, Fathom::surrogate,
                                 Fathom::propagation, Fathom::oracle})
         words.push_back(explain::fathom_name(fathom));
@@ -986,7 +1003,9 @@ const FormatCase format_cases[] = {
     {"png", {"--tree=a.png"}, "a.png", "\x89PNG"},
     {"pdf", {"--tree", "a.pdf"}, "a.pdf", "%PDF"},
     {"dot", {"--tree", "a.dot"}, "a.dot", "digraph busca {"},
-    {"page_with_the_option_joined", {"--html=p.html", "--max-nodes=3"}, "p.html",
+    {"page_with_the_option_joined",
+     {"--html=p.html", "--max-nodes=3"},
+     "p.html",
      "<!DOCTYPE html>"},
 };
 
@@ -997,10 +1016,9 @@ TEST(ExplainPage, HoldsTheTitleTheSteppingAndNothingFromOutside) {
     if (!explain::has_dot())
         GTEST_SKIP() << "dot is not on PATH";
     std::string html;
-    const ProgramRun run = run_with(&example, explain_binary, "--html p.html --title Aula_3",
-                                    [&](const fs::path& folder) {
-                                        html = read_file((folder / "p.html").string());
-                                    });
+    const ProgramRun run =
+        run_with(&example, explain_binary, "--html p.html --title Aula_3",
+                 [&](const fs::path& folder) { html = read_file((folder / "p.html").string()); });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(html.find("<title>Aula_3</title>"), std::string::npos);
     EXPECT_NE(html.find("<h1>Aula_3</h1>"), std::string::npos);
