@@ -221,7 +221,12 @@ def main():
             })()""")
             check(leaves == [], "every coloured leaf names its reason in words (%s)" % leaves)
 
-            # Grayscale, at the root, the tree fitted: the screenshot for a person to look at.
+            # Grayscale, opened afresh at the node asked for: the screenshot for a person to
+            # look at. A wide tree opens at a size its text can be read at.
+            browser.navigate("about:blank")
+            browser.navigate(url + "#no=%d" % start)
+            scale = browser.evaluate("parseInt(document.getElementById('escala').textContent)")
+            check(scale >= 50, "opens at a legible size (%d%%)" % scale)
             browser.evaluate("document.documentElement.style.filter = 'grayscale(1)';"
                              "document.getElementById('secao-arvore').scrollIntoView(); 1")
             time.sleep(0.3)
