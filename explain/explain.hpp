@@ -164,6 +164,9 @@ std::string html_page(const std::string& title, const std::string& echo, const s
 // through, never replaced; a FIFO nobody reads is refused.
 bool write_file_whole(const std::string& path, const std::string& text);
 
+// The name of the Graphviz text that stands in for a picture `dot` cannot draw: a.svg -> a.dot.
+std::string dot_name(const std::string& picture_name);
+
 // Whether two output names name the same file.
 bool same_file_name(const std::string& a, const std::string& b);
 

@@ -73,6 +73,14 @@ bool write_file_whole(const std::string& path, const std::string& text) {
     return write_through(path, text);
 }
 
+std::string dot_name(const std::string& picture_name) {
+    const std::size_t dot = picture_name.rfind('.');
+    const std::size_t slash = picture_name.rfind('/');
+    const bool has_extension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    return (has_extension ? picture_name.substr(0, dot) : picture_name) + ".dot";
+}
+
 bool same_file_name(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
     if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal())

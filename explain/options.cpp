@@ -140,7 +140,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         }
     }
     if (!options.tree_file.empty() && !options.html_file.empty() &&
-        same_file_name(options.tree_file, options.html_file)) {
+        (same_file_name(options.tree_file, options.html_file) ||
+         same_file_name(dot_name(options.tree_file), options.html_file))) {
         message = std::string("A arvore e a pagina nao podem ir para o mesmo arquivo: ") +
                   options.html_file + " (veja --help).\n";
         return false;

@@ -84,15 +84,6 @@ long long textbook_nodes(Problem problem) {
     return counter.count();
 }
 
-// The name of the Graphviz text that stands in for a picture dot cannot draw here.
-std::string dot_name(const std::string& picture_name) {
-    const std::size_t dot = picture_name.rfind('.');
-    const std::size_t slash = picture_name.rfind('/');
-    const bool has_extension =
-        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
-    return (has_extension ? picture_name.substr(0, dot) : picture_name) + ".dot";
-}
-
 const char* dot_format(TreeFormat format) {
     switch (format) {
     case TreeFormat::png:

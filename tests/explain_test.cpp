@@ -801,6 +801,15 @@ const FaultCase fault_cases[] = {
      "",
      "A arvore e a pagina nao podem ir para o mesmo arquivo: ./a.dot (veja --help).\n",
      nullptr},
+    // Without dot the tree's text goes to a.dot: the page cannot take that name either.
+    {"page_named_as_the_tree_text",
+     example.c_str(),
+     {"--tree", "a.svg", "--html", "a.dot"},
+     nothing_to_prepare,
+     2,
+     "",
+     "A arvore e a pagina nao podem ir para o mesmo arquivo: a.dot (veja --help).\n",
+     nullptr},
     {"empty_tree_name",
      example.c_str(),
      {"--tree", ""},
@@ -1032,6 +1041,19 @@ TEST(ExplainPage, HoldsTheTitleTheSteppingAndNothingFromOutside) {
     for (const char* outside : {"src=", "<link", "url(", "href=\"http", "@import"})
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     EXPECT_NE(html.find("@media print"), std::string::npos);
+}
+
+TEST(ExplainPage, WithoutDotThePageSaysSoAndStillSteps) {
+    std::string html;
+    const ProgramRun run =
+        run_with(&example, explain_binary, "--html p.html",
+                 [&](const fs::path& folder) { html = read_file((folder / "p.html").string()); },
+                 {"PATH=/nonexistent"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(html.find("Sem desenho: o Graphviz (dot) nao esta instalado."), std::string::npos);
+    EXPECT_NE(html.find("<tr id=\"linha-7\""), std::string::npos);
+    EXPECT_NE(html.find("id=\"proximo\""), std::string::npos);
 }
 
 TEST(ExplainPage, ShortHelpIsTheHelp) {
