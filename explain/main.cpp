@@ -2,7 +2,10 @@
 // iterations and the enumeration tree. Options first, then the run.
 #include "explain/explain.hpp"
 
+#include <filesystem>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
 #ifndef ZOIP_VERSION
 #define ZOIP_VERSION "0"
@@ -24,5 +27,17 @@ int main(int argc, char** argv) {
         std::cout << "zoip-explain " ZOIP_VERSION "\n";
         return 0;
     }
-    return explain_run(options);
+    // Each step says when its own allocation fails; this is the net for any other allocation
+    // on the way (the recorder's, the table's, the page's), and for a failed system call a
+    // library step reports by an exception.
+    try {
+        return explain_run(options);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::cerr << "Nao foi possivel concluir: " << error.what() << '\n';
+        return 1;
+    }
+    std::cout << zoip::allocation_message << std::flush;
+    return 1;
 }

@@ -19,26 +19,42 @@ std::vector<int> listed(const std::vector<int>& list) {
     return out;
 }
 
+// The row the infeasibility test found: the first one whose slack, with every unfixed variable
+// of negative coefficient set to 1, stays negative.
+void find_violated_row(const Problem& problem, const Solution& node, NodeRecord& record) {
+    for (int i = 1; i <= problem.m; ++i) {
+        int d = 0;
+        for (int j = 1; j <= problem.n; ++j)
+            if (is_unfixed(node, j) && problem.a[i][j] < 0)
+                d += problem.a[i][j];
+        if (problem.slack[i] - d < 0) {
+            record.violated_row = i;
+            record.row_help = d;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 const char* fathom_name(Fathom fathom) {
     switch (fathom) {
     case Fathom::feasible:
-        return "viavel";
+        return "solucao viavel";
     case Fathom::cost_bound:
-        return "cota de custo";
+        return "todos os descendentes pioram a solucao";
     case Fathom::infeasible:
-        return "inviavel";
+        return "existe i";
     case Fathom::improving_rows:
-        return "linhas de melhora inalcancaveis";
+        return "linhas de melhora";
     case Fathom::row_repair:
-        return "reparo de linha caro demais";
+        return "reparo de linha";
     case Fathom::surrogate:
-        return "restricao substituta cara demais";
+        return "substituta";
     case Fathom::propagation:
-        return "propagacao nas linhas";
+        return "propagacao";
     case Fathom::oracle:
-        return "provador: subarvore sem melhora";
+        return "provador";
     case Fathom::open:
         break;
     }
@@ -47,6 +63,10 @@ const char* fathom_name(Fathom fathom) {
 
 const char* no_candidate_name() {
     return "sem candidato";
+}
+
+const char* no_descendant_name() {
+    return "nao ha descendentes";
 }
 
 Recorder::Recorder(Recording& recording, long long limit, bool is_fast) : recording_(recording) {
@@ -59,6 +79,9 @@ void Recorder::start(const Problem& problem, const Solution& node) {
     recording_.n = problem.n;
     recording_.m = problem.m;
     recording_.complemented = node.complemented;
+    recording_.cost.assign(problem.c.begin(), problem.c.begin() + problem.n + 2);
+    recording_.rows.assign(problem.a.begin(), problem.a.begin() + problem.m + 1);
+    recording_.rhs.assign(problem.b.begin(), problem.b.begin() + problem.m + 1);
     on_path_.assign(problem.n + 1, -1);
     if (recording_.is_fast)
         allocate_solution(problem, lists_);
@@ -71,12 +94,16 @@ void Recorder::evaluated(const Problem& problem, const Solution& node, const Sol
         start(problem, node);
     ++recording_.evaluated;
     const bool is_new_incumbent = incumbent.z < best_z_;
+    const int before = best_z_;
     best_z_ = incumbent.z;
+    if (is_new_incumbent)
+        recording_.last_incumbent_number = recording_.evaluated;
     const int depth = node.depth;
     const int entry = depth > 0 ? node.path[depth - 1] : 0;
     if (static_cast<long long>(recording_.nodes.size()) < recording_.limit) {
         on_path_[depth] = static_cast<int>(recording_.nodes.size());
         keep(problem, node, incumbent, is_leaf, is_new_incumbent);
+        recording_.nodes.back().incumbent_before = before;
     } else {
         on_path_[depth] = -1;
         count_left_out(depth, entry, is_new_incumbent);
@@ -98,6 +125,10 @@ void Recorder::keep(const Problem& problem, const Solution& node, const Solution
     record.is_leaf = is_leaf;
     record.is_new_incumbent = is_new_incumbent;
     record.incumbent_z = incumbent.z;
+    for (int j = 1; j <= problem.n && !record.has_unfixed; ++j)
+        record.has_unfixed = is_unfixed(node, j);
+    if (node.fathomed_by == Fathom::infeasible)
+        find_violated_row(problem, node, record);
     if (node.fathomed_by == Fathom::open) {
         // The fast search chooses without the lists; the textbook step gives them, and the
         // same choice.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 namespace zoip::explain {
 
@@ -49,57 +50,115 @@ bool read_file(const Options& options, Problem& problem, std::string& message) {
     return false;
 }
 
+// Counts the textbook search's nodes and stops it, by an exception of its own, once the count
+// passes the limit: the comparison never costs more than that many nodes.
+class NodeCounter final : public SearchObserver {
+  public:
+    struct LimitReached {};
+    explicit NodeCounter(long long limit) : limit_(limit) {}
+    void evaluated(const Problem&, const Solution&, const Solution&, bool) override {
+        if (++count_ > limit_)
+            throw LimitReached{};
+    }
+    void stepped_forward(const Solution&) override {}
+    void backtracked(const Solution&) override {}
+    long long count() const { return count_; }
+
+  private:
+    long long limit_;
+    long long count_ = 0;
+};
+
 // The nodes the textbook search evaluates on the problem as read, for the fast run's first
-// line.
+// line: -1 when memory ran out, textbook_count_limit + 1 when it evaluates more.
 long long textbook_nodes(Problem problem) {
     Solution node;
     Solution incumbent;
-    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent) ||
-        !solve_problem(problem, node, incumbent, Method::textbook))
+    if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent))
         return -1;
-    return node.evaluated;
+    NodeCounter counter(textbook_count_limit);
+    try {
+        if (!solve_problem(problem, node, incumbent, Method::textbook, &counter))
+            return -1;
+    } catch (const NodeCounter::LimitReached&) {
+    }
+    return counter.count();
 }
 
-std::string dot_name(const std::string& svg_name) {
-    const std::string suffix = ".svg";
-    const bool has_suffix =
-        svg_name.size() > suffix.size() &&
-        svg_name.compare(svg_name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    return (has_suffix ? svg_name.substr(0, svg_name.size() - suffix.size()) : svg_name) + ".dot";
+const char* dot_format(TreeFormat format) {
+    switch (format) {
+    case TreeFormat::png:
+        return "png";
+    case TreeFormat::pdf:
+        return "pdf";
+    case TreeFormat::svg:
+    case TreeFormat::dot:
+        break;
+    }
+    return "svg";
 }
 
-bool write_or_say(const std::string& path, const std::string& text) {
-    if (write_file_whole(path, text))
-        return true;
-    std::cerr << "Nao foi possivel gravar o arquivo " << path << "!\n";
-    return false;
+std::string default_title(const Options& options, const Recording& recording) {
+    return std::string(recording.is_fast ? "Busca rapida" : "Busca do livro") + std::string(": ") +
+           options.data_file;
 }
 
-// The tree and the page, when asked for. False when a file could not be written.
+// The tree and the page, when asked for. False when a file could not be written; every name
+// that failed is said in one line.
 bool write_outputs(const Options& options, const Recording& recording, const std::string& echo,
                    const std::string& result) {
     if (options.tree_file.empty() && options.html_file.empty())
         return true;
-    const std::string title = std::string(recording.is_fast ? "Busca rapida" : "Busca do livro") +
-                              std::string(": ") + options.data_file;
+    const std::string title =
+        options.title.empty() ? default_title(options, recording) : options.title;
     const std::string dot = tree_dot(recording, title);
+    const bool has_drawer = has_dot();
     std::string svg;
-    const bool is_drawn = has_dot() && render_svg(dot, svg);
-    bool is_ok = true;
-    if (!options.tree_file.empty() && is_drawn) {
-        is_ok = write_or_say(options.tree_file, svg);
-    } else if (!options.tree_file.empty()) {
-        const std::string name = dot_name(options.tree_file);
-        is_ok = write_or_say(name, dot);
-        if (is_ok)
-            std::cerr << "Sem o dot do Graphviz: a arvore ficou em " << name
-                      << "; desenhe-a com: dot -Tsvg " << name << " -o " << options.tree_file
-                      << '\n';
+    if (has_drawer && !options.html_file.empty())
+        render(dot, "svg", svg);
+    std::vector<std::string> failed;
+    if (!options.tree_file.empty()) {
+        std::string picture;
+        if (options.tree_format == TreeFormat::dot) {
+            if (!write_file_whole(options.tree_file, dot))
+                failed.push_back(options.tree_file);
+        } else if (options.tree_format == TreeFormat::svg && !svg.empty()) {
+            if (!write_file_whole(options.tree_file, svg))
+                failed.push_back(options.tree_file);
+        } else if (has_drawer && render(dot, dot_format(options.tree_format), picture)) {
+            if (!write_file_whole(options.tree_file, picture))
+                failed.push_back(options.tree_file);
+        } else {
+            const std::string name = dot_name(options.tree_file);
+            if (!write_file_whole(name, dot))
+                failed.push_back(name);
+            else
+                std::cerr << (has_drawer ? "O dot do Graphviz falhou"
+                                         : "Sem o dot do Graphviz (pacote graphviz do Debian)")
+                          << ": a arvore ficou em " << name << "; desenhe-a com: dot -T"
+                          << dot_format(options.tree_format) << ' ' << name << " -o "
+                          << options.tree_file << '\n';
+        }
     }
-    if (!options.html_file.empty())
-        is_ok = write_or_say(options.html_file, html_page(title, echo, svg, recording, result)) &&
-                is_ok;
-    return is_ok;
+    if (!options.html_file.empty() &&
+        !write_file_whole(options.html_file, html_page(title, echo, svg, recording, result)))
+        failed.push_back(options.html_file);
+    if (failed.size() == 1)
+        std::cerr << "Nao foi possivel gravar o arquivo " << failed[0] << "!\n";
+    else if (failed.size() == 2)
+        std::cerr << "Nao foi possivel gravar os arquivos " << failed[0] << " e " << failed[1]
+                  << "!\n";
+    return failed.empty();
+}
+
+// Standard output was lost (a full device, a closed stream): said in one line on standard
+// error, as zoip says it.
+bool output_is_written() {
+    std::cout.flush();
+    const bool is_written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!is_written)
+        std::cerr << "Nao foi possivel escrever a saida do programa!\n";
+    return is_written;
 }
 
 } // namespace
@@ -118,22 +177,37 @@ int explain_run(const Options& options) {
         return 1;
     }
     const std::string echo = printed([&] { print_problem(problem); }) + message;
-    std::cout << echo;
+    // Flushed before the search, so a run stopped during it still leaves the whole echo.
+    std::cout << echo << std::flush;
 
+    const bool is_max = problem.c[0] != -1;
     Recording recording;
     const long long textbook = options.is_fast ? textbook_nodes(problem) : -1;
+    if (options.is_fast && textbook < 0) {
+        std::cout << allocation_message;
+        output_is_written();
+        return 1;
+    }
     Recorder recorder(recording, options.max_nodes, options.is_fast);
     if (!solve_problem(problem, node, incumbent, options.is_fast ? Method::fast : Method::textbook,
                        &recorder)) {
         std::cout << allocation_message;
+        output_is_written();
         return 1;
     }
     recording.textbook_evaluated = textbook;
+    recording.is_max = is_max;
+    recording.has_optimum = incumbent.z != no_value;
+    if (recording.has_optimum) {
+        recording.given_x = incumbent.x_given;
+        recording.given_z = reported_value(problem, incumbent);
+    }
     print_table(std::cout, recording);
     const std::string result = printed([&] { print_result(problem, incumbent); });
     std::cout << result;
-    std::cout.flush();
-    return write_outputs(options, recording, echo, result) ? 0 : 1;
+    const bool is_written = output_is_written();
+    const bool has_files = write_outputs(options, recording, echo, result);
+    return is_written && has_files ? 0 : 1;
 }
 
 } // namespace zoip::explain

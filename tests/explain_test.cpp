@@ -8,11 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <vector>
 
 namespace zoip::testing {
@@ -45,13 +52,13 @@ void explain_text(const std::string& text, Method method, long long limit, Expla
 // The trace build's message for a row of the table, read from the table's own text.
 std::string message_of_outcome(const std::string& outcome) {
     const auto starts = [&](const char* word) { return outcome.rfind(word, 0) == 0; };
-    if (starts("viavel"))
+    if (starts("solucao viavel"))
         return feasible;
-    if (starts("cota de custo"))
+    if (starts("todos os descendentes pioram a solucao") || starts("nao ha descendentes"))
         return all_worse;
-    if (starts("inviavel"))
+    if (starts("existe i"))
         return unreachable;
-    if (starts("ramifica em x") || starts("sem candidato"))
+    if (starts("ramifica em ") || starts("sem candidato"))
         return "";
     ADD_FAILURE() << "outcome the trace build cannot have: " << outcome;
     return "?";
@@ -115,7 +122,10 @@ ProgramRun run_with(const std::string* dados, const char* program,
     return run_with(dados, program, arguments, [](const fs::path&) {});
 }
 
-const char* const explain_binary = ZOIP_EXPLAIN_BINARY;
+// ZOIP_EXPLAIN_PROGRAM names another build of zoip-explain to run the program-level tests on.
+const char* const explain_binary = std::getenv("ZOIP_EXPLAIN_PROGRAM") != nullptr
+                                       ? std::getenv("ZOIP_EXPLAIN_PROGRAM")
+                                       : ZOIP_EXPLAIN_BINARY;
 const char* const traced_binary = ZOIP_TRACED_BINARY;
 
 // 2^(n - fixed) summed over the leaves and the left-out subtrees: 2^n exactly when the tree
@@ -182,6 +192,49 @@ void check_optimum_leaf(const Explained& run) {
         EXPECT_EQ(run.incumbent.x[entry > 0 ? entry : -entry], entry > 0 ? 1 : 0);
     for (std::size_t k = recording.last_incumbent + 1; k < recording.nodes.size(); ++k)
         EXPECT_FALSE(recording.nodes[k].is_new_incumbent);
+}
+
+// What the table prints lets a student recompute every node: its z and slacks from the normal
+// form at the head and the node's values, each candidate's s from the slacks and the rows, and
+// the sum behind an infeasible row; and the incumbent in force is the one the tests compared.
+void check_recomputable(const Recording& recording) {
+    const int n = recording.n;
+    int best = no_value;
+    for (const NodeRecord& record : recording.nodes) {
+        SCOPED_TRACE("node " + std::to_string(record.number));
+        int z = recording.cost[n + 1];
+        for (int j = 1; j <= n; ++j)
+            z += recording.cost[j] * record.x[j];
+        EXPECT_EQ(record.z, z);
+        for (int i = 1; i <= recording.m; ++i) {
+            int lhs = 0;
+            for (int j = 1; j <= n; ++j)
+                lhs += recording.rows[i][j] * record.x[j];
+            EXPECT_EQ(record.slack[i], recording.rhs[i] - lhs) << "row " << i;
+        }
+        for (std::size_t k = 0; k < record.candidates.size(); ++k) {
+            int s = 0;
+            for (int i = 1; i <= recording.m; ++i)
+                s += std::min(0, record.slack[i] - recording.rows[i][record.candidates[k]]);
+            EXPECT_EQ(record.score[k], s);
+        }
+        EXPECT_EQ(record.incumbent_before, best);
+        if (record.fathomed_by == Fathom::infeasible) {
+            ASSERT_GT(record.violated_row, 0);
+            EXPECT_LT(record.slack[record.violated_row] - record.row_help, 0);
+        }
+        if (record.fathomed_by == Fathom::cost_bound && record.has_unfixed) {
+            EXPECT_NE(best, no_value) << "a cost bound without an incumbent";
+        }
+        if (record.fathomed_by == Fathom::cost_bound) {
+            const int k = static_cast<int>(&record - &recording.nodes[0]);
+            const std::string reason = explain::row_cells(recording, k).back();
+            EXPECT_NE(reason.find(record.has_unfixed ? "z* = " : "nenhuma livre"),
+                      std::string::npos)
+                << reason;
+        }
+        best = record.incumbent_z;
+    }
 }
 
 // The fast search evaluates a subset of the textbook nodes in the same order; where both
@@ -251,7 +304,7 @@ TEST(ExplainExamples, TableNamesTheTraceBuildsMessagesNodeByNode) {
         SCOPED_TRACE(example.string());
         const std::string dados = read_file(example.string());
         const ProgramRun traced = run_with(&dados, traced_binary);
-        const ProgramRun explained = run_with(&dados, explain_binary, "--max-nodes 1000000");
+        const ProgramRun explained = run_with(&dados, explain_binary, "--max-nodes 100000");
         ASSERT_EQ(explained.status, 0) << explained.out << explained.err;
         const std::vector<std::string> outcomes = printed_outcomes(explained.out);
         Explained counted;
@@ -321,6 +374,7 @@ TEST_P(ExplainGenerated, RecordsTheTraceBuildsNodesAsATreeOfAllAssignments) {
         ASSERT_EQ(full.recording.left_out.size(), 0U);
         const ProgramRun traced = run_with(&text, traced_binary);
         EXPECT_EQ(table_messages(full.recording), trace_messages(traced.out));
+        check_recomputable(full.recording);
         check_tree(full);
         check_optimum_leaf(full);
 
@@ -549,6 +603,497 @@ TEST(ExplainCommandFiles, WithoutDotTheTreeStaysInTheDotFile) {
     EXPECT_FALSE(has_svg);
     EXPECT_TRUE(dot.starts_with("digraph busca {"));
     EXPECT_NE(run.err.find("dot -Tsvg arvore.dot -o arvore.svg"), std::string::npos) << run.err;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The faults: whatever the surroundings (the temporary folder, the memory, standard output,
+// what the output names already are), a run ends with a message and its status, never an
+// abort, and never reports success on a failure.
+
+struct FaultCase {
+    const char* name;
+    const char* dados;
+    std::vector<std::string> arguments;
+    // Prepares the folder and the run; false skips the case (with the reason in `why`).
+    bool (*prepare)(const fs::path& folder, RunOptions& options, std::string& why);
+    int status;
+    const char* out_ends_with; // "" for any standard output
+    const char* err;           // standard error exactly
+    // What must hold of the folder afterwards; nullptr when nothing more.
+    void (*check)(const fs::path& folder);
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
+    return out << c.name;
+}
+
+bool nothing_to_prepare(const fs::path&, RunOptions&, std::string&) {
+    return true;
+}
+
+bool needs_dot(std::string& why) {
+    why = "dot is not on PATH";
+    return explain::has_dot();
+}
+
+bool missing_temporary_folder(const fs::path& folder, RunOptions& options, std::string& why) {
+    options.environment = {"TMPDIR=" + (folder / "nada" / "tmp").string()};
+    return needs_dot(why);
+}
+
+bool temporary_folder_is_a_file(const fs::path& folder, RunOptions& options, std::string& why) {
+    std::ofstream(folder / "arquivo") << "x";
+    options.environment = {"TMPDIR=" + (folder / "arquivo").string()};
+    return needs_dot(why);
+}
+
+// Far more nodes than 32 MiB of address space holds records of: the recorder's allocation
+// fails part way through the search.
+bool small_memory(const fs::path&, RunOptions& options, std::string& why) {
+    why = "an address-space limit cannot be combined with AddressSanitizer";
+    options.address_limit = 32ul << 20;
+    return !under_asan;
+}
+
+bool device_node(const fs::path& folder, const char* name, unsigned minor, RunOptions& options,
+                 std::string& why) {
+    const std::string device = (folder / name).string();
+    why = std::string("mknod is not permitted here: ") + std::strerror(errno);
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+        return false;
+    if (std::string(name) == "full")
+        options.output_path = device;
+    return true;
+}
+
+bool full_output(const fs::path& folder, RunOptions& options, std::string& why) {
+    return device_node(folder, "full", 7, options, why);
+}
+
+bool closed_output(const fs::path&, RunOptions& options, std::string&) {
+    options.close_output = true;
+    return true;
+}
+
+// A null device (what /dev/null is) in the scratch folder, never the real one.
+bool null_device(const fs::path& folder, RunOptions& options, std::string& why) {
+    return device_node(folder, "nulo", 3, options, why);
+}
+
+bool fifo(const fs::path& folder, RunOptions&, std::string& why) {
+    why = "mkfifo failed";
+    return mkfifo((folder / "fila.html").c_str(), 0666) == 0;
+}
+
+bool symbolic_link(const fs::path& folder, RunOptions&, std::string&) {
+    std::ofstream(folder / "alvo.html") << "antigo";
+    fs::create_symlink("alvo.html", folder / "elo.html");
+    return true;
+}
+
+void null_device_stays(const fs::path& folder) {
+    struct stat status {};
+    ASSERT_EQ(lstat((folder / "nulo").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+}
+
+void fifo_stays(const fs::path& folder) {
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "fila.html"))) << "the FIFO was replaced";
+}
+
+void link_stays_and_target_holds_the_page(const fs::path& folder) {
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "elo.html")));
+    const std::string page = read_file((folder / "alvo.html").string());
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 40);
+}
+
+void both_files_written(const fs::path& folder) {
+    EXPECT_TRUE(fs::exists(folder / "a.svg"));
+    EXPECT_TRUE(fs::exists(folder / "p.html"));
+}
+
+// A problem with a long textbook search: a knapsack of 35 items (the fast search's bounds end it
+// in a few hundred nodes) and an equation no 0-1 point meets (2 x1 + ... + 2 x300 = 301).
+std::string knapsack_35() {
+    std::mt19937 random(3);
+    std::vector<int> w(35);
+    std::string text = "n = 35;\nm = 1;\nmax z =";
+    int total = 0;
+    for (int& weight : w) {
+        weight = std::uniform_int_distribution<int>(10, 60)(random);
+        total += weight;
+        text += ' ' + std::to_string(weight + 5);
+    }
+    text += "\n";
+    for (const int weight : w)
+        text += std::to_string(weight) + ' ';
+    return text + "<= " + std::to_string(total / 2) + "\n";
+}
+
+std::string odd_equation_300() {
+    std::string text = "n = 300;\nm = 1;\nmin z =";
+    for (int j = 0; j < 300; ++j)
+        text += " 1";
+    text += "\n";
+    for (int j = 0; j < 300; ++j)
+        text += "2 ";
+    return text + "= 301\n";
+}
+
+const std::string knapsack = knapsack_35();
+const std::string odd_equation = odd_equation_300();
+const std::string lost_output = "Nao foi possivel escrever a saida do programa!\n";
+
+const FaultCase fault_cases[] = {
+    {"temporary_folder_missing",
+     example.c_str(),
+     {"--tree", "a.svg", "--html", "p.html"},
+     missing_temporary_folder,
+     0,
+     "",
+     "",
+     both_files_written},
+    {"temporary_folder_is_a_file",
+     example.c_str(),
+     {"--tree", "a.svg", "--html", "p.html"},
+     temporary_folder_is_a_file,
+     0,
+     "",
+     "",
+     both_files_written},
+    {"max_nodes_past_the_maximum",
+     example.c_str(),
+     {"--max-nodes", "100001"},
+     nothing_to_prepare,
+     2,
+     "",
+     "Valor invalido para --max-nodes: 100001 (use um inteiro de 1 a 100000).\n",
+     nullptr},
+    {"max_nodes_of_18_digits",
+     example.c_str(),
+     {"--max-nodes=999999999999999999"},
+     nothing_to_prepare,
+     2,
+     "",
+     "Valor invalido para --max-nodes: 999999999999999999 (use um inteiro de 1 a 100000).\n",
+     nullptr},
+    {"out_of_memory",
+     odd_equation.c_str(),
+     {"--max-nodes", "100000"},
+     small_memory,
+     1,
+     "\nNao foi possivel criar o registro de dados!\n",
+     "",
+     nullptr},
+    {"full_output", example.c_str(), {}, full_output, 1, "", lost_output.c_str(), nullptr},
+    {"closed_output", example.c_str(), {}, closed_output, 1, "", lost_output.c_str(), nullptr},
+    {"page_on_a_device",
+     example.c_str(),
+     {"--html", "nulo"},
+     null_device,
+     0,
+     "",
+     "",
+     null_device_stays},
+    {"page_on_a_fifo_nobody_reads",
+     example.c_str(),
+     {"--html", "fila.html"},
+     fifo,
+     1,
+     "",
+     "Nao foi possivel gravar o arquivo fila.html!\n",
+     fifo_stays},
+    {"page_on_a_symbolic_link",
+     example.c_str(),
+     {"--html", "elo.html"},
+     symbolic_link,
+     0,
+     "",
+     "",
+     link_stays_and_target_holds_the_page},
+    {"one_name_for_both_outputs",
+     example.c_str(),
+     {"--tree", "a.dot", "--html", "./a.dot"},
+     nothing_to_prepare,
+     2,
+     "",
+     "A arvore e a pagina nao podem ir para o mesmo arquivo: ./a.dot (veja --help).\n",
+     nullptr},
+    // Without dot the tree's text goes to a.dot: the page cannot take that name either.
+    {"page_named_as_the_tree_text",
+     example.c_str(),
+     {"--tree", "a.svg", "--html", "a.dot"},
+     nothing_to_prepare,
+     2,
+     "",
+     "A arvore e a pagina nao podem ir para o mesmo arquivo: a.dot (veja --help).\n",
+     nullptr},
+    {"empty_tree_name",
+     example.c_str(),
+     {"--tree", ""},
+     nothing_to_prepare,
+     2,
+     "",
+     "A opcao --tree precisa de um valor nao vazio (veja --help).\n",
+     nullptr},
+    {"empty_page_name",
+     example.c_str(),
+     {"--html="},
+     nothing_to_prepare,
+     2,
+     "",
+     "A opcao --html precisa de um valor nao vazio (veja --help).\n",
+     nullptr},
+    {"tree_format_not_drawn",
+     example.c_str(),
+     {"--tree", "a.jpg"},
+     nothing_to_prepare,
+     2,
+     "",
+     "Formato desconhecido para --tree: a.jpg (use um nome terminado em .svg, .png, .pdf ou "
+     ".dot).\n",
+     nullptr},
+    {"two_failed_outputs_one_line",
+     example.c_str(),
+     {"--tree", "nada/a.svg", "--html", "nada/p.html"},
+     nothing_to_prepare,
+     1,
+     "",
+     "Nao foi possivel gravar os arquivos nada/a.svg e nada/p.html!\n",
+     nullptr},
+    // The textbook search of this knapsack runs for hours; counted up to its limit, the fast
+    // run ends well within the hang guard.
+    {"fast_run_counts_the_textbook_search_within_a_limit",
+     knapsack.c_str(),
+     {"--fast", "--max-nodes", "5"},
+     nothing_to_prepare,
+     0,
+     "",
+     "",
+     nullptr},
+};
+
+class ExplainFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ExplainFault, EndsWithItsMessageAndStatus) {
+    const FaultCase& c = GetParam();
+    Folder folder;
+    folder.write("dados.txt", c.dados);
+    RunOptions options;
+    options.program = explain_binary;
+    options.arguments = c.arguments;
+    std::string why;
+    if (!c.prepare(fs::path(folder.path), options, why))
+        GTEST_SKIP() << why;
+    const ProgramRun run = run_in(folder.path, options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(run.out.ends_with(c.out_ends_with))
+        << run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0);
+    EXPECT_EQ(run.err, c.err);
+    if (c.check != nullptr)
+        c.check(fs::path(folder.path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Explain, ExplainFault, ::testing::ValuesIn(fault_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExplainFault, FastRunSaysWhereTheTextbookCountStopped) {
+    const ProgramRun run = run_with(&knapsack, explain_binary, "--fast --max-nodes 5");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("; a busca do livro avalia mais de 1000000 nos (contagem parada ai; "
+                           "pelo menos "),
+              std::string::npos)
+        << run.out.substr(0, 2000);
+}
+
+// stein45's textbook search takes far longer than the test; its echo is longer than an output
+// buffer, so unless it is flushed before the search a signal leaves it cut.
+TEST(ExplainFault, EchoIsFlushedBeforeTheSearch) {
+    const std::string dados = read_file(ZOIP_SOURCE "/bench/instances/miplib3/stein45.txt");
+    ASSERT_FALSE(dados.empty());
+    Folder folder;
+    folder.write("dados.txt", dados);
+    const std::string output = (fs::path(folder.path) / "saida.txt").string();
+    RunOptions options;
+    options.program = explain_binary;
+    options.output_path = output;
+    Child child = start_program(folder.path, options);
+    ASSERT_GT(child.pid, 0);
+    Problem problem;
+    ASSERT_TRUE(parse_problem(dados, problem).ok);
+    std::ostringstream echo;
+    std::streambuf* const console = std::cout.rdbuf(echo.rdbuf());
+    print_problem(problem);
+    std::cout.rdbuf(console);
+    ASSERT_GT(echo.str().size(), 16384u);
+    // Waits for the echo (a guard, not a timing: it comes at once when flushed), then stops
+    // the search.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (read_file(output).size() < echo.str().size() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(child.pid, SIGTERM);
+    const ProgramRun run = finish_program(child, options);
+    EXPECT_EQ(run.status, -1) << "the search ended before the signal";
+    const std::string written = read_file(output);
+    // The trace build writes its messages after the echo as the search goes.
+    if (trace) {
+        EXPECT_EQ(written.substr(0, echo.str().size()), echo.str());
+    } else {
+        EXPECT_EQ(written, echo.str());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One vocabulary: every word a leaf, the legend or the table uses has its line in the glossary,
+// and the guide carries the glossary as the program prints it.
+
+TEST(ExplainGlossary, EveryWordOfTheTreeAndTheTableIsDefined) {
+    const std::vector<std::string>& glossary = explain::glossary_lines();
+    const auto is_defined = [&](const std::string& word) {
+        return std::any_of(glossary.begin(), glossary.end(), [&](const std::string& line) {
+            return line.rfind(word + ": ", 0) == 0 || line.rfind(word + " (", 0) == 0;
+        });
+    };
+    std::vector<std::string> words{"viavel",
+                                   "todos pioram",
+                                   "sem descendentes",
+                                   "inviavel",
+                                   "sem candidato",
+                                   "aberto",
+                                   "+N nos",
+                                   "caminho ate o otimo",
+                                   "pioram",
+                                   "inuteis",
+                                   "candidatos v:s",
+                                   "ramifica em v",
+                                   "z*",
+                                   "folgas",
+                                   "decisoes",
+                                   "valores",
+                                   "forma normal",
+                                   "yj = 1 - xj"};
+    for (const Fathom fathom : {Fathom::improving_rows, Fathom::row_repair, Fathom::surrogate,
+                                Fathom::propagation, Fathom::oracle})
+        words.push_back(explain::fathom_name(fathom));
+    for (const std::string& title : explain::column_titles())
+        if (title != "no" && title != "prof" && title != "z" && title != "resultado")
+            words.push_back(title);
+    for (const std::string& word : words)
+        EXPECT_TRUE(is_defined(word)) << word;
+}
+
+TEST(ExplainGlossary, TheGuideHoldsTheGlossaryAsPrinted) {
+    const std::string guide = read_file(ZOIP_SOURCE "/LEIAME.md");
+    ASSERT_NE(guide.find("## O zoip-explain"), std::string::npos);
+    for (const std::string& line : explain::glossary_lines())
+        EXPECT_NE(guide.find("\n- " + line + "\n"), std::string::npos) << line;
+    const std::string manual = read_file(ZOIP_SOURCE "/man/zoip-explain.1");
+    EXPECT_NE(manual.find(".SH \"VEJA TAMBEM\""), std::string::npos);
+    EXPECT_NE(read_file(ZOIP_SOURCE "/man/zoip.1").find("zoip\\-explain (1)"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture's format follows the name's extension, the options take both forms, the title
+// is the one asked for, and the page loads nothing from outside.
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* file;
+    const char* starts_with;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
+    return out << c.name;
+}
+
+class ExplainFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ExplainFormat, WritesTheFormatOfTheExtension) {
+    if (!explain::has_dot())
+        GTEST_SKIP() << "dot is not on PATH";
+    const FormatCase& c = GetParam();
+    Folder folder;
+    folder.write("dados.txt", example);
+    RunOptions options;
+    options.program = explain_binary;
+    options.arguments = c.arguments;
+    const ProgramRun run = run_in(folder.path, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string written = read_file((fs::path(folder.path) / c.file).string());
+    EXPECT_TRUE(written.starts_with(c.starts_with)) << written.substr(0, 20);
+}
+
+const FormatCase format_cases[] = {
+    {"svg", {"--tree", "a.svg"}, "a.svg", "<?xml"},
+    {"png", {"--tree=a.png"}, "a.png", "\x89PNG"},
+    {"pdf", {"--tree", "a.pdf"}, "a.pdf", "%PDF"},
+    {"dot", {"--tree", "a.dot"}, "a.dot", "digraph busca {"},
+    {"page_with_the_option_joined",
+     {"--html=p.html", "--max-nodes=3"},
+     "p.html",
+     "<!DOCTYPE html>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Explain, ExplainFormat, ::testing::ValuesIn(format_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExplainPage, HoldsTheTitleTheSteppingAndNothingFromOutside) {
+    if (!explain::has_dot())
+        GTEST_SKIP() << "dot is not on PATH";
+    std::string html;
+    const ProgramRun run =
+        run_with(&example, explain_binary, "--html p.html --title Aula_3",
+                 [&](const fs::path& folder) { html = read_file((folder / "p.html").string()); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(html.find("<title>Aula_3</title>"), std::string::npos);
+    EXPECT_NE(html.find("<h1>Aula_3</h1>"), std::string::npos);
+    // One row and one tree node per search node, with the ids the stepping finds them by.
+    for (int k = 1; k <= 7; ++k) {
+        EXPECT_NE(html.find("<tr id=\"linha-" + std::to_string(k) + "\""), std::string::npos);
+        // dot writes the dash of the id as a character reference.
+        EXPECT_NE(html.find("id=\"no&#45;" + std::to_string(k) + "\""), std::string::npos);
+    }
+    EXPECT_NE(html.find("<title>no 1</title>"), std::string::npos);
+    for (const char* outside : {"src=", "<link", "url(", "href=\"http", "@import"})
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    EXPECT_NE(html.find("@media print"), std::string::npos);
+}
+
+TEST(ExplainPage, WithoutDotThePageSaysSoAndStillSteps) {
+    std::string html;
+    const ProgramRun run =
+        run_with(&example, explain_binary, "--html p.html",
+                 [&](const fs::path& folder) { html = read_file((folder / "p.html").string()); },
+                 {"PATH=/nonexistent"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(
+        html.find("Sem desenho: o Graphviz (dot) nao esta instalado (pacote graphviz do Debian)."),
+        std::string::npos);
+    EXPECT_NE(html.find("<tr id=\"linha-7\""), std::string::npos);
+    EXPECT_NE(html.find("id=\"proximo\""), std::string::npos);
+}
+
+TEST(ExplainPage, WithoutDotTheTreeStaysInItsDotFileAndThePackageIsNamed) {
+    std::string dot;
+    const ProgramRun run =
+        run_with(&example, explain_binary, "--tree a.svg",
+                 [&](const fs::path& folder) { dot = read_file((folder / "a.dot").string()); },
+                 {"PATH=/nonexistent"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "Sem o dot do Graphviz (pacote graphviz do Debian): a arvore ficou em a.dot; "
+              "desenhe-a com: dot -Tsvg a.dot -o a.svg\n");
+    EXPECT_EQ(dot.rfind("digraph", 0), 0u);
+}
+
+TEST(ExplainPage, ShortHelpIsTheHelp) {
+    const ProgramRun help = run_with(nullptr, explain_binary, "-h");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, run_with(nullptr, explain_binary, "--help").out);
+    EXPECT_NE(help.out.find("--opcao=VALOR"), std::string::npos);
 }
 
 } // namespace
