@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The README's set-up on a fresh minimal Debian 12. Makes a `debootstrap --variant=minbase`
 # chroot, copies this source tree into it (the files git tracks, as they are in the working
-# tree), and runs the command lines of README.md's "Set-up" section, from the apt line to the
-# one that ends with `man zoip`, one after the other in one shell, as a new user types them.
+# tree), and runs the command lines of README.md's "Set-up" section (but the test command) and
+# "The first hour", from the apt line to the one that ends with `man zoip`, one after the other
+# in one shell, as a new user types them.
 # Then it checks what they left: the bundled example's output equal to its saida.txt, the tree
 # drawn as SVG and the page, no new file among the examples, and the manual page shown.
 #
@@ -44,9 +45,11 @@ if [ -z "$mirror" ]; then
     exit 1
 fi
 
-# The lines to run: the indented lines of the Set-up section, up to the one with `man zoip`.
-lines=$(awk '/^## / { in_setup = ($0 == "## Set-up"); next }
-             in_setup && /^    [^ ]/ { sub(/^    /, ""); print; if ($0 ~ /man zoip$/) exit }' \
+# The lines to run: the indented lines of the Set-up section but the test command (the suite
+# is CI's), then those of the first hour, up to the one with `man zoip`.
+lines=$(awk '/^## / { in_setup = ($0 == "## Set-up" || $0 == "## The first hour"); next }
+             in_setup && /^    [^ ]/ && !/--preset ci$/ {
+                 sub(/^    /, ""); print; if ($0 ~ /man zoip$/) exit }' \
             "$source_dir/README.md")
 if ! grep -q 'man zoip$' <<<"$lines" || ! grep -q '^apt-get' <<<"$lines"; then
     echo "tests/fresh_machine.sh: README.md's Set-up has no apt line or no line ending in 'man zoip'" >&2
