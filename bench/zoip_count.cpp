@@ -56,11 +56,12 @@ int prove_only(const char* path) {
         return 1;
     const auto start = std::chrono::steady_clock::now();
     SparseColumns columns;
+    Matrix matrix;
     Heuristic heuristic;
     Prover prover;
     if (!bring_to_normal_form(problem, node, incumbent) ||
-        !build_sparse_columns(problem, columns) || !allocate_heuristic(problem, heuristic) ||
-        !allocate_prover(problem, prover))
+        !build_sparse_columns(problem, columns) || !build_matrix(problem, matrix) ||
+        !allocate_heuristic(problem, heuristic) || !allocate_prover(problem, matrix, prover))
         return 1;
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     prover.budget = std::numeric_limits<long long>::max();

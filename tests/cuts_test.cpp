@@ -50,7 +50,7 @@ TEST_P(Cuts, HoldAtEveryFeasiblePointAndCutOffThePointSeparated) {
         prepare(text, p);
         const std::vector<std::uint32_t> points = feasible_points(p.problem);
         CutPool pool;
-        ASSERT_TRUE(allocate_cut_pool(p.problem, 40, pool));
+        ASSERT_TRUE(allocate_cut_pool(p.problem, p.matrix, 40, pool));
         // The normal form's rows, their coefficients tightened.
         for (int i = 1; i <= pool.problem_rows; ++i)
             ASSERT_EQ(failing_point(pool, i, points), "");

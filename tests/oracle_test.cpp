@@ -46,13 +46,15 @@ struct Prepared {
     Solution node;
     Solution incumbent;
     SparseColumns columns;
+    Matrix matrix;
     Oracle oracle;
 };
 
 void prepare(const std::string& text, Prepared& p) {
     ASSERT_EQ(testing::prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
     ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
-    ASSERT_TRUE(allocate_oracle(p.problem, p.columns, 4, p.oracle));
+    ASSERT_TRUE(build_matrix(p.problem, p.matrix));
+    ASSERT_TRUE(allocate_oracle(p.problem, p.matrix, 4, p.oracle));
 }
 
 using testing::least_completion_below;

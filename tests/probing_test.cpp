@@ -49,7 +49,7 @@ TEST_P(Probing, RowsHoldAtEveryFeasiblePointAndImplyTheRowsTheyCameFrom) {
         prepare(text, p);
         const Problem& problem = p.problem;
         CutPool pool;
-        ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        ASSERT_TRUE(allocate_cut_pool(problem, p.matrix, 40, pool));
         probe_pool(pool);
         ASSERT_EQ(pool.rows.m, problem.m);
         const std::vector<std::uint32_t> points = feasible_points(problem);
@@ -68,7 +68,7 @@ TEST_P(Probing, RowsHoldAtEveryFeasiblePointAndImplyTheRowsTheyCameFrom) {
         for (int i = 1; i <= problem.m; ++i)
             ASSERT_EQ(failing_point(pool, i, points), "");
         for (int j = 1; j <= problem.n; ++j) {
-            if (pool.probing.fixed_value[j] < 0)
+            if (pool.probing.fixed_value[j] == unfixed)
                 continue;
             for (const std::uint32_t mask : points)
                 ASSERT_EQ(static_cast<int>((mask >> (j - 1)) & 1U), pool.probing.fixed_value[j])
@@ -102,7 +102,7 @@ TEST_P(Probing, DivesOfferOnlyFeasibleAssignmentsBetterThanTheBest) {
         const Problem& problem = p.problem;
         const int optimum = enumerate_normal_form(problem);
         CutPool pool;
-        ASSERT_TRUE(allocate_cut_pool(problem, 40, pool));
+        ASSERT_TRUE(allocate_cut_pool(problem, p.matrix, 40, pool));
         probe_pool(pool);
         std::vector<double> y(problem.n + 1, 0.0);
         Feasible best;

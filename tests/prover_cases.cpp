@@ -12,8 +12,9 @@ namespace zoip::testing {
 void prepare(const std::string& text, Prepared& p) {
     ASSERT_EQ(prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
     ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
+    ASSERT_TRUE(build_matrix(p.problem, p.matrix));
     ASSERT_TRUE(allocate_heuristic(p.problem, p.heuristic));
-    ASSERT_TRUE(allocate_prover(p.problem, p.prover));
+    ASSERT_TRUE(allocate_prover(p.problem, p.matrix, p.prover));
     p.prover.budget = 1000000;
 }
 

@@ -20,6 +20,7 @@ struct Prepared {
     Solution node;
     Solution incumbent;
     SparseColumns columns;
+    Matrix matrix;
     Heuristic heuristic;
     Prover prover;
 };

@@ -119,8 +119,6 @@ bool allocate_propagation(const Problem& problem, const Matrix& matrix, Propagat
     if (std::find(prop.is_exact.begin(), prop.is_exact.end(), 1) == prop.is_exact.end())
         return true;
     if (!try_allocate([&] {
-            prop.state.resize(n + 1);
-            prop.room.resize(m + 1);
             prop.low.resize(2 * n + 2);
             prop.second.resize(2 * n + 2);
             prop.stamp.assign(2 * n + 2, 0);
@@ -128,18 +126,19 @@ bool allocate_propagation(const Problem& problem, const Matrix& matrix, Propagat
             prop.free_count.assign(2 * n + 2, 0);
             prop.touched.resize(n);
             prop.queue.resize(m);
-            prop.trail.resize(n);
             prop.mark.resize(n + 1);
             prop.by_cost_down.resize(n);
             prop.ones.assign(2 * n + 2, 0);
             prop.is_queued.assign(m + 1, 0);
-        }))
+        }) ||
+        !allocate_row_trail(n, m, prop.rows))
         return false;
+    start_row_trail(
+        matrix, [](int, int, int a) { return static_cast<long long>(a); }, prop.rows);
     for (int j = 1; j <= n; ++j)
         prop.by_cost_down[j - 1] = j;
     std::stable_sort(prop.by_cost_down.begin(), prop.by_cost_down.end(),
                      [&](int p, int q) { return problem.c[p] > problem.c[q]; });
-    std::fill(prop.state.begin(), prop.state.end(), unfixed);
     for (int layer = 0; layer < prop.layers; ++layer)
         for (int j = 1; j <= n; ++j)
             ++prop.free_count[static_cast<std::size_t>(clique_of(prop, layer, n, j))];

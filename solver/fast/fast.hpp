@@ -11,6 +11,7 @@
 
 #include "solver/lp/lp.hpp"
 #include "solver/matrix.hpp"
+#include "solver/propagation.hpp"
 #include "solver/prover/prover.hpp"
 #include "solver/solver.hpp"
 
@@ -77,8 +78,8 @@ struct Propagation {
     int cliques = 0;                       // cliques of two variables or more, in all layers
     std::vector<unsigned char> row_layers; // [1..m] bit l: row i is looked at through layer l
     std::vector<int> by_cost_down;         // variables 1..n by descending cost
-    std::vector<int> trail;                // the variables fixed, in the order they were
-    int trail_size = 0;                    // entries of trail
+    RowTrail rows;                         // the values fixed, their trail, the rows' least
+                                           //   activity (propagation.hpp)
     std::vector<int> mark;                 // [d] trail size at the fixed point of the node of
                                            //   depth d on the current path
     int depth = -1;                        // the deepest node on the path with its mark set
@@ -86,8 +87,6 @@ struct Propagation {
     long long one_cost = 0;                // costs of the variables fixed at 1
     long long cost_limit = 0;              // what the 1s must cost less than: the incumbent's
                                            //   value less the objective's constant
-    std::vector<signed char> state;        // [1..n] 0 or 1 when fixed, 2 while unfixed
-    std::vector<long long> room;           // [1..m] slack left to the unfixed variables
     std::vector<long long> low;            // [clique] lowest coefficient in the row looked at, <= 0
     std::vector<long long> second;         // [clique] the next lowest, <= 0
     std::vector<unsigned> stamp;           // [clique] the visit that set low and second
@@ -272,11 +271,6 @@ bool allocate_bounds(const Problem& problem, Workspace& work);
 Fathom no_completion_improves(const Problem& problem, const Solution& node, Workspace& work,
                               long long gap);
 
-// Propagation's value of a variable in Propagation::state.
-inline constexpr signed char at_zero = 0;
-inline constexpr signed char at_one = 1;
-inline constexpr signed char unfixed = 2;
-
 // Variable j's clique in layer `layer`: n + k for clique k, j when alone.
 inline int clique_of(const Propagation& prop, int layer, int n, int j) {
     return prop.clique_of[static_cast<std::size_t>(layer) * (n + 1) + j];
@@ -307,8 +301,7 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
 
 // Sizes the oracle for the problem in normal form, with `slots` witnesses. False when memory
 // runs out.
-bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int slots,
-                     Oracle& oracle);
+bool allocate_oracle(const Problem& problem, const Matrix& matrix, int slots, Oracle& oracle);
 
 // Keeps the verified assignment x[1..n] of value z as a witness.
 void add_witness(const Problem& problem, const std::vector<int>& x, int z, Oracle& oracle);

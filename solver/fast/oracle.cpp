@@ -156,11 +156,10 @@ void update_node_cost(const Solution& node, Oracle& oracle) {
 
 } // namespace
 
-bool allocate_oracle(const Problem& problem, const SparseColumns& columns, int slots,
-                     Oracle& oracle) {
-    if (!allocate_prover(problem, oracle.prover))
+bool allocate_oracle(const Problem& problem, const Matrix& matrix, int slots, Oracle& oracle) {
+    if (!allocate_prover(problem, matrix, oracle.prover))
         return false;
-    oracle.columns = &columns;
+    oracle.columns = &matrix.by_column;
     oracle.slots = slots;
     oracle.next_slot = 0;
     const auto depths = static_cast<std::size_t>(problem.n) + 1;

@@ -32,35 +32,27 @@ constexpr struct {
 // The lowest coefficient of an exact clique with no member seen yet: above any sum of a row.
 constexpr long long no_choice = 1LL << 60;
 
-// Rows waiting to be looked at again, each at most once: a stack.
-void enqueue_column(Propagation& prop, int j, int& waiting) {
-    const SparseColumns& by_column = prop.matrix->by_column;
-    for (int k = by_column.begin[j]; k < by_column.begin[j + 1]; ++k) {
-        const int i = by_column.row[k];
+// The matrix's own values: the search's rows do not change.
+constexpr auto matrix_value = [](int, int, int a) { return static_cast<long long>(a); };
+
+// Fixes unfixed j at value, on the trail, with its cliques' counts, and queues the rows that
+// read it (a stack, each row at most once). False when the 1s now cost the incumbent's value or
+// more.
+bool fix(const Problem& problem, Propagation& prop, int j, signed char value, int& waiting) {
+    const int n = problem.n;
+    fix_on_trail(*prop.matrix, matrix_value, prop.rows, j, value, [&](int i, long long) {
         if (!prop.is_queued[i]) {
             prop.is_queued[i] = 1;
             prop.queue[waiting++] = i;
         }
-    }
-}
-
-// Fixes unfixed j at value, on the trail, with its cliques' counts, and queues the rows that
-// read it. False when the 1s now cost the incumbent's value or more.
-bool fix(const Problem& problem, Propagation& prop, int j, signed char value, int& waiting) {
-    const int n = problem.n;
-    prop.state[j] = value;
-    prop.trail[prop.trail_size++] = j;
+    });
     for (int layer = 0; layer < prop.layers; ++layer) {
         const int g = clique_of(prop, layer, n, j);
         --prop.free_count[g];
         prop.ones[g] += value == at_one && g > n;
     }
-    enqueue_column(prop, j, waiting);
     if (value == at_zero)
         return true;
-    const SparseColumns& by_column = prop.matrix->by_column;
-    for (int e = by_column.begin[j]; e < by_column.begin[j + 1]; ++e)
-        prop.room[by_column.row[e]] -= problem.a[by_column.row[e]][j];
     prop.one_cost += problem.c[j];
     return prop.one_cost < prop.cost_limit;
 }
@@ -68,22 +60,16 @@ bool fix(const Problem& problem, Propagation& prop, int j, signed char value, in
 // Undoes the fixings after the first `size` of the trail.
 void undo_to(const Problem& problem, Propagation& prop, int size) {
     const int n = problem.n;
-    const SparseColumns& by_column = prop.matrix->by_column;
-    while (prop.trail_size > size) {
-        const int j = prop.trail[--prop.trail_size];
-        const bool was_one = prop.state[j] == at_one;
-        prop.state[j] = unfixed;
+    undo_trail(*prop.matrix, matrix_value, prop.rows, size, [&](int j, signed char value) {
+        const bool was_one = value == at_one;
         for (int layer = 0; layer < prop.layers; ++layer) {
             const int g = clique_of(prop, layer, n, j);
             ++prop.free_count[g];
             prop.ones[g] -= was_one && g > n;
         }
-        if (!was_one)
-            continue;
-        for (int e = by_column.begin[j]; e < by_column.begin[j + 1]; ++e)
-            prop.room[by_column.row[e]] += problem.a[by_column.row[e]][j];
-        prop.one_cost -= problem.c[j];
-    }
+        if (was_one)
+            prop.one_cost -= problem.c[j];
+    });
 }
 
 // Every unfixed variable whose 1 would cost the incumbent's value or more is fixed at 0.
@@ -91,7 +77,7 @@ void fix_costly(const Problem& problem, Propagation& prop, int& waiting) {
     for (int j : prop.by_cost_down) {
         if (prop.one_cost + problem.c[j] < prop.cost_limit)
             break;
-        if (prop.state[j] == unfixed)
+        if (prop.rows.state[j] == unfixed)
             fix(problem, prop, j, at_zero, waiting);
     }
 }
@@ -106,10 +92,10 @@ void keep_lowest(Propagation& prop, int g, long long a) {
     }
 }
 
-// Row i seen through one layer of cliques: its least activity over the unfixed variables, per
-// clique its lowest coefficient, or 0 when the clique may be left empty (a clique with a 1
-// already leaves the rest at 0). False when even that exceeds the row's room. Then each
-// unfixed variable whose 1 (or whose 0) would leave too little room is fixed the other way.
+// Row i seen through one layer of cliques: its least activity, the fixed variables at their
+// values and, per clique of unfixed ones, its lowest coefficient, or 0 when the clique may be
+// left empty (a clique with a 1 already leaves the rest at 0). False when even that exceeds
+// b[i]. Then each unfixed variable whose 1 (or whose 0) would exceed it is fixed the other way.
 bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int& waiting) {
     const int n = problem.n;
     if (++prop.visit == 0) {
@@ -119,14 +105,21 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
     const Matrix& rows = *prop.matrix;
     const int begin = rows.row_begin[i];
     const int end = rows.row_begin[i + 1];
+    const std::vector<signed char>& state = prop.rows.state;
     prop.work += 2LL * (end - begin);
     int touched = 0;
+    // The row's least activity read variable by variable, less its unfixed variables' share:
+    // the fixed variables' activity.
+    long long fixed = prop.rows.least[i];
     for (int k = begin; k < end; ++k) {
         const int j = rows.nonzero_column[k];
-        const int g = clique_of(prop, layer, n, j);
-        if (prop.state[j] != unfixed || prop.ones[g] > 0)
+        if (state[j] != unfixed)
             continue;
         const long long a = rows.nonzero_value[k];
+        fixed -= a < 0 ? a : 0;
+        const int g = clique_of(prop, layer, n, j);
+        if (prop.ones[g] > 0)
+            continue;
         if (prop.stamp[g] != prop.visit) {
             prop.stamp[g] = prop.visit;
             prop.low[g] = prop.is_exact[g] ? no_choice : 0;
@@ -137,7 +130,7 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
         ++prop.seen[g];
         keep_lowest(prop, g, a);
     }
-    long long least = 0;
+    long long least = fixed;
     for (int t = 0; t < touched; ++t) {
         const int g = prop.touched[t];
         // The members of an exact clique outside this row have coefficient 0 here.
@@ -146,22 +139,21 @@ bool visit_row(const Problem& problem, Propagation& prop, int i, int layer, int&
             keep_lowest(prop, g, 0);
         least += prop.low[g];
     }
-    const long long room = prop.room[i];
-    if (least > room)
+    const long long b = problem.b[i];
+    if (least > b)
         return false;
     for (int k = begin; k < end; ++k) {
         const int j = rows.nonzero_column[k];
         const int g = clique_of(prop, layer, n, j);
-        if (prop.state[j] != unfixed || prop.ones[g] > 0)
+        if (state[j] != unfixed || prop.ones[g] > 0)
             continue;
         const long long a = rows.nonzero_value[k];
-        const long long others = least - prop.low[g];
-        if (others + a > room) {
+        const long long at_zero_adds = a == prop.low[g] ? prop.second[g] : prop.low[g];
+        const signed char implied = implied_value(least - prop.low[g], a, at_zero_adds, b);
+        if (implied == at_zero)
             fix(problem, prop, j, at_zero, waiting);
-        } else if (others + (a == prop.low[g] ? prop.second[g] : prop.low[g]) > room) {
-            if (!fix(problem, prop, j, at_one, waiting))
-                return false;
-        }
+        else if (implied == at_one && !fix(problem, prop, j, at_one, waiting))
+            return false;
     }
     return true;
 }
@@ -193,8 +185,6 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
         undo_to(problem, prop, prop.mark[d - 1]);
     } else {
         undo_to(problem, prop, 0);
-        for (int i = 1; i <= m; ++i)
-            prop.room[i] = problem.b[i];
         for (int i = m; i >= 1; --i) {
             prop.is_queued[i] = 1;
             prop.queue[waiting++] = i;
@@ -210,10 +200,10 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
         const int decision = node.path[top];
         const int j = decision < 0 ? -decision : decision;
         const signed char value = decision > 0 ? at_one : at_zero;
-        if (prop.state[j] == unfixed)
+        if (prop.rows.state[j] == unfixed)
             is_empty = !fix(problem, prop, j, value, waiting);
         else
-            is_empty = prop.state[j] != value;
+            is_empty = prop.rows.state[j] != value;
     }
     while (!is_empty) {
         fix_costly(problem, prop, waiting);
@@ -230,7 +220,7 @@ bool propagation_proves_empty(const Problem& problem, const Solution& node, int 
     for (int w = 0; w < waiting; ++w)
         prop.is_queued[prop.queue[w]] = 0;
     if (!is_empty) {
-        prop.mark[d] = prop.trail_size;
+        prop.mark[d] = prop.rows.trail_size;
         prop.depth = d;
     }
     ++prop.calls;

@@ -39,11 +39,11 @@ void share_cuts(const Prover& prover, Oracle& oracle, const Workspace& work) {
 
 // Sets up the oracle for the search when the prover has an LP to prove with; the search then
 // holds a pointer to it. False when memory runs out.
-bool start_oracle(const Problem& problem, const SparseColumns& columns, const Prover& prover,
+bool start_oracle(const Problem& problem, const Matrix& matrix, const Prover& prover,
                   const PipelineLimits& limits, Oracle& oracle, Workspace& work) {
     if (!wants_oracle(prover.lp, limits))
         return true;
-    if (!allocate_oracle(problem, columns, oracle_witness_slots(), oracle))
+    if (!allocate_oracle(problem, matrix, oracle_witness_slots(), oracle))
         return false;
     set_oracle_policy(problem, prover.lp, limits, oracle);
     oracle.search = &work;
@@ -109,7 +109,7 @@ bool run_fast_search_alone(Problem& problem, Solution& node, Solution& incumbent
 
 bool allocate_run(const Problem& problem, const PipelineLimits& limits, PipelineRun& run) {
     return allocate_workspace(problem, run.work) && allocate_heuristic(problem, run.heuristic) &&
-           allocate_prover(problem, run.prover) &&
+           allocate_prover(problem, run.work.matrix, run.prover) &&
            allocate_warm_lp(problem, limits.search_lp, run.work.lp) &&
            try_allocate([&] { run.prover.best.x.resize(problem.n + 1); });
 }
@@ -135,8 +135,7 @@ void start_from_root(Problem& problem, Solution& incumbent, PipelineRun& run) {
 bool search_turn(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
     if (run.is_started && !run.is_oracle_started) {
         run.is_oracle_started = true;
-        if (!start_oracle(problem, run.work.matrix.by_column, run.prover, *run.limits, run.oracle,
-                          run.work))
+        if (!start_oracle(problem, run.work.matrix, run.prover, *run.limits, run.oracle, run.work))
             return false;
     }
     const long long limit = node.evaluated + run.turn_nodes;
@@ -172,8 +171,8 @@ void prover_turn_after_search(Problem& problem, const Solution& node, Solution& 
 // k-th node start with the short search itself. False when memory runs out.
 bool take_turns(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
     run.is_oracle_started = run.limits->oracle_every > 0;
-    if (run.is_oracle_started && !start_oracle(problem, run.work.matrix.by_column, run.prover,
-                                               *run.limits, run.oracle, run.work))
+    if (run.is_oracle_started &&
+        !start_oracle(problem, run.work.matrix, run.prover, *run.limits, run.oracle, run.work))
         return false;
     while (run.proof == ProofStatus::unknown && run.limits->short_search_nodes > 0 &&
            !run.is_complete) {

@@ -130,7 +130,7 @@ constexpr int early_probing_rows = 50;
 
 } // namespace
 
-bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
+bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cuts, CutPool& pool) {
     const int n = problem.n;
     Problem& rows = pool.rows;
     rows.n = n;
@@ -182,7 +182,7 @@ bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool) {
             }))
             return false;
     }
-    if (pool.most_cuts > 0 && problem.m > 0 && !allocate_probing(problem, pool))
+    if (pool.most_cuts > 0 && problem.m > 0 && !allocate_probing(matrix, pool))
         return false;
     pool.is_probed = false;
     pool.covers = 0;

@@ -31,8 +31,6 @@ constexpr int probing_passes = 4;
 // Probes that set this many variables or more in all (the work of a pass, roughly) end it.
 constexpr long long probing_work_limit = 4'000'000;
 
-constexpr signed char is_open = -1;
-
 long long weight_of(int a) {
     return a < 0 ? -static_cast<long long>(a) : a;
 }
@@ -42,11 +40,22 @@ bool is_literal_one(int a, int v) {
     return (a > 0) == (v == 1);
 }
 
+// The rows' values as probing has made them so far (the matrix holds the normal form's).
+struct PoolValue {
+    const Problem* rows;
+    long long operator()(int i, int j, int) const { return rows->a[i][j]; }
+};
+
+PoolValue pool_value(const CutPool& pool) {
+    return PoolValue{&pool.rows};
+}
+
 void compute_capacity(CutPool& pool, int i) {
     const Problem& rows = pool.rows;
+    const Matrix& matrix = *pool.probing.matrix;
     long long capacity = rows.b[i];
-    for (int t = pool.probing.row_begin[i]; t < pool.probing.row_begin[i + 1]; ++t) {
-        const int a = rows.a[i][pool.probing.row_variable[t]];
+    for (int t = matrix.row_begin[i]; t < matrix.row_begin[i + 1]; ++t) {
+        const int a = rows.a[i][matrix.nonzero_column[t]];
         if (a < 0)
             capacity -= a;
     }
@@ -55,57 +64,40 @@ void compute_capacity(CutPool& pool, int i) {
 
 // Sets x[j] = v in the probe's state; false when it holds the other value.
 bool assign(CutPool& pool, int j, int v) {
-    if (pool.probing.probe_value[j] != is_open)
-        return pool.probing.probe_value[j] == v;
-    pool.probing.probe_value[j] = static_cast<signed char>(v);
-    pool.probing.trail[pool.probing.trail_size++] = j;
-    for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
-        const int i = pool.probing.column_row[t];
-        const int a = pool.rows.a[i][j];
-        if (a != 0 && is_literal_one(a, v))
-            pool.probing.at_one[i] += weight_of(a);
-    }
+    RowTrail& on_rows = pool.probing.on_rows;
+    if (on_rows.state[j] != unfixed)
+        return on_rows.state[j] == v;
+    fix_on_trail(*pool.probing.matrix, pool_value(pool), on_rows, j, static_cast<signed char>(v),
+                 [](int, long long) {});
     return true;
 }
 
 // Undoes the assignments of the trail down to `size`.
 void undo(CutPool& pool, int size) {
-    while (pool.probing.trail_size > size) {
-        const int j = pool.probing.trail[--pool.probing.trail_size];
-        const int v = pool.probing.probe_value[j];
-        for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
-            const int i = pool.probing.column_row[t];
-            const int a = pool.rows.a[i][j];
-            if (a != 0 && is_literal_one(a, v))
-                pool.probing.at_one[i] -= weight_of(a);
-        }
-        pool.probing.probe_value[j] = is_open;
-    }
+    undo_trail(*pool.probing.matrix, pool_value(pool), pool.probing.on_rows, size,
+               [](int, signed char) {});
 }
 
 // The consequences of the assignments on the trail from `head`: false when a row cannot hold.
 bool propagate(CutPool& pool, int head) {
     const Problem& rows = pool.rows;
-    for (; head < pool.probing.trail_size; ++head) {
-        const int j = pool.probing.trail[head];
-        for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
-            const int i = pool.probing.column_row[t];
+    const Matrix& matrix = *pool.probing.matrix;
+    const SparseColumns& by_column = matrix.by_column;
+    RowTrail& on_rows = pool.probing.on_rows;
+    for (; head < on_rows.trail_size; ++head) {
+        const int j = on_rows.trail[head];
+        for (int t = by_column.begin[j]; t < by_column.begin[j + 1]; ++t) {
+            const int i = by_column.row[t];
             const int a = rows.a[i][j];
-            if (a == 0 || !is_literal_one(a, pool.probing.probe_value[j]))
+            if (a == 0 || !is_literal_one(a, on_rows.state[j]))
                 continue;
-            const long long room = pool.probing.capacity[i] - pool.probing.at_one[i];
-            if (room < 0)
+            if (on_rows.least[i] > rows.b[i])
                 return false;
-            for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
-                const int k = pool.probing.row_variable[s];
-                const int ak = rows.a[i][k];
-                if (ak == 0 || pool.probing.probe_value[k] != is_open || weight_of(ak) <= room)
-                    continue;
-                // Its literal cannot be 1.
-                assign(pool, k, ak > 0 ? 0 : 1);
-            }
+            // The literals that cannot be 1.
+            fix_by_least(matrix, pool_value(pool), on_rows, i, rows.b[i],
+                         [&](int k, signed char v) { assign(pool, k, v); });
         }
-        pool.probing.work += pool.probing.column_begin[j + 1] - pool.probing.column_begin[j];
+        pool.probing.work += by_column.begin[j + 1] - by_column.begin[j];
     }
     return true;
 }
@@ -113,22 +105,24 @@ bool propagate(CutPool& pool, int head) {
 // The weight of every literal of row i.
 long long row_weight(const CutPool& pool, int i) {
     long long total = 0;
-    for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s)
-        total += weight_of(pool.rows.a[i][pool.probing.row_variable[s]]);
+    const Matrix& matrix = *pool.probing.matrix;
+    for (int s = matrix.row_begin[i]; s < matrix.row_begin[i + 1]; ++s)
+        total += weight_of(pool.rows.a[i][matrix.nonzero_column[s]]);
     return total;
 }
 
 // The weight of the literals of row i other than x[j]'s that can still be 1 in the state.
 long long open_weight(const CutPool& pool, int i, int j) {
     const Problem& rows = pool.rows;
+    const Matrix& matrix = *pool.probing.matrix;
+    const std::vector<signed char>& state = pool.probing.on_rows.state;
     long long total = 0;
-    for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
-        const int k = pool.probing.row_variable[s];
+    for (int s = matrix.row_begin[i]; s < matrix.row_begin[i + 1]; ++s) {
+        const int k = matrix.nonzero_column[s];
         const int a = rows.a[i][k];
         if (k == j || a == 0)
             continue;
-        if (pool.probing.probe_value[k] == is_open ||
-            is_literal_one(a, pool.probing.probe_value[k]))
+        if (state[k] == unfixed || is_literal_one(a, state[k]))
             total += weight_of(a);
     }
     return total;
@@ -138,17 +132,20 @@ long long open_weight(const CutPool& pool, int i, int j) {
 // variables; false when they would not fit in an int.
 bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity) {
     Problem& rows = pool.rows;
+    const Matrix& matrix = *pool.probing.matrix;
     const int a = rows.a[i][j];
     long long negatives = 0;
-    for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
-        const int k = pool.probing.row_variable[s];
+    for (int s = matrix.row_begin[i]; s < matrix.row_begin[i + 1]; ++s) {
+        const int k = matrix.nonzero_column[s];
         if (k != j && rows.a[i][k] < 0)
             negatives -= rows.a[i][k];
     }
     const long long b = capacity - negatives - (a < 0 ? w : 0);
     if (w > INT_MAX || b > INT_MAX || b < INT_MIN)
         return false;
-    rows.a[i][j] = static_cast<int>(a < 0 ? -w : w);
+    const int changed = static_cast<int>(a < 0 ? -w : w);
+    change_fixed_value(pool.probing.on_rows, i, j, a, changed);
+    rows.a[i][j] = changed;
     rows.b[i] = static_cast<int>(b);
     pool.probing.capacity[i] = capacity;
     return true;
@@ -158,9 +155,10 @@ bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity)
 // Returns how many coefficients changed.
 int tighten_by_probe(CutPool& pool, int j, int v) {
     Problem& rows = pool.rows;
+    const SparseColumns& by_column = pool.probing.matrix->by_column;
     int changed = 0;
-    for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
-        const int i = pool.probing.column_row[t];
+    for (int t = by_column.begin[j]; t < by_column.begin[j + 1]; ++t) {
+        const int i = by_column.row[t];
         const int a = rows.a[i][j];
         if (a == 0)
             continue;
@@ -176,10 +174,8 @@ int tighten_by_probe(CutPool& pool, int j, int v) {
                 ++changed;
         } else if (others + w < capacity) {
             const long long raised = capacity - others;
-            if (write_literal(pool, i, j, raised, capacity)) {
-                pool.probing.at_one[i] += raised - w;
+            if (write_literal(pool, i, j, raised, capacity))
                 ++changed;
-            }
         }
     }
     return changed;
@@ -188,12 +184,13 @@ int tighten_by_probe(CutPool& pool, int j, int v) {
 // Folds the variables fixed at every feasible point into the rows.
 void fold_fixed(CutPool& pool) {
     Problem& rows = pool.rows;
+    const SparseColumns& by_column = pool.probing.matrix->by_column;
     for (int j = 1; j <= rows.n; ++j) {
-        const int v = pool.probing.probe_value[j];
-        if (v == is_open)
+        const int v = pool.probing.on_rows.state[j];
+        if (v == unfixed)
             continue;
-        for (int t = pool.probing.column_begin[j]; t < pool.probing.column_begin[j + 1]; ++t) {
-            const int i = pool.probing.column_row[t];
+        for (int t = by_column.begin[j]; t < by_column.begin[j + 1]; ++t) {
+            const int i = by_column.row[t];
             const int a = rows.a[i][j];
             // At 0, a negative term only helps at 1, which never happens. At 1, a positive
             // term weighs always: it moves to the right-hand side.
@@ -209,34 +206,12 @@ void fold_fixed(CutPool& pool) {
 
 } // namespace
 
-bool allocate_probing(const Problem& problem, CutPool& pool) {
-    const int n = problem.n;
-    const int m = problem.m;
-    return try_allocate([&] {
-        pool.probing.row_begin.assign(static_cast<std::size_t>(m) + 2, 0);
-        pool.probing.column_begin.assign(static_cast<std::size_t>(n) + 2, 0);
-        pool.probing.row_variable.clear();
-        pool.probing.column_row.clear();
-        for (int i = 1; i <= m; ++i) {
-            pool.probing.row_begin[i] = static_cast<int>(pool.probing.row_variable.size());
-            for (int j = 1; j <= n; ++j)
-                if (problem.a[i][j] != 0)
-                    pool.probing.row_variable.push_back(j);
-        }
-        pool.probing.row_begin[m + 1] = static_cast<int>(pool.probing.row_variable.size());
-        for (int j = 1; j <= n; ++j) {
-            pool.probing.column_begin[j] = static_cast<int>(pool.probing.column_row.size());
-            for (int i = 1; i <= m; ++i)
-                if (problem.a[i][j] != 0)
-                    pool.probing.column_row.push_back(i);
-        }
-        pool.probing.column_begin[n + 1] = static_cast<int>(pool.probing.column_row.size());
-        pool.probing.probe_value.assign(static_cast<std::size_t>(n) + 1, is_open);
-        pool.probing.fixed_value.assign(static_cast<std::size_t>(n) + 1, is_open);
-        pool.probing.trail.assign(static_cast<std::size_t>(n) + 1, 0);
-        pool.probing.at_one.assign(static_cast<std::size_t>(m) + 1, 0);
-        pool.probing.capacity.assign(static_cast<std::size_t>(m) + 1, 0);
-    });
+bool allocate_probing(const Matrix& matrix, CutPool& pool) {
+    pool.probing.matrix = &matrix;
+    return allocate_row_trail(matrix.n, matrix.m, pool.probing.on_rows) && try_allocate([&] {
+               pool.probing.fixed_value.assign(static_cast<std::size_t>(matrix.n) + 1, unfixed);
+               pool.probing.capacity.assign(static_cast<std::size_t>(matrix.m) + 1, 0);
+           });
 }
 
 ProbeResult probe_rows(CutPool& pool) {
@@ -244,9 +219,9 @@ ProbeResult probe_rows(CutPool& pool) {
     const int n = rows.n;
     const int m = pool.problem_rows;
     ProbeResult result;
-    std::fill(pool.probing.probe_value.begin(), pool.probing.probe_value.end(), is_open);
-    std::fill(pool.probing.at_one.begin(), pool.probing.at_one.end(), 0);
-    pool.probing.trail_size = 0;
+    const Matrix& matrix = *pool.probing.matrix;
+    RowTrail& on_rows = pool.probing.on_rows;
+    start_row_trail(matrix, pool_value(pool), on_rows);
     pool.probing.work = 0;
     for (int i = 1; i <= m; ++i)
         compute_capacity(pool, i);
@@ -257,11 +232,10 @@ ProbeResult probe_rows(CutPool& pool) {
         }
     // Rows that force literals before any probe.
     for (int i = 1; i <= m; ++i)
-        for (int s = pool.probing.row_begin[i]; s < pool.probing.row_begin[i + 1]; ++s) {
-            const int k = pool.probing.row_variable[s];
+        for (int s = matrix.row_begin[i]; s < matrix.row_begin[i + 1]; ++s) {
+            const int k = matrix.nonzero_column[s];
             const int a = rows.a[i][k];
-            if (a != 0 && pool.probing.probe_value[k] == is_open &&
-                weight_of(a) > pool.probing.capacity[i])
+            if (a != 0 && on_rows.state[k] == unfixed && weight_of(a) > pool.probing.capacity[i])
                 assign(pool, k, a > 0 ? 0 : 1);
         }
     if (!propagate(pool, 0)) {
@@ -271,8 +245,8 @@ ProbeResult probe_rows(CutPool& pool) {
     for (int pass = 0; pass < probing_passes; ++pass) {
         int changed = 0;
         for (int j = 1; j <= n && pool.probing.work < probing_work_limit * (pass + 1); ++j) {
-            for (int v = 1; v >= 0 && pool.probing.probe_value[j] == is_open; --v) {
-                const int base = pool.probing.trail_size;
+            for (int v = 1; v >= 0 && on_rows.state[j] == unfixed; --v) {
+                const int base = on_rows.trail_size;
                 const bool holds = assign(pool, j, v) && propagate(pool, base);
                 if (holds)
                     changed += tighten_by_probe(pool, j, v);
@@ -293,8 +267,8 @@ ProbeResult probe_rows(CutPool& pool) {
             break;
     }
     for (int j = 1; j <= n; ++j) {
-        pool.probing.fixed_value[j] = pool.probing.probe_value[j];
-        result.fixed_total += pool.probing.probe_value[j] != is_open ? 1 : 0;
+        pool.probing.fixed_value[j] = on_rows.state[j];
+        result.fixed_total += on_rows.state[j] != unfixed ? 1 : 0;
     }
     fold_fixed(pool);
     return result;
@@ -307,13 +281,11 @@ namespace {
 bool start_from_fixed(CutPool& pool) {
     const int n = pool.rows.n;
     const int m = pool.problem_rows;
-    std::fill(pool.probing.probe_value.begin(), pool.probing.probe_value.end(), is_open);
-    std::fill(pool.probing.at_one.begin(), pool.probing.at_one.end(), 0);
-    pool.probing.trail_size = 0;
+    start_row_trail(*pool.probing.matrix, pool_value(pool), pool.probing.on_rows);
     for (int i = 1; i <= m; ++i)
         compute_capacity(pool, i);
     for (int j = 1; j <= n; ++j)
-        if (pool.probing.fixed_value[j] != is_open && !assign(pool, j, pool.probing.fixed_value[j]))
+        if (pool.probing.fixed_value[j] != unfixed && !assign(pool, j, pool.probing.fixed_value[j]))
             return false;
     return propagate(pool, 0);
 }
@@ -323,11 +295,12 @@ bool start_from_fixed(CutPool& pool) {
 bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<double>& y,
                   Feasible& best) {
     const int n = pool.rows.n;
-    if (pool.probing.row_begin.empty() || !start_from_fixed(pool))
+    if (pool.probing.matrix == nullptr || !start_from_fixed(pool))
         return false;
+    RowTrail& on_rows = pool.probing.on_rows;
     int count = 0;
     for (int j = 1; j <= n; ++j)
-        if (pool.probing.probe_value[j] == is_open)
+        if (on_rows.state[j] == unfixed)
             pool.order[count++] = j;
     // The variables the point is surest of first; the cheaper of equals first.
     const auto surer = [&](int p, int q) {
@@ -340,10 +313,10 @@ bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<doubl
     std::sort(pool.order.begin(), pool.order.begin() + count, surer);
     for (int t = 0; t < count; ++t) {
         const int j = pool.order[t];
-        if (pool.probing.probe_value[j] != is_open)
+        if (on_rows.state[j] != unfixed)
             continue;
         const int v = y[j] > 0.5 ? 1 : 0;
-        const int base = pool.probing.trail_size;
+        const int base = on_rows.trail_size;
         if (assign(pool, j, v) && propagate(pool, base))
             continue;
         undo(pool, base);
@@ -352,13 +325,13 @@ bool dive_on_rows(const Problem& problem, CutPool& pool, const std::vector<doubl
     }
     long long value = problem.c[n + 1];
     for (int j = 1; j <= n; ++j)
-        value += pool.probing.probe_value[j] == 1 ? problem.c[j] : 0;
+        value += on_rows.state[j] == at_one ? problem.c[j] : 0;
     if (value >= best.z)
         return false;
     for (int j = 1; j <= n; ++j)
-        pool.probing.trail[j] = pool.probing.probe_value[j];
+        on_rows.trail[j] = on_rows.state[j];
     // trail[1..n] holds the assignment: checked on the normal form's own rows.
-    const std::vector<int>& x = pool.probing.trail;
+    const std::vector<int>& x = on_rows.trail;
     if (!is_feasible_assignment(problem, x) || assignment_value(problem, x) != value)
         return false;
     best.z = static_cast<int>(value);

@@ -10,6 +10,7 @@
 
 #include "solver/lp/lp.hpp"
 #include "solver/matrix.hpp"
+#include "solver/propagation.hpp"
 #include "solver/solver.hpp"
 #include "solver/wide.hpp"
 
@@ -40,17 +41,11 @@ struct Heuristic {
 // Probing's scratch (probing.cpp), on the normal form's rows: their non-zeros by rows and by
 // columns, the probe's values, the weight of each row's literals at 1 and its capacity.
 struct ProbeScratch {
-    std::vector<int> row_begin;           // [1..m+1] where row i starts in row_variable
-    std::vector<int> row_variable;        // j of each non-zero of the normal form's rows
-    std::vector<int> column_begin;        // [1..n+1] where column j starts in column_row
-    std::vector<int> column_row;          // i of each non-zero, by columns
-    std::vector<signed char> probe_value; // [1..n] -1 open, else the value set
-    std::vector<signed char> fixed_value; // [1..n] -1 open, else fixed at every feasible point
-    std::vector<int> trail;               // [n + 1] the variables set, in order
-    int trail_size = 0;
-    std::vector<long long> at_one;   // [1..m] weight of the row's literals at 1
-    std::vector<long long> capacity; // [1..m]
-    long long work = 0;              // non-zeros visited by the propagation
+    const Matrix* matrix = nullptr;       // the normal form's non-zeros: where the rows' are
+    RowTrail on_rows;                     // the probe's values, its trail, the rows' least activity
+    std::vector<signed char> fixed_value; // [1..n] unfixed, else fixed at every feasible point
+    std::vector<long long> capacity;      // [1..m] b plus the weights of the negative terms
+    long long work = 0;                   // non-zeros visited by the propagation
 };
 
 // The rounding cuts' scratch (basis_cuts.cpp): LU factors of B^T and their pivots, a row of
@@ -181,9 +176,9 @@ bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristi
 
 // --- in 'pool.cpp'
 
-// Sizes the pool for the problem in normal form and up to most_cuts cuts, and copies its rows.
-// False when memory runs out.
-bool allocate_cut_pool(const Problem& problem, int most_cuts, CutPool& pool);
+// Sizes the pool for the problem in normal form, of matrix `matrix` (which must outlive the
+// pool), and up to most_cuts cuts, and copies its rows. False when memory runs out.
+bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cuts, CutPool& pool);
 
 // Probes the pool's rows once (probe_rows): allocate_cut_pool does it for a problem of many rows,
 // the root's first cuts for the others (most of those end in the short search, before them).
@@ -205,8 +200,9 @@ void settle_cuts(CutPool& pool);
 
 // --- in 'probing.cpp'
 
-// Sizes the probing scratch of the pool for the problem's rows. False when memory runs out.
-bool allocate_probing(const Problem& problem, CutPool& pool);
+// Sizes the probing scratch of the pool for the rows of `matrix`, the normal form's, whose
+// positions it reads (the matrix must outlive the pool). False when memory runs out.
+bool allocate_probing(const Matrix& matrix, CutPool& pool);
 
 // Probes every variable of the pool's first problem_rows rows at 0 and at 1, tightens their
 // coefficients by what each probe implies and folds the variables found fixed into them; each
@@ -236,8 +232,9 @@ int add_basis_cuts(CutPool& pool);
 
 // --- in 'tree.cpp'
 
-// Sizes the prover for the problem in normal form. False when memory runs out.
-bool allocate_prover(const Problem& problem, Prover& prover);
+// Sizes the prover for the problem in normal form, of matrix `matrix` (which must outlive the
+// prover). False when memory runs out.
+bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prover);
 
 // The branch and bound from its root: starting from `prover.best` (a verified assignment or
 // none), it proves the optimum value or that no assignment is feasible, or pauses (unknown)

@@ -211,9 +211,10 @@ ProofStatus status_of(const Prover& prover, bool is_done) {
 
 } // namespace
 
-bool allocate_prover(const Problem& problem, Prover& prover) {
+bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prover) {
     if (!allocate_prover_lp(problem, prover.lp, cut_room(problem)) ||
-        !allocate_cut_pool(problem, prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
+        !allocate_cut_pool(problem, matrix,
+                           prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
                            prover.pool) ||
         !allocate_solution(problem, prover.node))
         return false;
