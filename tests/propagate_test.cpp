@@ -87,7 +87,10 @@ TEST(Propagation, FathomsOnlyEmptySubtreesAndEndsWithTheTextbookAssignment) {
 }
 
 // The test finds only rows that say "exactly one": "at most one" alone leaves it off, and so
-// does a complemented variable, which turns its row into another shape.
+// does a complemented variable, which turns its row into another shape. A row of any positive
+// weights any two of which exceed its right-hand side says "at most one" too; with the same
+// weights at least 1 it says "exactly one". Where the test runs it must fathom only empty
+// subtrees and end with the textbook's assignment.
 TEST(Propagation, RunsOnlyWhereARowSaysExactlyOne) {
     struct Case {
         const char* name;
@@ -101,6 +104,12 @@ TEST(Propagation, RunsOnlyWhereARowSaysExactlyOne) {
         {"at most one", "n = 3;\nm = 1;\nmin z = 1 2 3\n1 1 1 <= 1\n", false},
         {"a complemented variable", "n = 3;\nm = 1;\nmin z = 1 -2 3\n1 1 1 = 1\n", false},
         {"exactly two", "n = 3;\nm = 1;\nmin z = 1 2 3\n1 1 1 = 2\n", false},
+        {"weighted exactly one",
+         "n = 4;\nm = 3;\nmin z = 3 1 2 -1\n2 3 2 0 <= 3\n2 3 2 0 >= 1\n1 1 0 1 <= 1\n", true},
+        {"weighted at most one, unit at least one",
+         "n = 3;\nm = 2;\nmin z = 3 1 2\n2 3 2 <= 3\n1 1 1 >= 1\n", false},
+        {"two weights that fit together", "n = 3;\nm = 2;\nmin z = 3 1 2\n2 3 1 <= 3\n2 3 1 >= 1\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +120,12 @@ TEST(Propagation, RunsOnlyWhereARowSaysExactlyOne) {
         Workspace work;
         ASSERT_TRUE(allocate_workspace(p.problem, work));
         EXPECT_EQ(work.propagation.is_on, c.is_on);
+        Prepared textbook;
+        prepare(c.text, textbook);
+        search(textbook.problem, textbook.node, textbook.incumbent);
+        PropagationChecker checker;
+        fast_search(p.problem, p.node, p.incumbent, work, checker);
+        EXPECT_EQ(p.incumbent.z, textbook.incumbent.z);
     }
 }
 

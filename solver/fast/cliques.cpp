@@ -1,6 +1,7 @@
 // Propagation's set-up, once per problem: its scratch, and the cliques it reads the rows
-// through (the rows themselves it reads from the search's matrix) (rows "sum x <= 1" of the data,
-// exact when a row "sum x >= 1" over the same variables comes with them), in up to two layers.
+// through (the rows themselves it reads from the search's matrix): rows of the data that say "at
+// most one of these variables is 1" (literals.hpp), such as "sum x <= 1", exact when a row "at
+// least one" over the same variables and weights comes with them, in up to two layers.
 #include "solver/fast/fast.hpp"
 
 #include <algorithm>
@@ -23,23 +24,32 @@ bool has_cover_row(const Problem& problem, int i) {
     return false;
 }
 
-// Rows "sum x[j] <= 1" over 0/1 coefficients, largest first, each claiming the variables no
-// earlier one claimed in its layer; the rest stand alone. The second layer is made of the rows
+// Whether row i says "at most one of its variables is 1" (literals.hpp), of variables only: a
+// row over positive coefficients of which any two exceed b[i], such as "sum x[j] <= 1".
+bool is_packing_row(const Problem& problem, int i, std::vector<int>& literal,
+                    std::vector<long long>& weight) {
+    const int count = sort_row_literals(problem, i, literal, weight);
+    for (int t = 0; t < count; ++t)
+        if (is_negated_literal(problem.n, literal[t]))
+            return false;
+    return is_at_most_one(weight, count, row_capacity(problem, i));
+}
+
+// Rows that say "at most one of these variables is 1", largest first, each claiming the variables
+// no earlier one claimed in its layer; the rest stand alone. The second layer is made of the rows
 // the first left out, so a variable may be in one clique of each.
 void find_cliques(const Problem& problem, Propagation& prop) {
     const int n = problem.n;
     std::vector<int> rows;
     std::vector<int> size(problem.m + 1, 0);
+    std::vector<int> literal(2 * static_cast<std::size_t>(n));
+    std::vector<long long> weight(2 * static_cast<std::size_t>(n));
     for (int i = 1; i <= problem.m; ++i) {
-        if (problem.b[i] != 1)
+        if (!is_packing_row(problem, i, literal, weight))
             continue;
-        bool is_packing = true;
-        for (int j = 1; j <= n && is_packing; ++j) {
-            is_packing = problem.a[i][j] == 0 || problem.a[i][j] == 1;
-            size[i] += problem.a[i][j] == 1;
-        }
-        if (is_packing && size[i] >= 2)
-            rows.push_back(i);
+        for (int j = 1; j <= n; ++j)
+            size[i] += problem.a[i][j] > 0;
+        rows.push_back(i);
     }
     std::stable_sort(rows.begin(), rows.end(), [&](int p, int q) { return size[p] > size[q]; });
     std::fill(prop.clique_of.begin(), prop.clique_of.end(), 0);
@@ -55,13 +65,13 @@ void find_cliques(const Problem& problem, Propagation& prop) {
                 continue;
             int claimed = 0;
             for (int j = 1; j <= n; ++j)
-                claimed += problem.a[i][j] == 1 && clique_of[j] == 0;
+                claimed += problem.a[i][j] > 0 && clique_of[j] == 0;
             if (claimed < 2)
                 continue;
             is_used[i] = 1;
             ++cliques;
             for (int j = 1; j <= n; ++j)
-                if (problem.a[i][j] == 1 && clique_of[j] == 0)
+                if (problem.a[i][j] > 0 && clique_of[j] == 0)
                     clique_of[j] = n + cliques;
             prop.is_exact[n + cliques] = claimed == size[i] && has_cover_row(problem, i);
         }

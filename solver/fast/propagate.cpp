@@ -1,9 +1,9 @@
 // Propagation through the rows, as an emptiness test of the fast search. From the node's
 // decisions, a variable that no completion beating the incumbent can set to 1 (or to 0) is
 // fixed so, and the rows that read it are looked at again, until nothing moves or a row can no
-// longer be met. Each row's least activity counts the variables of a clique (a row
-// "sum x <= 1" of the data, so at most one of them is 1) as one choice: the most negative
-// coefficient among them, or none; for an exact clique (a row "sum x >= 1" over the same
+// longer be met. Each row's least activity counts the variables of a clique (a row of the data
+// that says at most one of them is 1, such as "sum x <= 1") as one choice: the most negative
+// coefficient among them, or none; for an exact clique (a row "at least one" over the same
 // variables too) the lowest coefficient, zero only for a member outside the row. Cliques come in
 // up to two layers, so that an assignment's groups and positions both count. All of it is
 // integer arithmetic: a fathom is a proof.

@@ -24,28 +24,18 @@ void set_conflict(CutPool& pool, int p, int q) {
                                                                         << (q % 64);
 }
 
-// The conflicts of every pair of literals of one row: sorted by weight, the partners of a
-// literal that weigh too much together with it are a prefix of the heavier ones.
+// The conflicts of every pair of literals of one row (literals.hpp): sorted by weight, the
+// partners of a literal that weigh too much together with it are a prefix of the heavier ones.
 void add_row_conflicts(CutPool& pool, int i) {
-    const Problem& rows = pool.rows;
-    const long long capacity = row_capacity(rows, i);
-    int count = 0;
-    for (int j = 1; j <= rows.n; ++j) {
-        const int a = rows.a[i][j];
-        if (a != 0)
-            pool.order[count++] = a > 0 ? j - 1 : rows.n + j - 1;
-    }
-    const auto heavier = [&](int p, int q) {
-        return literal_weight(rows, i, p) > literal_weight(rows, i, q);
-    };
-    std::sort(pool.order.begin(), pool.order.begin() + count, heavier);
-    for (int t = 0; t < count; ++t)
-        pool.weight[t] = literal_weight(rows, i, pool.order[t]);
-    for (int t = 1; t < count; ++t)
-        for (int u = 0; u < t && pool.weight[u] + pool.weight[t] > capacity; ++u) {
+    const long long capacity = row_capacity(pool.rows, i);
+    const int count = sort_row_literals(pool.rows, i, pool.order, pool.weight);
+    for (int t = 1; t < count; ++t) {
+        const int partners = heavier_in_conflict(pool.weight, t, capacity);
+        for (int u = 0; u < partners; ++u) {
             set_conflict(pool, pool.order[t], pool.order[u]);
             set_conflict(pool, pool.order[u], pool.order[t]);
         }
+    }
 }
 
 } // namespace

@@ -32,25 +32,6 @@ constexpr int basis_cut_row_limit = 1200;
 
 } // namespace
 
-// The weight of literal l in row i: |a[i][j]| when l is the literal the row weighs (x[j] for a
-// positive coefficient, 1 - x[j] for a negative one), else 0.
-long long literal_weight(const Problem& rows, int i, int l) {
-    const int j = literal_variable(rows.n, l);
-    const int a = rows.a[i][j];
-    if (a == 0 || (a < 0) != is_negated_literal(rows.n, l))
-        return 0;
-    return a < 0 ? -static_cast<long long>(a) : a;
-}
-
-// The capacity of row i as a knapsack of its literals.
-long long row_capacity(const Problem& rows, int i) {
-    long long capacity = rows.b[i];
-    for (int j = 1; j <= rows.n; ++j)
-        if (rows.a[i][j] < 0)
-            capacity -= rows.a[i][j];
-    return capacity;
-}
-
 // Writes "the coefficients of member[0..count) sum to at most k" as the row m + 1 of the pool, in
 // the variables: a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
 void add_cut(CutPool& pool, int count, int k) {

@@ -8,6 +8,7 @@
 // assignment is checked, and every pruning decision of the prover proven, in exact integers.
 #pragma once
 
+#include "solver/literals.hpp"
 #include "solver/lp/lp.hpp"
 #include "solver/matrix.hpp"
 #include "solver/propagation.hpp"
@@ -112,15 +113,6 @@ struct ProbeResult {
     int fixed_total = 0;        // variables fixed at every feasible point, forced rows included
     int tightened = 0;          // coefficients changed
 };
-
-// Literal l of variable j: l = j - 1 for x[j], n + j - 1 for 1 - x[j].
-inline int literal_variable(int n, int l) {
-    return l < n ? l + 1 : l - n + 1;
-}
-
-inline bool is_negated_literal(int n, int l) {
-    return l >= n;
-}
 
 // What the prover ends with.
 enum class ProofStatus {
@@ -271,13 +263,6 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
 // --- the pool's steps, shared by its files (pool.cpp, covers.cpp, cliques.cpp)
 
 // in 'pool.cpp'
-
-// The weight of literal l in row i: |a[i][j]| when l is the literal the row weighs (x[j] for a
-// positive coefficient, 1 - x[j] for a negative one), else 0.
-long long literal_weight(const Problem& rows, int i, int l);
-
-// The capacity of row i as a knapsack of its literals.
-long long row_capacity(const Problem& rows, int i);
 
 // Writes "the coefficients of member[0..count) sum to at most k" as the row m + 1 of the pool, in
 // the variables: a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
