@@ -12,7 +12,9 @@
 // profile of a long search costs a fixed number of nodes; --no-oracle runs the pipeline
 // without the search's emptiness test by the prover, which the program runs; --cold-lp and
 // --warm-lp run it with the search's surrogate rows from that LP, where the program picks one
-// by the problem's shape (the last two figures: the search's LPs, and those by the warm one).
+// by the problem's shape (then two figures: the search's LPs, and those by the warm one).
+// Last come the walk's figures: whether it found the reported leaf, its steps, the prover's
+// calls on its steps' subproblems and their prover nodes.
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
                     stats.oracle_calls, stats.oracle_fathoms, stats.oracle_witnesses,
                     stats.oracle_nodes, stats.propagation_fathoms);
         std::printf(" lp_solves=%lld warm_lp_solves=%lld", stats.lp_solves, stats.warm_lp_solves);
+        std::printf(" walked=%d walk_steps=%lld walk_calls=%lld walk_nodes=%lld",
+                    stats.walked ? 1 : 0, stats.walk_steps, stats.walk_calls, stats.walk_nodes);
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }

@@ -17,6 +17,7 @@
 #include "solver/fast.hpp"
 #include "solver/oracle.hpp"
 #include "solver/prove.hpp"
+#include "solver/walk.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +48,14 @@ constexpr double prover_share = 0.2;
 long long prover_budget(const ProverLp& lp) {
     constexpr double work_limit = 6e8;
     return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
+}
+
+// The prover's budget when it leads, and the walk's in all: full strength, bounded only so that
+// a proof out of reach falls back to the turns.
+long long lead_budget(const ProverLp& lp) {
+    constexpr double work_limit = 4e9;
+    return lp.rows == 0 ? 1
+                        : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
 
 // The short search's nodes: about the same work on every problem.
@@ -174,6 +183,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     Prover prover;
     Workspace work;
     Oracle oracle;
+    Walk walk;
     std::vector<int> search_slack;
     std::vector<int> prover_slack;
     if (problem.n <= limits.fast_search_only_n) {
@@ -236,7 +246,15 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         adopt_search_incumbent(problem, incumbent, prover);
         if (is_complete)
             break;
-        prover.budget = turn_budget(prover, prover_seconds, search_seconds);
+        // The prover leads once the short search is done and a value is verified: its whole
+        // budget, keeping witnesses. Without a value it has only feasibility to settle, which
+        // the search's own tests settle far more cheaply: the turns go on until there is one.
+        const bool leads = limits.walk && prover.points == nullptr && prover.best.z != no_value;
+        if (leads && !allocate_walk(problem, walk))
+            return false;
+        prover.points = leads ? &walk.points : prover.points;
+        prover.budget = leads ? prover.nodes + lead_budget(prover.lp)
+                              : turn_budget(prover, prover_seconds, search_seconds);
         const Clock::time_point prover_start = Clock::now();
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
@@ -250,6 +268,9 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     }
     // Without the short search the prover decides alone, with its whole budget.
     if (proof == ProofStatus::unknown && limits.short_search_nodes == 0) {
+        if (limits.walk && !allocate_walk(problem, walk))
+            return false;
+        prover.points = limits.walk ? &walk.points : nullptr;
         prover.budget = std::max(prover_budget(prover.lp), 1LL);
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
@@ -260,6 +281,17 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     const int best = prover.best.z;
     if (best != no_value && best + 1 < incumbent.z)
         add_witness(problem, prover.best.x, best, oracle);
+    // With the optimum proven, the walk finds the leaf; when it gives up, the search does.
+    if (limits.walk && proof == ProofStatus::optimal && allocate_walk(problem, walk) &&
+        walk_to_first_leaf(problem, columns, prover, lead_budget(prover.lp), walk, incumbent,
+                           stats)) {
+        clear_stack(node);
+        stats.search_nodes = node.evaluated;
+        stats.stopped_early = true;
+        add_oracle_stats(oracle, stats);
+        add_search_stats(work, stats);
+        return true;
+    }
     prover = Prover{};
     if (proof == ProofStatus::infeasible) {
         clear_stack(node);

@@ -124,11 +124,17 @@ bool is_feasible_node(const Problem& problem) {
 
 // A feasible node: nothing below it is cheaper. Offered to the best after the exact check on
 // the normal form's own rows.
+// With a point store, a node of the best value goes there too, as a witness.
 void offer_node(const Problem& problem, Prover& p) {
-    if (p.z >= p.best.z || !is_feasible_assignment(problem, p.node.x))
+    const bool is_kept = p.points != nullptr && p.z == p.best.z;
+    if ((p.z >= p.best.z && !is_kept) || !is_feasible_assignment(problem, p.node.x))
         return;
-    p.best.z = static_cast<int>(p.z);
-    p.best.x.assign(p.node.x.begin(), p.node.x.begin() + problem.n + 1);
+    if (p.z < p.best.z) {
+        p.best.z = static_cast<int>(p.z);
+        p.best.x.assign(p.node.x.begin(), p.node.x.begin() + problem.n + 1);
+    }
+    if (p.points != nullptr)
+        keep_point(*p.points, problem.n, p.node.x, p.best.z);
 }
 
 // A violated row that the unfixed variables cheaper than the gap cannot repair.
@@ -568,6 +574,25 @@ ProofStatus status_of(const Prover& prover, bool is_done) {
 }
 
 } // namespace
+
+int keep_point(PointStore& store, int n, const std::vector<int>& x, int z) {
+    if (store.slots == 0 || z > store.z)
+        return -1;
+    if (z < store.z) {
+        store.z = z;
+        store.count = 0;
+        store.next = 0;
+    }
+    const auto width = static_cast<std::size_t>(n) + 1;
+    for (int k = 0; k < store.count; ++k)
+        if (std::equal(x.begin() + 1, x.begin() + n + 1, store.x.begin() + k * width + 1))
+            return -1;
+    const int slot = store.next;
+    std::copy(x.begin() + 1, x.begin() + n + 1, store.x.begin() + slot * width + 1);
+    store.next = (slot + 1) % store.slots;
+    store.count = std::min(store.count + 1, store.slots);
+    return slot;
+}
 
 bool allocate_prover(const Problem& problem, Prover& prover) {
     if (!allocate_prover_lp(problem, prover.lp, cut_room(problem)) ||

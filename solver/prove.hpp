@@ -29,6 +29,17 @@ struct Feasible {
     std::vector<int> x; // [1..n] 0/1
 };
 
+// Verified assignments of one value, the least offered so far: the prover keeps in it every
+// point of its best value that it meets, as witnesses for the walk (walk.cpp). Sized before the
+// prover runs (slots x (n + 1)); a better point empties it, and once full the oldest goes.
+struct PointStore {
+    int slots = 0;
+    int count = 0;      // slots filled
+    int next = 0;       // the slot the next point fills
+    int z = no_value;   // the value of every point kept
+    std::vector<int> x; // slot k: x[0..n] at k (n + 1)
+};
+
 // The heuristic's scratch, sized once by allocate_heuristic.
 struct Heuristic {
     std::vector<long long> slack;         // [1..m] b[i] minus row i at the assignment built
@@ -187,12 +198,13 @@ struct Prover {
     std::vector<double> up_sum;          //   x[j] moved down (to 0) or up (to 1), summed,
     std::vector<int> down_count;         //   and how many rises were summed
     std::vector<int> up_count;
-    long long probe_nodes = 0; // children solved by strong branching since its root
-    long long z = 0;           // objective of the current node
-    long long nodes = 0;       // nodes evaluated since its root
-    long long budget = 0;      // the nodes (probe_nodes included) it may have
-                               // evaluated before it pauses
-    Feasible best;             // the best verified assignment
+    long long probe_nodes = 0;    // children solved by strong branching since its root
+    long long z = 0;              // objective of the current node
+    long long nodes = 0;          // nodes evaluated since its root
+    long long budget = 0;         // the nodes (probe_nodes included) it may have
+                                  // evaluated before it pauses
+    Feasible best;                // the best verified assignment
+    PointStore* points = nullptr; // when set, every verified point of value best.z it meets
 };
 
 // Statistics of one run of the whole pipeline, for the benchmark's node counter.
@@ -213,6 +225,10 @@ struct PipelineStats {
     long long propagation_fathoms = 0; // the search's nodes fathomed by propagation
     long long lp_solves = 0;           // the search's LPs solved
     long long warm_lp_solves = 0;      // of which by the LP kept from node to node
+    bool walked = false;               // the walk found the reported leaf (walk.cpp)
+    long long walk_steps = 0;          // its steps, each a variable fixed
+    long long walk_calls = 0;          // the prover's calls on a step's subproblem
+    long long walk_nodes = 0;          // their prover nodes
 };
 
 // How long the pipeline's short search may run before the prover gets its full budget.
@@ -227,6 +243,8 @@ struct PipelineLimits {
     long long oracle_every = 0;              // tests: an emptiness test at every k-th search node,
                                              // whatever its share of the work (0: by its share)
     SearchLp search_lp = SearchLp::by_shape; // the LP of the search's surrogate rows
+    bool walk = true; // past the short search the prover leads with its whole budget and the
+                      // walk finds the leaf (walk.hpp); false: turns of prover and search
 };
 
 // --- in 'heuristic.cpp'
@@ -358,6 +376,11 @@ ProofStatus prove_optimum(Problem& problem, const SparseColumns& columns, Heuris
 // the budget allows more than one node, it makes them and starts again from its root.
 ProofStatus continue_proof(Problem& problem, const SparseColumns& columns, Heuristic& heuristic,
                            Prover& prover);
+
+// Offers the verified assignment x[1..n] of value z to the store: kept when z is at most the
+// store's value and the point is not there yet. Returns the slot it fills, or -1 when it is
+// not kept. Allocates nothing.
+int keep_point(PointStore& store, int n, const std::vector<int>& x, int z);
 
 // --- in 'pipeline.cpp'
 
