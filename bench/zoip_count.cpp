@@ -13,8 +13,9 @@
 // without the search's emptiness test by the prover, which the program runs; --cold-lp and
 // --warm-lp run it with the search's surrogate rows from that LP, where the program picks one
 // by the problem's shape (then two figures: the search's LPs, and those by the warm one).
-// Last come the walk's figures: whether it found the reported leaf, its steps, the prover's
-// calls on its steps' subproblems and their prover nodes.
+// Then come the walk's figures: whether it found the reported leaf, its steps, the prover's
+// calls on its steps' subproblems and their prover nodes. Every line ends with x=, the
+// assignment reported as the file states it (x1 first), or none.
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
@@ -166,6 +167,10 @@ int main(int argc, char** argv) {
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }
-    std::printf("\n");
+    // The assignment reported, as the file states it: the walk's check compares it.
+    std::string x = incumbent.z == no_value ? "none" : "";
+    for (int j = 1; incumbent.z != no_value && j <= problem.n; ++j)
+        x += static_cast<char>('0' + incumbent.x_given[j]);
+    std::printf(" x=%s\n", x.c_str());
     return 0;
 }

@@ -283,8 +283,9 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         add_witness(problem, prover.best.x, best, oracle);
     // With the optimum proven, the walk finds the leaf; when it gives up, the search does.
     if (limits.walk && proof == ProofStatus::optimal && allocate_walk(problem, walk) &&
-        walk_to_first_leaf(problem, columns, prover, lead_budget(prover.lp), walk, incumbent,
-                           stats)) {
+        walk_to_first_leaf(problem, columns, prover,
+                           limits.walk_budget > 0 ? limits.walk_budget : lead_budget(prover.lp),
+                           walk, incumbent, stats)) {
         clear_stack(node);
         stats.search_nodes = node.evaluated;
         stats.stopped_early = true;

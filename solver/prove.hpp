@@ -245,6 +245,7 @@ struct PipelineLimits {
     SearchLp search_lp = SearchLp::by_shape; // the LP of the search's surrogate rows
     bool walk = true; // past the short search the prover leads with its whole budget and the
                       // walk finds the leaf (walk.hpp); false: turns of prover and search
+    long long walk_budget = 0; // tests: the walk's prover nodes in all (0: by the LP's size)
 };
 
 // --- in 'heuristic.cpp'
