@@ -567,7 +567,10 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     reshape_prover_lp(rows, p.lp);
 }
 
-ProofStatus status_of(const Prover& prover, bool is_done) {
+// Ends a run of the tree; the best, which the heuristic may have found, joins the point store.
+ProofStatus status_of(Prover& prover, bool is_done) {
+    if (prover.points != nullptr && prover.best.z != no_value)
+        keep_point(*prover.points, prover.pool.rows.n, prover.best.x, prover.best.z);
     if (!is_done)
         return ProofStatus::unknown;
     return prover.best.z == no_value ? ProofStatus::infeasible : ProofStatus::optimal;
