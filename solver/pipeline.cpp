@@ -58,11 +58,16 @@ long long lead_budget(const ProverLp& lp) {
                         : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
 
-// The short search's nodes: about the same work on every problem.
+// The short search's nodes: about the same work on every problem. Before the prover leads it is
+// a tenth of what it is before the turns, and 2000 nodes at most: past that, the prover's proof
+// and the walk cost less than the search on most problems measured (knapsacks of 70 to 100
+// variables, p0033, lseu, mod008).
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
-    constexpr double work_limit = 5e7;
+    const double work_limit = limits.walk ? 5e6 : 5e7;
+    const long long most =
+        limits.walk ? std::min(2000LL, limits.short_search_nodes) : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
-                    limits.short_search_nodes);
+                    most);
 }
 
 // The search's emptiness test: a prover node's work against a search node's (measured: about
