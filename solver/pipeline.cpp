@@ -58,14 +58,21 @@ long long lead_budget(const ProverLp& lp) {
                         : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
 
+// Whether the prover leads and the walk finds the leaf: where the rows are fewer than the
+// variables. Where they are at least as many (stein27, stein45) the prover's proof costs more
+// than the search it saves: measured, stein27 took 22% longer with the walk.
+bool walks(const Problem& problem, const PipelineLimits& limits) {
+    return limits.walk && problem.m < problem.n;
+}
+
 // The short search's nodes: about the same work on every problem. Before the prover leads it is
 // a tenth of what it is before the turns, and 2000 nodes at most: past that, the prover's proof
 // and the walk cost less than the search on most problems measured (knapsacks of 70 to 100
 // variables, p0033, lseu, mod008).
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
-    const double work_limit = limits.walk ? 5e6 : 5e7;
-    const long long most =
-        limits.walk ? std::min(2000LL, limits.short_search_nodes) : limits.short_search_nodes;
+    const double work_limit = walks(problem, limits) ? 5e6 : 5e7;
+    const long long most = walks(problem, limits) ? std::min(2000LL, limits.short_search_nodes)
+                                                  : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
                     most);
 }
@@ -254,7 +261,8 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         // The prover leads once the short search is done and a value is verified: its whole
         // budget, keeping witnesses. Without a value it has only feasibility to settle, which
         // the search's own tests settle far more cheaply: the turns go on until there is one.
-        const bool leads = limits.walk && prover.points == nullptr && prover.best.z != no_value;
+        const bool leads =
+            walks(problem, limits) && prover.points == nullptr && prover.best.z != no_value;
         if (leads && !allocate_walk(problem, walk))
             return false;
         prover.points = leads ? &walk.points : prover.points;
@@ -273,9 +281,9 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     }
     // Without the short search the prover decides alone, with its whole budget.
     if (proof == ProofStatus::unknown && limits.short_search_nodes == 0) {
-        if (limits.walk && !allocate_walk(problem, walk))
+        if (walks(problem, limits) && !allocate_walk(problem, walk))
             return false;
-        prover.points = limits.walk ? &walk.points : nullptr;
+        prover.points = walks(problem, limits) ? &walk.points : nullptr;
         prover.budget = std::max(prover_budget(prover.lp), 1LL);
         proof = prover_turn(problem, columns, heuristic, prover, false, search_slack, prover_slack,
                             stats);
@@ -287,7 +295,7 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     if (best != no_value && best + 1 < incumbent.z)
         add_witness(problem, prover.best.x, best, oracle);
     // With the optimum proven, the walk finds the leaf; when it gives up, the search does.
-    if (limits.walk && proof == ProofStatus::optimal && allocate_walk(problem, walk) &&
+    if (walks(problem, limits) && proof == ProofStatus::optimal && allocate_walk(problem, walk) &&
         walk_to_first_leaf(problem, columns, prover,
                            limits.walk_budget > 0 ? limits.walk_budget : lead_budget(prover.lp),
                            walk, incumbent, stats)) {

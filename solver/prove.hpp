@@ -244,7 +244,8 @@ struct PipelineLimits {
                                              // whatever its share of the work (0: by its share)
     SearchLp search_lp = SearchLp::by_shape; // the LP of the search's surrogate rows
     bool walk = true; // past the short search the prover leads with its whole budget and the
-                      // walk finds the leaf (walk.hpp); false: turns of prover and search
+                      // walk finds the leaf (walk.hpp), where the rows are fewer than the
+                      // variables; false: turns of prover and search
     long long walk_budget = 0; // tests: the walk's prover nodes in all (0: by the LP's size)
 };
 

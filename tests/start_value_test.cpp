@@ -223,7 +223,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     EXPECT_LT(infeasible, family.count - family.count / 50);
     EXPECT_GT(stopped, family.count / 4);
     EXPECT_GT(resumed, family.count / 20);
-    EXPECT_GT(walked, family.count / 4);
+    EXPECT_GT(walked, family.count / 5);
     EXPECT_GT(walk_calls, family.count / 20);
     EXPECT_GT(walk_given_up, family.count / 100);
     EXPECT_GT(warm_solves, family.count / 10);
