@@ -67,6 +67,7 @@ def main():
     parser.add_argument("--index", action="append",
                         default=None, help="an INDEX.tsv (repeatable; default: both of bench/)")
     args = parser.parse_args()
+    args.zoip, args.count = os.path.abspath(args.zoip), os.path.abspath(args.count)
     indexes = args.index or [os.path.join(HERE, "instances", "INDEX.tsv"),
                              os.path.join(HERE, "instances", "random", "INDEX.tsv")]
     differ, skipped, checked, walked = [], [], 0, 0

@@ -66,12 +66,13 @@ bool walks(const Problem& problem, const PipelineLimits& limits) {
 }
 
 // The short search's nodes: about the same work on every problem. Before the prover leads it is
-// a tenth of what it is before the turns, and 2000 nodes at most: past that, the prover's proof
+// a fifth of what it is before the turns, and 5000 nodes at most: past that, the prover's proof
 // and the walk cost less than the search on most problems measured (knapsacks of 70 to 100
-// variables, p0033, lseu, mod008).
+// variables, p0033, lseu, mod008), and up to it the search is cheaper (SENTO2, PB7: 3500-3900
+// nodes, 20-27% slower when they walked after 2000).
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
-    const double work_limit = walks(problem, limits) ? 5e6 : 5e7;
-    const long long most = walks(problem, limits) ? std::min(2000LL, limits.short_search_nodes)
+    const double work_limit = walks(problem, limits) ? 1e7 : 5e7;
+    const long long most = walks(problem, limits) ? std::min(5000LL, limits.short_search_nodes)
                                                   : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
                     most);
