@@ -65,13 +65,13 @@ bool walks(const Problem& problem, const PipelineLimits& limits) {
     return limits.walk && problem.m < problem.n;
 }
 
-// The short search's nodes: about the same work on every problem. Before the prover leads it is
-// a fifth of what it is before the turns, and 5000 nodes at most: past that, the prover's proof
-// and the walk cost less than the search on most problems measured (knapsacks of 70 to 100
-// variables, p0033, lseu, mod008), and up to it the search is cheaper (SENTO2, PB7: 3500-3900
-// nodes, 20-27% slower when they walked after 2000).
+// The short search's nodes: about the same work on every problem, and before the prover leads
+// 5000 nodes at most: past that, the prover's proof and the walk cost less than the search on
+// most problems measured (knapsacks of 70 to 100 variables, p0033, lseu, mod008), and up to it
+// the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27% slower when they walked after
+// 2000; coverings of 400 variables, 350 nodes, 65% slower after 200).
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
-    const double work_limit = walks(problem, limits) ? 1e7 : 5e7;
+    constexpr double work_limit = 5e7;
     const long long most = walks(problem, limits) ? std::min(5000LL, limits.short_search_nodes)
                                                   : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
