@@ -9,20 +9,20 @@ set xlabel 'n (variables)'
 set ylabel 'seconds'
 set yrange [1e-3:60]
 $d_knapsack_0 << EOD
-10 0.00135403
-15 0.00138203
-20 0.00148977
-25 0.00171636
-30 0.00458171
-35 0.00227681
-40 0.00248609
-45 0.00257742
-50 0.00223994
-55 0.00501278
-60 0.005424
-70 0.0112211
-80 0.007128
-100 0.0386281
+10 0.00396841
+15 0.00387908
+20 0.00393579
+25 0.00427727
+30 0.00616794
+35 0.00460316
+40 0.0048471
+45 0.00236528
+50 0.00223221
+55 0.00527004
+60 0.0056106
+70 0.0115803
+80 0.00749426
+100 0.0412071
 EOD
 $d_knapsack_1 << EOD
 10 0.00318296
@@ -123,10 +123,10 @@ EOD
 set title 'knapsack'
 plot $d_knapsack_0 using 1:2 with linespoints lw 2 pt 4 lc rgb '#d62728' title 'zoip' noenhanced, $d_knapsack_1 using 1:2 with linespoints lw 2 pt 5 lc rgb '#1f77b4' title 'glpsol' noenhanced, $d_knapsack_2 using 1:2 with linespoints lw 2 pt 6 lc rgb '#2ca02c' title 'cbc' noenhanced, $d_knapsack_3 using 1:2 with linespoints lw 2 pt 7 lc rgb '#ff7f0e' title 'lp_solve' noenhanced, $d_knapsack_4 using 1:2 with linespoints lw 2 pt 8 lc rgb '#9467bd' title 'symphony' noenhanced, $d_knapsack_5 using 1:2 with linespoints lw 2 pt 9 lc rgb '#d62728' title 'highs' noenhanced, $d_knapsack_6 using 1:2 with linespoints lw 2 pt 10 lc rgb '#1f77b4' title 'highs_solve' noenhanced, 20 with lines dt 2 lc 'black' notitle
 $d_knapsack10_0 << EOD
-60 0.0134181
-70 0.0468727
-80 0.00866297
-100 0.0395698
+60 0.0137255
+70 0.0476969
+80 0.00855079
+100 0.0401672
 EOD
 $d_knapsack10_1 << EOD
 60 0.0151499
@@ -167,22 +167,22 @@ EOD
 set title 'knapsack10'
 plot $d_knapsack10_0 using 1:2 with linespoints lw 2 pt 4 lc rgb '#d62728' title 'zoip' noenhanced, $d_knapsack10_1 using 1:2 with linespoints lw 2 pt 5 lc rgb '#1f77b4' title 'glpsol' noenhanced, $d_knapsack10_2 using 1:2 with linespoints lw 2 pt 6 lc rgb '#2ca02c' title 'cbc' noenhanced, $d_knapsack10_3 using 1:2 with linespoints lw 2 pt 7 lc rgb '#ff7f0e' title 'lp_solve' noenhanced, $d_knapsack10_4 using 1:2 with linespoints lw 2 pt 8 lc rgb '#9467bd' title 'symphony' noenhanced, $d_knapsack10_5 using 1:2 with linespoints lw 2 pt 9 lc rgb '#d62728' title 'highs' noenhanced, $d_knapsack10_6 using 1:2 with linespoints lw 2 pt 10 lc rgb '#1f77b4' title 'highs_solve' noenhanced, 20 with lines dt 2 lc 'black' notitle
 $d_covering_0 << EOD
-10 0.00118688
-15 0.00122881
-20 0.00122276
-25 0.0012462
-30 0.00145696
-35 0.00136421
-40 0.00154123
-45 0.00153291
-50 0.00193172
-55 0.00182074
-60 0.00192432
-65 0.00199795
-70 0.00224179
-75 0.00213688
-80 0.00240774
-100 0.00374363
+10 0.00133106
+15 0.00136727
+20 0.00146458
+25 0.00152305
+30 0.00170749
+35 0.00164704
+40 0.0016884
+45 0.00188919
+50 0.00208463
+55 0.00185704
+60 0.00195475
+65 0.00217946
+70 0.00249769
+75 0.00247318
+80 0.00270646
+100 0.00427418
 EOD
 $d_covering_1 << EOD
 10 0.00293961
@@ -295,11 +295,11 @@ EOD
 set title 'covering'
 plot $d_covering_0 using 1:2 with linespoints lw 2 pt 4 lc rgb '#d62728' title 'zoip' noenhanced, $d_covering_1 using 1:2 with linespoints lw 2 pt 5 lc rgb '#1f77b4' title 'glpsol' noenhanced, $d_covering_2 using 1:2 with linespoints lw 2 pt 6 lc rgb '#2ca02c' title 'cbc' noenhanced, $d_covering_3 using 1:2 with linespoints lw 2 pt 7 lc rgb '#ff7f0e' title 'lp_solve' noenhanced, $d_covering_4 using 1:2 with linespoints lw 2 pt 8 lc rgb '#9467bd' title 'symphony' noenhanced, $d_covering_5 using 1:2 with linespoints lw 2 pt 9 lc rgb '#d62728' title 'highs' noenhanced, $d_covering_6 using 1:2 with linespoints lw 2 pt 10 lc rgb '#1f77b4' title 'highs_solve' noenhanced, 20 with lines dt 2 lc 'black' notitle
 $d_mixed_0 << EOD
-10 0.00120277
-15 0.00185207
-20 0.00265865
-25 0.00164968
-30 0.380686
+10 0.00153822
+15 0.00221114
+20 0.00303502
+25 0.00182972
+30 0.398181
 EOD
 $d_mixed_1 << EOD
 10 0.00274176
