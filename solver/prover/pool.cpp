@@ -17,6 +17,15 @@ namespace zoip {
 
 namespace {
 
+// Literal l of variable j: l = j - 1 for x[j], n + j - 1 for 1 - x[j].
+int literal_variable(int n, int l) {
+    return l < n ? l + 1 : l - n + 1;
+}
+
+bool is_negated_literal(int n, int l) {
+    return l >= n;
+}
+
 // A cut must be violated by this much to be worth a row of the LP.
 constexpr double least_violation = 0.02;
 
