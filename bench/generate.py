@@ -11,6 +11,18 @@ Families (one instance per n; the same seed always writes the same files):
   each instance has a solution; n = 10..30.
 Usage: generate.py [--seed S] [--step K] [--out DIR]; writes DIR/<family>/<name>.txt and
 DIR/INDEX.tsv (name, file, n, m, sense, family, seed).
+
+generate.py --large [--out DIR] writes the larger families instead (default DIR:
+instances/large), two seeds (1 and 2) per size, named <family>_<n>_s<seed>:
+- large_knapsack (5 rows) n = 150, 200, 300 and large_knapsack10 (10 rows) n = 200, 300, as
+  above;
+- large_covering n = 200, 400, as covering above;
+- setpart: set partitioning, min, n/8 rows "= 1", each column over 1 to 3 rows, costs 1-20 (a
+  hidden partition's columns among them, so that each instance has a solution); n = 200, 400;
+- assignment: k workers to k tasks, min, rows "= 1", costs 1-50; n = k^2 = 225, 400;
+- gap: generalized assignment, min, each job to exactly one agent ("= 1"), each agent's
+  weights (5-25) within 80% of its share of the total, costs 10-50; agents x jobs = 5 x 30,
+  5 x 40, 10 x 30 (n = 150, 200, 300).
 """
 import argparse
 import os
@@ -62,6 +74,55 @@ def mixed(rng, n):
     return sense, costs, rows
 
 
+def setpart(rng, n):
+    m = n // 8
+    hidden, row_order = [], list(range(m))
+    rng.shuffle(row_order)
+    at = 0
+    while at < m:  # the hidden partition: blocks of 1 to 3 rows
+        size = min(rng.randint(1, 3), m - at)
+        hidden.append(set(row_order[at:at + size]))
+        at += size
+    columns = hidden + [set(rng.sample(range(m), rng.randint(1, 3))) for _ in range(n - len(hidden))]
+    rng.shuffle(columns)
+    costs = [rng.randint(1, 20) for _ in range(n)]
+    rows = [([1 if i in column else 0 for column in columns], "=", 1) for i in range(m)]
+    return "min", costs, rows
+
+
+def assignment(rng, n):
+    k = int(round(n ** 0.5))
+    costs = [rng.randint(1, 50) for _ in range(k * k)]
+    rows = [([1 if j // k == w else 0 for j in range(k * k)], "=", 1) for w in range(k)]
+    rows += [([1 if j % k == t else 0 for j in range(k * k)], "=", 1) for t in range(k)]
+    return "min", costs, rows
+
+
+GAP_SHAPES = {150: (5, 30), 200: (5, 40), 300: (10, 30)}
+
+
+def gap(rng, n):
+    agents, jobs = GAP_SHAPES[n]
+    costs = [rng.randint(10, 50) for _ in range(agents * jobs)]
+    weights = [rng.randint(5, 25) for _ in range(agents * jobs)]
+    rows = []
+    for a in range(agents):  # variable a * jobs + t: job t to agent a
+        row = [weights[j] if j // jobs == a else 0 for j in range(agents * jobs)]
+        rows.append((row, "<=", int(0.8 * sum(row) / agents)))
+    for t in range(jobs):
+        rows.append(([1 if j % jobs == t else 0 for j in range(agents * jobs)], "=", 1))
+    return "min", costs, rows
+
+
+# family: (generator, sizes) of --large
+LARGE_FAMILIES = {"large_knapsack": (knapsack, [150, 200, 300]),
+                  "large_knapsack10": (knapsack10, [200, 300]),
+                  "large_covering": (covering, [200, 400]),
+                  "setpart": (setpart, [200, 400]),
+                  "assignment": (assignment, [225, 400]),
+                  "gap": (gap, [150, 200, 300])}
+
+
 def dados_text(sense, costs, rows):
     lines = [f"n = {len(costs)};", f"m = {len(rows)};", f"{sense} z = " + " ".join(map(str, costs))]
     for row, relation, rhs in rows:
@@ -69,13 +130,39 @@ def dados_text(sense, costs, rows):
     return "\n".join(lines) + "\n"
 
 
+DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "instances", "random")
+
+
+def write_large(out):
+    index = ["name\tfile\tn\tm\tsense\tfamily\tseed"]
+    for family, (make, sizes) in LARGE_FAMILIES.items():
+        os.makedirs(os.path.join(out, family), exist_ok=True)
+        for n in sizes:
+            for seed in (1, 2):
+                rng = random.Random(f"{family}-{n}-{seed}")
+                sense, costs, rows = make(rng, n)
+                name = f"{family}_{n}_s{seed}"
+                path = os.path.join(family, name + ".txt")
+                with open(os.path.join(out, path), "w") as file:
+                    file.write(dados_text(sense, costs, rows))
+                index.append(f"{name}\t{path}\t{len(costs)}\t{len(rows)}\t{sense}\t{family}\t{seed}")
+    with open(os.path.join(out, "INDEX.tsv"), "w") as file:
+        file.write("\n".join(index) + "\n")
+    print(f"wrote {len(index) - 1} instances into {out}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--step", type=int, default=5)
-    parser.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                      "instances", "random"))
+    parser.add_argument("--out", default=DEFAULT_OUT)
+    parser.add_argument("--large", action="store_true",
+                        help="the larger families (default --out: instances/large)")
     args = parser.parse_args()
+    if args.large:
+        write_large(args.out if args.out != DEFAULT_OUT else
+                    os.path.join(os.path.dirname(DEFAULT_OUT), "large"))
+        return
     index = ["name\tfile\tn\tm\tsense\tfamily\tseed"]
     for family, (low, high, further) in FAMILIES.items():
         os.makedirs(os.path.join(args.out, family), exist_ok=True)

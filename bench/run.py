@@ -77,6 +77,9 @@ def load_instances(args):
                                      os.path.join(HERE, "instances")))
     if "random" in args.sets:
         instances += list(read_index(random_index, os.path.dirname(random_index)))
+    large_index = os.path.join(HERE, "instances", "large", "INDEX.tsv")
+    if "large" in args.sets:
+        instances += list(read_index(large_index, os.path.dirname(large_index)))
     if args.only:
         instances = [i for i in instances if re.search(args.only, i["name"])]
     if args.max_n:
@@ -677,7 +680,8 @@ def main():
     parser.add_argument("--reuse-peers", metavar="FILE.tsv",
                         help="take the peers' measurements from an earlier run's OUT.tsv and "
                         "measure only ours (peers it lacks for an instance are measured)")
-    parser.add_argument("--sets", default="real,random", help="real, random or both")
+    parser.add_argument("--sets", default="real,random",
+                        help="real, random, large (generate.py --large) or a list of them")
     parser.add_argument("--only", help="regular expression on the instance names")
     parser.add_argument("--max-n", type=int)
     parser.add_argument("--no-skip", action="store_true",

@@ -12,7 +12,11 @@
 // profile of a long search costs a fixed number of nodes; --no-oracle runs the pipeline
 // without the search's emptiness test by the prover, which the program runs; --cold-lp and
 // --warm-lp run it with the search's surrogate rows from that LP, where the program picks one
-// by the problem's shape (the last two figures: the search's LPs, and those by the warm one).
+// by the problem's shape (then two figures: the search's LPs, and those by the warm one).
+// Then come the counted work of the search, the prover and the emptiness tests (see
+// solver/pipeline/policy.cpp), and the walk's figures: whether it found the reported leaf, its
+// steps, the prover's calls on its steps' subproblems and their prover nodes. Every line ends with
+// x=, the assignment reported as the file states it (x1 first), or none.
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
@@ -161,9 +165,15 @@ int main(int argc, char** argv) {
         std::printf(" lp_solves=%lld warm_lp_solves=%lld", stats.lp_solves, stats.warm_lp_solves);
         std::printf(" search_work=%lld prover_work=%lld oracle_work=%lld", stats.search_work,
                     stats.prover_work, stats.oracle_work);
+        std::printf(" walked=%d walk_steps=%lld walk_calls=%lld walk_nodes=%lld",
+                    stats.walked ? 1 : 0, stats.walk_steps, stats.walk_calls, stats.walk_nodes);
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }
-    std::printf("\n");
+    // The assignment reported, as the file states it: the walk's check compares it.
+    std::string x = incumbent.z == no_value ? "none" : "";
+    for (int j = 1; incumbent.z != no_value && j <= problem.n; ++j)
+        x += static_cast<char>('0' + incumbent.x_given[j]);
+    std::printf(" x=%s\n", x.c_str());
     return 0;
 }

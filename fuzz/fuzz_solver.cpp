@@ -33,10 +33,11 @@ void check_message(const std::string& message) {
             disagree("a rejected file's message has more than one line");
 }
 
-// The pipeline with the prover and the early stop deciding at once, without the short search
-// that settles small problems before them (or with a short search of a few nodes, paused for
-// the prover and resumed, and with the prover's emptiness test at every node of the search):
-// the program's own steps otherwise.
+// The pipeline with the prover, the walk to the leaf and the early stop deciding at once,
+// without the short search that settles small problems before them (or with a short search of
+// a few nodes and the walk on a budget of a few prover nodes; or in turns: paused for the
+// prover and resumed, and with the prover's emptiness test at every node of the search): the
+// program's own steps otherwise.
 bool solve_by_prover(zoip::Problem& problem, zoip::Solution& node, zoip::Solution& incumbent,
                      zoip::PipelineStats& stats, const zoip::PipelineLimits& limits) {
     using namespace zoip;
@@ -67,6 +68,7 @@ void check_solution(zoip::Problem& problem) {
     Problem proved_problem = problem;
     Problem paused_problem = problem;
     Problem tested_problem = problem;
+    Problem walked_problem = problem;
     Solution node;
     Solution incumbent;
     Solution textbook_node;
@@ -79,29 +81,40 @@ void check_solution(zoip::Problem& problem) {
     Solution paused_incumbent;
     Solution tested_node;
     Solution tested_incumbent;
+    Solution walked_node;
+    Solution walked_incumbent;
     PipelineStats stats;
     PipelineStats proved_stats;
     PipelineStats paused_stats;
     PipelineStats tested_stats;
+    PipelineStats walked_stats;
     // Budgets of a few prover nodes: the test proves, finds a witness or gives up.
     const PipelineLimits tested_limits{.short_search_nodes = 3,
                                        .fast_search_only_n = 0,
                                        .oracle_budget = 1 + problem.m % 4,
-                                       .oracle_every = 1};
+                                       .oracle_every = 1,
+                                       .walk = false};
+    const PipelineLimits walked_limits{
+        .short_search_nodes = 3, .fast_search_only_n = 0, .walk_budget = 1 + problem.m % 3};
     if (!allocate_solution(problem, node) || !allocate_solution(problem, incumbent) ||
         !allocate_solution(problem, textbook_node) ||
         !allocate_solution(problem, textbook_incumbent) || !allocate_solution(problem, fast_node) ||
         !allocate_solution(problem, fast_incumbent) || !allocate_solution(problem, proved_node) ||
         !allocate_solution(problem, proved_incumbent) || !allocate_solution(problem, paused_node) ||
         !allocate_solution(problem, paused_incumbent) || !allocate_solution(problem, tested_node) ||
-        !allocate_solution(problem, tested_incumbent) ||
+        !allocate_solution(problem, tested_incumbent) || !allocate_solution(problem, walked_node) ||
+        !allocate_solution(problem, walked_incumbent) ||
         !solve_by_prover(proved_problem, proved_node, proved_incumbent, proved_stats,
                          {.short_search_nodes = 0, .fast_search_only_n = 0}) ||
-        !solve_by_prover(
-            paused_problem, paused_node, paused_incumbent, paused_stats,
-            {.short_search_nodes = 3, .fast_search_only_n = 0, .search_lp = SearchLp::warm}) ||
+        !solve_by_prover(paused_problem, paused_node, paused_incumbent, paused_stats,
+                         {.short_search_nodes = 3,
+                          .fast_search_only_n = 0,
+                          .search_lp = SearchLp::warm,
+                          .walk = false}) ||
         !solve_by_prover(tested_problem, tested_node, tested_incumbent, tested_stats,
                          tested_limits) ||
+        !solve_by_prover(walked_problem, walked_node, walked_incumbent, walked_stats,
+                         walked_limits) ||
         !solve_problem(problem, node, incumbent, Method::pipeline, nullptr, &stats) ||
         !solve_problem(textbook_problem, textbook_node, textbook_incumbent, Method::textbook) ||
         !solve_problem(fast_problem, fast_node, fast_incumbent, Method::fast))
@@ -110,7 +123,11 @@ void check_solution(zoip::Problem& problem) {
         disagree("the pipeline ends with another assignment than the textbook search");
     if (proved_incumbent.z != textbook_incumbent.z ||
         proved_incumbent.x_given != textbook_incumbent.x_given)
-        disagree("the search stopped at the proven optimum ends with another assignment");
+        disagree("the walk to the proven optimum's leaf ends with another assignment");
+    if (walked_incumbent.z != textbook_incumbent.z ||
+        walked_incumbent.x_given != textbook_incumbent.x_given)
+        disagree(
+            "the walk on a small budget, or the search after it, ends with another assignment");
     if (paused_incumbent.z != textbook_incumbent.z ||
         paused_incumbent.x_given != textbook_incumbent.x_given)
         disagree("the search paused for the prover ends with another assignment");
@@ -118,7 +135,7 @@ void check_solution(zoip::Problem& problem) {
         tested_incumbent.x_given != textbook_incumbent.x_given)
         disagree("the search with the prover's emptiness test ends with another assignment");
     if (stats.fell_back || proved_stats.fell_back || paused_stats.fell_back ||
-        tested_stats.fell_back)
+        tested_stats.fell_back || walked_stats.fell_back)
         disagree("the pipeline's search missed the value it started from");
     if (fast_incumbent.z != textbook_incumbent.z ||
         fast_incumbent.x_given != textbook_incumbent.x_given)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -142,6 +143,92 @@ TEST(Prover, AgreesWithEnumerationOnRandomProblems) {
     }
     EXPECT_GT(proven, 300);
     EXPECT_GT(infeasible, 300);
+}
+
+// With a point store, the prover keeps the points of the best value it meets, the walk's
+// witnesses: on problems of few cost values (many optimal points), every point kept is
+// feasible, of the optimum value, and kept once; its best is among them.
+TEST(Prover, KeepsOnlyDistinctFeasiblePointsOfTheOptimumAsWitnesses) {
+    std::mt19937 random(23);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    constexpr int slots = 4;
+    for (int k = 0; k < 1000; ++k) {
+        const int n = pick(2, 12);
+        const int m = pick(1, 4);
+        std::ostringstream text;
+        text << "n = " << n << ";\nm = " << m << ";\n" << (pick(0, 1) ? "max" : "min") << " z =";
+        for (int j = 0; j < n; ++j)
+            text << ' ' << pick(-2, 2);
+        text << '\n';
+        for (int i = 0; i < m; ++i) {
+            int sum = 0;
+            for (int j = 0; j < n; ++j) {
+                const int a = pick(-3, 5);
+                sum += a;
+                text << a << ' ';
+            }
+            text << (pick(0, 1) ? ">=" : "<=") << ' ' << sum / 2 + pick(-2, 2) << '\n';
+        }
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text.str());
+        Prepared p;
+        prepare(text.str(), p);
+        PointStore store;
+        store.slots = slots;
+        store.x.assign(static_cast<std::size_t>(slots) * (n + 1), 0);
+        p.prover.points = &store;
+        const int z = enumerate_normal_form(p.problem);
+        prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+        ASSERT_EQ(p.prover.best.z, z);
+        if (z == no_value) {
+            ASSERT_EQ(store.count, 0);
+            continue;
+        }
+        ASSERT_EQ(store.z, z);
+        std::vector<std::vector<int>> kept;
+        for (int s = 0; s < store.count; ++s) {
+            std::vector<int> x(store.x.begin() + s * (n + 1), store.x.begin() + (s + 1) * (n + 1));
+            ASSERT_TRUE(is_feasible_assignment(p.problem, x)) << "slot " << s;
+            ASSERT_EQ(assignment_value(p.problem, x), z) << "slot " << s;
+            ASSERT_EQ(std::count(kept.begin(), kept.end(), x), 0) << "slot " << s;
+            kept.push_back(x);
+        }
+        const auto is_best = [&](const std::vector<int>& x) {
+            return std::equal(x.begin() + 1, x.end(), p.prover.best.x.begin() + 1);
+        };
+        ASSERT_EQ(std::count_if(kept.begin(), kept.end(), is_best), 1);
+    }
+}
+
+// The store itself: a point of a worse value or already kept is not kept, a better one empties
+// the store, and once full the oldest point goes.
+TEST(PointStore, KeepsDistinctPointsOfTheLeastValueOfferedTheOldestGoingFirst) {
+    PointStore store;
+    store.slots = 2;
+    store.x.assign(2 * 4, 0);
+    const std::vector<int> a{0, 1, 0, 0};
+    const std::vector<int> b{0, 0, 1, 0};
+    const std::vector<int> c{0, 0, 0, 1};
+    const struct {
+        const std::vector<int>* x;
+        int z;
+        int slot;  // what keep_point returns
+        int count; // then
+    } steps[] = {
+        {&a, 7, 0, 1},  // the first point
+        {&a, 7, -1, 1}, // the same again
+        {&b, 8, -1, 1}, // worse
+        {&b, 7, 1, 2},  // another of the same value
+        {&c, 7, 0, 2},  // the store is full: a goes
+        {&a, 5, 0, 1},  // better: the store starts again
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(keep_point(store, 3, *step.x, step.z), step.slot) << "z " << step.z;
+        EXPECT_EQ(store.count, step.count);
+    }
+    EXPECT_EQ(store.z, 5);
+    EXPECT_TRUE(std::equal(a.begin() + 1, a.end(), store.x.begin() + 1));
+    // c of value 7 stayed in slot 0 until the better a replaced it; b is in slot 1, stale.
+    EXPECT_TRUE(std::equal(b.begin() + 1, b.end(), store.x.begin() + 5));
 }
 
 // The prover's value, cuts on, against the brute force of the problem as its file states it;

@@ -2,10 +2,12 @@
 // the textbook search's assignment, and so does the program's pipeline (heuristic, prover, the
 // search from z* + 1 stopped at its first leaf of value z*): the same printed result block on
 // every seeded random problem, for the textbook and the fast search alike, with H drawn from
-// z* + 1 up to 2147483647. The pipeline runs once more with the prover's emptiness test inside
-// the search at every node, under budgets so small that it proves, finds a witness or gives up,
-// and once with the search's surrogate rows from the warm LP alone. Two published problems,
-// one of each shape, show which LP the pipeline picks, and that either prints the same.
+// z* + 1 up to 2147483647. The pipeline runs with the prover deciding alone and the walk to the
+// leaf, with the walk under budgets so small that it often gives up to the search, and in turns
+// of prover and search without the walk: once paused and resumed with the search's surrogate
+// rows from the warm LP alone, and once with the prover's emptiness test inside the search at
+// every node, under budgets so small that it proves, finds a witness or gives up. Two published
+// problems, one of each shape, show which LP the pipeline picks, and that either prints the same.
 #include "driver/report.hpp"
 #include "harness.hpp"
 #include "problem/problem.hpp"
@@ -75,7 +77,8 @@ enum class Run {
     pipeline_without_short_search,
     pipeline_with_pause,
     pipeline_with_oracle,
-    pipeline_with_lp // the program's limits, with the search's LP as given
+    pipeline_with_walk_budget, // a short search of three nodes, then the walk on a small budget
+    pipeline_with_lp           // the program's limits, with the search's LP as given
 };
 
 struct Printed {
@@ -84,7 +87,7 @@ struct Printed {
     PipelineStats stats;
 };
 
-Printed solve_and_print(const std::string& text, Run run, int start, long long oracle_budget = 0,
+Printed solve_and_print(const std::string& text, Run run, int start, long long budget = 0,
                         SearchLp search_lp = SearchLp::by_shape) {
     Problem problem;
     Solution node;
@@ -104,19 +107,23 @@ Printed solve_and_print(const std::string& text, Run run, int start, long long o
             run_pipeline(problem, node, incumbent, printed.stats, {.search_lp = search_lp}));
         to_given_variables(problem, incumbent);
     } else if (run == Run::pipeline_without_short_search || run == Run::pipeline_with_pause ||
-               run == Run::pipeline_with_oracle) {
-        // The prover and the early stop decide every problem, not only the harder ones; with
-        // a pause, the short search stops after three nodes and resumes after the prover, and
-        // its surrogate rows come from the warm LP alone; with the oracle, every node of the
-        // search is tested.
+               run == Run::pipeline_with_oracle || run == Run::pipeline_with_walk_budget) {
+        // The prover, the walk and the early stop decide every problem, not only the harder
+        // ones; with a pause, the short search stops after three nodes and resumes after the
+        // prover's turn, and its surrogate rows come from the warm LP alone; with the oracle,
+        // every node of the search is tested; with a walk budget, the walk's prover calls may
+        // take that many nodes in all.
         EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
         const bool is_oracle = run == Run::pipeline_with_oracle;
+        const bool has_turns = run == Run::pipeline_with_pause || is_oracle;
         const PipelineLimits limits{
             .short_search_nodes = run == Run::pipeline_without_short_search ? 0 : 3,
             .fast_search_only_n = 0,
-            .oracle_budget = is_oracle ? oracle_budget : 0,
+            .oracle_budget = is_oracle ? budget : 0,
             .oracle_every = is_oracle ? 1 : 0,
-            .search_lp = run == Run::pipeline_with_pause ? SearchLp::warm : SearchLp::by_shape};
+            .search_lp = run == Run::pipeline_with_pause ? SearchLp::warm : SearchLp::by_shape,
+            .walk = !has_turns,
+            .walk_budget = run == Run::pipeline_with_walk_budget ? budget : 0};
         EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
         to_given_variables(problem, incumbent);
     } else {
@@ -149,6 +156,9 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     int infeasible = 0;
     int stopped = 0;
     int resumed = 0;
+    int walked = 0;
+    int walk_calls = 0;
+    int walk_given_up = 0;
     long long warm_solves = 0;
     long long oracle_outcomes[3] = {0, 0, 0}; // fathoms, witnesses, budgets run out
     for (int k = 0; k < family.count; ++k) {
@@ -171,6 +181,14 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
         const Printed pipeline = solve_and_print(text, Run::pipeline_without_short_search, 0);
         ASSERT_EQ(pipeline.block, textbook.block) << "pipeline without the short search";
         ASSERT_FALSE(pipeline.stats.fell_back) << "the search missed the verified value";
+        walked += pipeline.stats.walked;
+        walk_calls += pipeline.stats.walk_calls > 0;
+        const long long walk_budget = std::uniform_int_distribution(1, 3)(random);
+        const Printed budgeted =
+            solve_and_print(text, Run::pipeline_with_walk_budget, 0, walk_budget);
+        ASSERT_EQ(budgeted.block, textbook.block) << "pipeline with a walk budget " << walk_budget;
+        ASSERT_FALSE(budgeted.stats.fell_back) << "the search after the walk missed the value";
+        walk_given_up += budgeted.stats.proof == ProofStatus::optimal && !budgeted.stats.walked;
         const Printed paused = solve_and_print(text, Run::pipeline_with_pause, 0);
         ASSERT_EQ(paused.block, textbook.block) << "pipeline with a paused search";
         ASSERT_FALSE(paused.stats.fell_back) << "the resumed search missed the verified value";
@@ -204,6 +222,9 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     EXPECT_LT(infeasible, family.count - family.count / 50);
     EXPECT_GT(stopped, family.count / 4);
     EXPECT_GT(resumed, family.count / 20);
+    EXPECT_GT(walked, family.count / 5);
+    EXPECT_GT(walk_calls, family.count / 20);
+    EXPECT_GT(walk_given_up, family.count / 100);
     EXPECT_GT(warm_solves, family.count / 10);
     for (const long long outcome : oracle_outcomes)
         EXPECT_GT(outcome, family.count / 50);

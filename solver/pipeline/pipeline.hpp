@@ -1,7 +1,7 @@
 // The program's run once the problem is in normal form: the heuristic, the prover and the fast
 // search as a ladder of named steps (run.cpp), with the work each may take decided in one place
-// (policy.cpp). Why the start value and the stop leave the answer the textbook's:
-// solver/ORDER.md.
+// (policy.cpp), and the walk to the textbook's leaf once the optimum is proven (walk.cpp). Why
+// the start value, the stop and the walk leave the answer the textbook's: solver/ORDER.md.
 #pragma once
 
 #include "solver/fast/fast.hpp"
@@ -32,6 +32,10 @@ struct PipelineStats {
     long long search_work = 0;         // counted work (see search_work) of the search that ended
     long long prover_work = 0;         // the prover's counted work, root and turns (Prover::work)
     long long oracle_work = 0;         // that of the search's emptiness tests by the prover
+    bool walked = false;               // the walk found the reported leaf (walk.cpp)
+    long long walk_steps = 0;          // its steps, each a variable fixed
+    long long walk_calls = 0;          // the prover's calls on a step's subproblem
+    long long walk_nodes = 0;          // their prover nodes
 };
 
 // How long the pipeline's short search may run before the prover gets its full budget.
@@ -46,6 +50,26 @@ struct PipelineLimits {
     long long oracle_every = 0;              // tests: an emptiness test at every k-th search node,
                                              // whatever its share of the work (0: by its share)
     SearchLp search_lp = SearchLp::by_shape; // the LP of the search's surrogate rows
+    bool walk = true; // past the short search the prover leads with its whole budget and the
+                      // walk finds the leaf (walk.cpp), where the rows are fewer than the
+                      // variables; false: turns of prover and search
+    long long walk_budget = 0; // tests: the walk's prover nodes in all (0: by the LP's size)
+};
+
+// The walk's state, sized once by allocate_walk; the walk itself allocates nothing.
+struct Walk {
+    PointStore points;                 // witnesses: the points of value z* met so far
+    std::vector<unsigned char> agrees; // [slot] 1 while that witness is a completion of the node
+    Solution node;                     // the node N: x, is_free (x_given, path unused)
+    Solution above;                    // only z: the incumbent value z* + 1 of the choice
+    ProverLp root_lp;                  // the prover's LP as the last call's root left it
+    std::vector<int> saved_slack;      // [1..m] problem.slack of a paused search, put back after
+    std::vector<int> saved_best;       // [1..n] the prover's best, which its calls overwrite
+    bool is_allocated = false;
+    bool is_leaf = false; // it found the reported leaf
+    long long steps = 0;  // its steps, each a variable fixed
+    long long calls = 0;  // the prover's calls on a step's subproblem
+    long long nodes = 0;  // their prover nodes
 };
 
 // The state of one run, for the steps of run.cpp: the engines, where the turns stand, and
@@ -72,6 +96,7 @@ struct PipelineRun {
     long long propagation_fathoms = 0; // of a search whose workspace was freed
     long long lp_solves = 0;           //   likewise
     long long warm_lp_solves = 0;      //   likewise
+    Walk walk;                         // the walk to the leaf, and the prover's witnesses
     // The watcher of 'progress.hpp', told of each phase; none when null.
     Progress* progress = nullptr;
 };
@@ -82,7 +107,14 @@ struct PipelineRun {
 // short search): about the same work on every problem.
 long long prover_budget(const ProverLp& lp);
 
-// The short search's nodes: about the same work on every problem.
+// The prover's budget in nodes when it leads, and the walk's in all: full strength, bounded
+// only so that a proof out of reach falls back to the turns.
+long long lead_budget(const ProverLp& lp);
+
+// Whether the prover leads past the short search and the walk finds the leaf.
+bool walks(const Problem& problem, const PipelineLimits& limits);
+
+// The short search's nodes: about the same work on every problem, fewer before the prover leads.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits);
 
 // The search's counted work, its oracle's calls included, in the search's units.
@@ -113,5 +145,31 @@ void set_oracle_policy(const Problem& problem, const ProverLp& lp, const Pipelin
 // runs out.
 bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, PipelineStats& stats,
                   const PipelineLimits& limits = {}, Progress* progress = nullptr);
+
+// --- in 'walk.cpp': the walk to the textbook's leaf
+//
+// Once the prover has proven the optimum value z*, the first leaf of value z* in the textbook
+// order is found by walking down from the root, one fixed variable per step, instead of
+// searching for it. At a node N whose completions hold a point of value z*: if its assignment
+// is feasible, that is the leaf; otherwise j is the variable the textbook search would set to 1
+// there (its own candidate lists and choice, with the incumbent value z* + 1), and the walk goes
+// to N + j (x[j] = 1) when that subproblem holds a point of value z*, else to N - j (x[j] fixed
+// at 0). Whether N + j holds one is answered by a witness (a point of value z* that the prover
+// met and that agrees with N + j) or by one exact call of the prover on N + j, which finds such
+// a point (a new witness) or proves that there is none. Why this is the textbook's leaf:
+// solver/ORDER.md.
+
+// Sizes the walk and its store of witnesses for the problem in normal form; does nothing when
+// it is sized already. False when memory runs out.
+bool allocate_walk(const Problem& problem, Walk& walk);
+
+// With prover.best.z = optimum proven (every assignment of a smaller value infeasible), walks
+// from the root to the first leaf of value `optimum` in the textbook order and stores it in
+// incumbent (x and z). The prover's calls may take `budget` prover nodes in all. False when the
+// budget runs out first, or when something contradicts the proof (a defect: the caller then
+// searches as it would without the walk). problem.slack and prover.best are left as they were;
+// the figures go to the walk's record (is_leaf, steps, calls, nodes).
+bool walk_to_first_leaf(Problem& problem, const SparseColumns& columns, Prover& prover,
+                        long long budget, Walk& walk, Solution& incumbent);
 
 } // namespace zoip

@@ -50,10 +50,31 @@ long long prover_budget(const ProverLp& lp) {
     return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
 }
 
+long long lead_budget(const ProverLp& lp) {
+    constexpr double work_limit = 4e9;
+    return lp.rows == 0 ? 1
+                        : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
+}
+
+// Where the rows (normal form) are fewer than the variables. Where they are at least as many
+// (stein27, stein45) the prover's proof costs more than the search it saves: measured, stein27
+// took 22% longer with the walk.
+bool walks(const Problem& problem, const PipelineLimits& limits) {
+    return limits.walk && problem.m < problem.n;
+}
+
+// Before the prover leads, 5000 nodes at most: past that, the prover's proof and the walk cost
+// less than the search on most problems measured (knapsacks of 70 to 100 variables, p0033,
+// lseu, mod008), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27%
+// slower when they walked after 2000; coverings of 400 variables, 350 nodes, 65% slower after
+// 200).
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
     constexpr double work_limit = 5e7;
+    constexpr long long before_lead = 5000;
+    const long long most = walks(problem, limits) ? std::min(before_lead, limits.short_search_nodes)
+                                                  : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
-                    limits.short_search_nodes);
+                    most);
 }
 
 double search_side_work(const Solution& node, const Workspace& work, const Oracle& oracle) {

@@ -15,6 +15,13 @@
 // value, the prover (with the cuts of its root) also proves some of the search's subtrees empty
 // (solver/fast/oracle.cpp), where its measurements say that this costs less than searching them.
 //
+// Where the rows are fewer than the variables, the prover leads instead once the short search
+// (at most 5000 nodes there) is done and a value is verified: one turn with its whole budget,
+// keeping the points of its best value it meets as witnesses; with the optimum proven, the
+// walk (walk.cpp) goes from the root to the textbook's first leaf of that value, and the run
+// ends there. When the lead does not prove, the turns go on; when the walk gives up, the search
+// from the proven value + 1 with its stop runs as above.
+//
 // run_pipeline reads as the ladder of these steps; how much work each phase may take is
 // policy.cpp's, and the statistics are filled once, at the end (fill_stats).
 #include "solver/pipeline/pipeline.hpp"
@@ -152,12 +159,31 @@ bool search_turn(Problem& problem, Solution& node, Solution& incumbent, Pipeline
     return true;
 }
 
-// One turn of the prover, up to its share of the search's work; its best lowers the search's
-// incumbent value.
-void prover_turn_after_search(Problem& problem, const Solution& node, Solution& incumbent,
+// The prover leads once the short search is done and a value is verified, where the walk
+// follows (walks): this once its whole budget, keeping every point of its best value as a
+// witness. Without a value it has only feasibility to settle, which the search's own tests
+// settle far more cheaply: the turns go on until there is one. False when memory runs out.
+bool take_lead(const Problem& problem, PipelineRun& run, bool& leads) {
+    Prover& prover = run.prover;
+    leads = walks(problem, *run.limits) && prover.points == nullptr && prover.best.z != no_value;
+    if (!leads)
+        return true;
+    if (!allocate_walk(problem, run.walk))
+        return false;
+    prover.points = &run.walk.points;
+    return true;
+}
+
+// One turn of the prover, up to its share of the search's work (or its whole budget when it
+// takes the lead); its best lowers the search's incumbent value. False when memory runs out.
+bool prover_turn_after_search(Problem& problem, const Solution& node, Solution& incumbent,
                               PipelineRun& run) {
     Prover& prover = run.prover;
-    prover.budget = turn_budget(prover, search_side_work(node, run.work, run.oracle));
+    bool leads = false;
+    if (!take_lead(problem, run, leads))
+        return false;
+    prover.budget = leads ? prover.nodes + lead_budget(prover.lp)
+                          : turn_budget(prover, search_side_work(node, run.work, run.oracle));
     run.proof = prover_turn(problem, run, false);
     share_cuts(prover, run.oracle, run.work);
     if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
@@ -165,6 +191,7 @@ void prover_turn_after_search(Problem& problem, const Solution& node, Solution& 
         add_witness(problem, prover.best.x, prover.best.z, run.oracle);
     }
     run.turn_nodes *= 2;
+    return true;
 }
 
 // Turns of the search and the prover until one of them is done. The tests' calls at every
@@ -180,18 +207,42 @@ bool take_turns(Problem& problem, Solution& node, Solution& incumbent, PipelineR
             return false;
         if (run.is_complete)
             break;
-        prover_turn_after_search(problem, node, incumbent, run);
+        if (!prover_turn_after_search(problem, node, incumbent, run))
+            return false;
     }
     return true;
 }
 
-// Without the short search the prover decides alone, with its whole budget.
-void prove_alone(Problem& problem, PipelineRun& run) {
+// Without the short search the prover decides alone, with its whole budget, keeping its
+// witnesses where the walk follows. False when memory runs out.
+bool prove_alone(Problem& problem, PipelineRun& run) {
     if (run.proof != ProofStatus::unknown || run.limits->short_search_nodes != 0)
-        return;
+        return true;
+    const bool keeps = walks(problem, *run.limits);
+    if (keeps && !allocate_walk(problem, run.walk))
+        return false;
+    run.prover.points = keeps ? &run.walk.points : nullptr;
     run.prover.budget = std::max(prover_budget(run.prover.lp), 1LL);
     run.proof = prover_turn(problem, run, false);
     share_cuts(run.prover, run.oracle, run.work);
+    return true;
+}
+
+// With the optimum proven, the walk finds the leaf (walk.cpp); when it gives up (its budget
+// out, or no memory for it), the search from z* + 1 does, as without it. Needs the prover.
+void walk_to_leaf(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run) {
+    const Prover& prover = run.prover;
+    if (!walks(problem, *run.limits) || run.proof != ProofStatus::optimal ||
+        !allocate_walk(problem, run.walk))
+        return;
+    enter_phase(run.progress, Phase::walk, prover.best.z, prover.best.z);
+    const long long budget =
+        run.limits->walk_budget > 0 ? run.limits->walk_budget : lead_budget(prover.lp);
+    if (!walk_to_first_leaf(problem, run.work.matrix.by_column, run.prover, budget, run.walk,
+                            incumbent))
+        return;
+    clear_stack(node);
+    run.stopped_early = true;
 }
 
 // The prover's last word: its best becomes the oracle's witness and the search's bound, and
@@ -233,6 +284,7 @@ bool fall_back(Problem& problem, Solution& node, Solution& incumbent, PipelineRu
     free_workspace(run.work);
     if (!allocate_workspace(problem, run.work))
         return false;
+    run.work.progress = run.progress;
     incumbent.z = no_value;
     fast_search(problem, node, incumbent, run.work);
     return true;
@@ -259,6 +311,10 @@ void fill_stats(const PipelineRun& run, const Solution& node, const Solution& in
     stats.lp_solves = run.lp_solves + run.work.lp.solves;
     stats.warm_lp_solves = run.warm_lp_solves + run.work.lp.warm_solves;
     stats.search_work = search_work(node, run.work);
+    stats.walked = run.walk.is_leaf;
+    stats.walk_steps = run.walk.steps;
+    stats.walk_calls = run.walk.calls;
+    stats.walk_nodes = run.walk.nodes;
 }
 
 } // namespace
@@ -280,12 +336,14 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
     start_from_root(problem, incumbent, run);
     if (!take_turns(problem, node, incumbent, run))
         return false;
-    prove_alone(problem, run);
+    if (!prove_alone(problem, run))
+        return false;
+    walk_to_leaf(problem, node, incumbent, run);
     end_proof(problem, incumbent, run);
     if (run.proof == ProofStatus::infeasible) {
         clear_stack(node);
         incumbent.z = no_value;
-    } else {
+    } else if (!run.walk.is_leaf) {
         finish_search(problem, node, incumbent, run);
         if (run.is_missed && !fall_back(problem, node, incumbent, run))
             return false;

@@ -28,12 +28,18 @@ bool is_feasible_node(const Problem& problem) {
 }
 
 // A feasible node: nothing below it is cheaper. Offered to the best after the exact check on
-// the normal form's own rows.
+// the normal form's own rows. With a point store, a node of the best value goes there too, as
+// a witness.
 void offer_node(const Problem& problem, Prover& p) {
-    if (p.z >= p.best.z || !is_feasible_assignment(problem, p.node.x))
+    const bool is_kept = p.points != nullptr && p.z == p.best.z;
+    if ((p.z >= p.best.z && !is_kept) || !is_feasible_assignment(problem, p.node.x))
         return;
-    p.best.z = static_cast<int>(p.z);
-    p.best.x.assign(p.node.x.begin(), p.node.x.begin() + problem.n + 1);
+    if (p.z < p.best.z) {
+        p.best.z = static_cast<int>(p.z);
+        p.best.x.assign(p.node.x.begin(), p.node.x.begin() + problem.n + 1);
+    }
+    if (p.points != nullptr)
+        keep_point(*p.points, problem.n, p.node.x, p.best.z);
 }
 
 // A violated row that the unfixed variables cheaper than the gap cannot repair.

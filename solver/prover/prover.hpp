@@ -28,6 +28,17 @@ struct Feasible {
     std::vector<int> x; // [1..n] 0/1
 };
 
+// Verified points of one value, the least offered so far: the prover keeps there every point
+// of its best value that it meets, the walk's witnesses (pipeline/walk.cpp). Sized before the
+// prover runs; a better point empties it, and once full the oldest goes.
+struct PointStore {
+    int slots = 0;
+    int count = 0;      // slots filled
+    int next = 0;       // the slot the next point fills
+    int z = no_value;   // the value of every point kept
+    std::vector<int> x; // slot k: x[0..n] at k (n + 1)
+};
+
 // The heuristic's scratch, sized once by allocate_heuristic.
 struct Heuristic {
     std::vector<long long> slack;         // [1..m] b[i] minus row i at the assignment built
@@ -145,6 +156,8 @@ struct Prover {
     long long work = 0;        // its counted work since its root: its LP's (ProverLp::work)
                                // and, per node and strong branching child, its rows' non-zeros
     Feasible best;             // the best verified assignment
+    // When set, every verified point of value best.z it meets (tree.cpp, keep_point).
+    PointStore* points = nullptr;
     // The watcher of 'progress.hpp', told every few nodes; none when null.
     Progress* progress = nullptr;
 };
@@ -242,6 +255,10 @@ ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
 ProofStatus continue_proof(const Problem& problem, const SparseColumns& columns,
                            Heuristic& heuristic, Prover& prover);
 
+// Offers the verified x[1..n] of value z to the store: kept when z is at most the store's value
+// and x is not there yet. Returns the slot it fills, or -1. Allocates nothing.
+int keep_point(PointStore& store, int n, const std::vector<int>& x, int z);
+
 // --- in 'tree.cpp': the emptiness test of another search's subtree
 
 // What the prover's tree below a node holds.
@@ -289,8 +306,7 @@ void build_conflict_graph(CutPool& pool);
 // that conflict with all chosen so far, then any literal that still fits. Adds the violated.
 int separate_cliques(CutPool& pool);
 
-// --- the tree's steps, shared by its files (tree.cpp, node_bound.cpp, branching.cpp,
-// root_cuts.cpp)
+// --- the tree's steps, shared by tree.cpp, node_bound.cpp, branching.cpp and root_cuts.cpp
 
 // The normal form and the heuristic that the tree offers its assignments to.
 struct Origin {

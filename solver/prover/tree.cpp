@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace zoip {
 
@@ -203,13 +204,35 @@ void count_work(Prover& prover, long long lp_work, long long nodes) {
         prover.lp.work - lp_work + (prover.nodes + prover.probe_nodes - nodes) * node_work(prover);
 }
 
-ProofStatus status_of(const Prover& prover, bool is_done) {
+// Ends a run of the tree; the best, which the heuristic may have found, joins the point store.
+ProofStatus status_of(Prover& prover, bool is_done) {
+    if (prover.points != nullptr && prover.best.z != no_value)
+        keep_point(*prover.points, prover.pool.rows.n, prover.best.x, prover.best.z);
     if (!is_done)
         return ProofStatus::unknown;
     return prover.best.z == no_value ? ProofStatus::infeasible : ProofStatus::optimal;
 }
 
 } // namespace
+
+int keep_point(PointStore& store, int n, const std::vector<int>& x, int z) {
+    if (store.slots == 0 || z > store.z)
+        return -1;
+    if (z < store.z) {
+        store.z = z;
+        store.count = 0;
+        store.next = 0;
+    }
+    const auto width = static_cast<std::size_t>(n) + 1;
+    for (int k = 0; k < store.count; ++k)
+        if (std::equal(x.begin() + 1, x.begin() + n + 1, store.x.begin() + k * width + 1))
+            return -1;
+    const int slot = store.next;
+    std::copy(x.begin() + 1, x.begin() + n + 1, store.x.begin() + slot * width + 1);
+    store.next = (slot + 1) % store.slots;
+    store.count = std::min(store.count + 1, store.slots);
+    return slot;
+}
 
 bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prover) {
     if (!allocate_prover_lp(problem, prover.lp, cut_room(problem)) ||

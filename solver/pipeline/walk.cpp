@@ -1,0 +1,164 @@
+// The walk from the root to the textbook's first leaf of the proven optimum value z*. Every
+// node it stands on holds a point of value z* among its completions (the root does, z* being
+// proven), so the textbook search entered there with any incumbent value above z* reaches its
+// first leaf of value z* inside it (solver/ORDER.md, "The walk"). At such a node the walk takes
+// the textbook's own choice j with the incumbent value z* + 1 and goes where that leaf lies: into
+// N + j when N + j holds a point of value z* (the textbook explores it first), else into N - j.
+// Each step fixes a variable, so it ends within n steps.
+//
+// "N + j holds a point of value z*" is settled by a witness when one agrees with N + j, else by
+// one exact call of the prover (find_completion_below, solver/prover/tree.cpp) on N + j with
+// the bound z* + 1: it finds a point, checked exactly, which becomes a witness, or proves that
+// none exists. The calls share one budget of prover nodes (policy.cpp); when it runs out the
+// walk gives up and the pipeline searches as it would without it. The walk reads the problem
+// as read in normal form. Its phase is shown to the watcher as the walk's (progress.hpp).
+#include "solver/pipeline/pipeline.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zoip {
+
+namespace {
+
+// Witnesses kept at most: the prover's points of value z*, then one per call that finds one.
+constexpr int witness_slots = 32;
+
+const int* witness_of(const PointStore& store, int slot, int n) {
+    return &store.x[static_cast<std::size_t>(slot) * (static_cast<std::size_t>(n) + 1)];
+}
+
+// The witnesses that are completions of the node: at the root, every point kept.
+void mark_agreeing(Walk& walk) {
+    for (int k = 0; k < walk.points.slots; ++k)
+        walk.agrees[k] = k < walk.points.count ? 1 : 0;
+}
+
+// What the prover's call on N + j says.
+enum class Holds { yes, no, unknown };
+
+// Whether N + j holds a point of value z*: a witness agreeing with N that sets x[j] = 1, else
+// the prover's exact call on N + j, whose point joins the witnesses. `left` is the budget left.
+Holds holds_point(const Problem& problem, const SparseColumns& columns, Prover& prover, int j,
+                  long long& left, Walk& walk) {
+    const int n = problem.n;
+    const int optimum = walk.points.z;
+    for (int k = 0; k < walk.points.count; ++k)
+        if (walk.agrees[k] == 1 && witness_of(walk.points, k, n)[j] == 1)
+            return Holds::yes;
+    if (left <= 0)
+        return Holds::unknown;
+    walk.node.x[j] = 1;
+    const Completion completion =
+        find_completion_below(problem, columns, prover, walk.root_lp, walk.node, optimum + 1, left);
+    walk.node.x[j] = 0;
+    ++walk.calls;
+    walk.nodes += prover.nodes;
+    left -= prover.nodes;
+    if (completion == Completion::none)
+        return Holds::no;
+    // A point below the proven optimum would contradict the proof: the walk cannot go on.
+    if (completion == Completion::unknown || prover.best.z != optimum)
+        return Holds::unknown;
+    const int slot = keep_point(walk.points, n, prover.best.x, optimum);
+    if (slot >= 0)
+        walk.agrees[slot] = 1;
+    return Holds::yes;
+}
+
+// N + j: x[j] = 1, its column taken from the slacks; the witnesses with x[j] = 0 drop out.
+void step_to_one(const Problem& problem, const SparseColumns& columns, int j, Walk& walk,
+                 std::vector<int>& slack) {
+    walk.node.x[j] = 1;
+    for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+        slack[columns.row[k]] -= columns.value[k];
+    walk.node.z += problem.c[j];
+    for (int k = 0; k < walk.points.count; ++k)
+        walk.agrees[k] &= witness_of(walk.points, k, problem.n)[j] == 1 ? 1 : 0;
+}
+
+// N - j: x[j] fixed at 0; the witnesses with x[j] = 1 drop out.
+void step_to_zero(const Problem& problem, int j, Walk& walk) {
+    walk.node.is_free[j] = 0;
+    for (int k = 0; k < walk.points.count; ++k)
+        walk.agrees[k] &= witness_of(walk.points, k, problem.n)[j] == 0 ? 1 : 0;
+}
+
+// The walk proper from the root, on problem.slack; true when it stands on a feasible node of
+// value z*, the leaf.
+bool walk_down(Problem& problem, const SparseColumns& columns, Prover& prover, long long budget,
+               Walk& walk) {
+    Solution& node = walk.node;
+    reset_solution(problem, node);
+    compute_slacks(problem, node);
+    node.z = node_objective(problem, node);
+    walk.above.z = walk.points.z + 1;
+    mark_agreeing(walk);
+    long long left = budget;
+    for (int step = 0; step <= problem.n; ++step) {
+        if (is_feasible_node(problem))
+            return node.z == walk.points.z;
+        build_candidates(problem, node, walk.above);
+        // No candidate: no completion of value z* here, against what the walk knows.
+        if (node.candidates[0] == 0)
+            return false;
+        choose_variable(problem, node);
+        const int j = node.chosen;
+        const Holds holds = holds_point(problem, columns, prover, j, left, walk);
+        if (holds == Holds::unknown)
+            return false;
+        if (holds == Holds::yes)
+            step_to_one(problem, columns, j, walk, problem.slack);
+        else
+            step_to_zero(problem, j, walk);
+        ++walk.steps;
+    }
+    return false;
+}
+
+} // namespace
+
+bool allocate_walk(const Problem& problem, Walk& walk) {
+    if (walk.is_allocated)
+        return true;
+    if (!allocate_solution(problem, walk.node))
+        return false;
+    walk.is_allocated = try_allocate([&] {
+        const auto width = static_cast<std::size_t>(problem.n) + 1;
+        walk.points.slots = witness_slots;
+        walk.points.count = 0;
+        walk.points.next = 0;
+        walk.points.z = no_value;
+        walk.points.x.assign(witness_slots * width, 0);
+        walk.agrees.assign(witness_slots, 0);
+        walk.saved_slack.assign(problem.slack.size(), 0);
+        walk.saved_best.assign(width, 0);
+    });
+    return walk.is_allocated;
+}
+
+bool walk_to_first_leaf(Problem& problem, const SparseColumns& columns, Prover& prover,
+                        long long budget, Walk& walk, Solution& incumbent) {
+    const int optimum = prover.best.z;
+    if (optimum == no_value)
+        return false;
+    keep_point(walk.points, problem.n, prover.best.x, optimum);
+    // The LP's copy is sized as the prover's own: the assignments in the calls reuse it.
+    if (walk.points.z != optimum || !try_allocate([&] { walk.root_lp = prover.lp; }))
+        return false;
+    std::copy(problem.slack.begin(), problem.slack.end(), walk.saved_slack.begin());
+    std::copy(prover.best.x.begin(), prover.best.x.end(), walk.saved_best.begin());
+    PointStore* const points = prover.points;
+    prover.points = nullptr;
+    const bool is_leaf = walk_down(problem, columns, prover, budget, walk);
+    if (is_leaf)
+        store_incumbent(problem, walk.node, incumbent);
+    prover.points = points;
+    prover.best.z = optimum;
+    std::copy(walk.saved_best.begin(), walk.saved_best.end(), prover.best.x.begin());
+    std::copy(walk.saved_slack.begin(), walk.saved_slack.end(), problem.slack.begin());
+    walk.is_leaf = is_leaf;
+    return is_leaf;
+}
+
+} // namespace zoip
