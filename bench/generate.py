@@ -17,7 +17,7 @@ instances/large), two seeds (1 and 2) per size, named <family>_<n>_s<seed>:
 - large_knapsack (5 rows) n = 150, 200, 300 and large_knapsack10 (10 rows) n = 200, 300, as
   above;
 - large_covering n = 200, 400, as covering above;
-- setpart: set partitioning, min, n/8 rows "= 1", each column over 1 to 3 rows, costs 1-20 (a
+- setpartition: set partitioning, min, n/8 rows "= 1", each column over 1 to 3 rows, costs 1-20 (a
   hidden partition's columns among them, so that each instance has a solution); n = 200, 400;
 - assignment: k workers to k tasks, min, rows "= 1", costs 1-50; n = k^2 = 225, 400;
 - gap: generalized assignment, min, each job to exactly one agent ("= 1"), each agent's
@@ -74,7 +74,7 @@ def mixed(rng, n):
     return sense, costs, rows
 
 
-def setpart(rng, n):
+def setpartition(rng, n):
     m = n // 8
     hidden, row_order = [], list(range(m))
     rng.shuffle(row_order)
@@ -118,9 +118,14 @@ def gap(rng, n):
 LARGE_FAMILIES = {"large_knapsack": (knapsack, [150, 200, 300]),
                   "large_knapsack10": (knapsack10, [200, 300]),
                   "large_covering": (covering, [200, 400]),
-                  "setpart": (setpart, [200, 400]),
+                  "setpartition": (setpartition, [200, 400]),
                   "assignment": (assignment, [225, 400]),
                   "gap": (gap, [150, 200, 300])}
+
+
+# A family's seeds are drawn from its name; set partitioning was first written out under a
+# shorter name, which its seeds keep, so that its files stay the ones measured.
+SEED_NAMES = {"setpartition": "setpart"}
 
 
 def dados_text(sense, costs, rows):
@@ -139,7 +144,7 @@ def write_large(out):
         os.makedirs(os.path.join(out, family), exist_ok=True)
         for n in sizes:
             for seed in (1, 2):
-                rng = random.Random(f"{family}-{n}-{seed}")
+                rng = random.Random(f"{SEED_NAMES.get(family, family)}-{n}-{seed}")
                 sense, costs, rows = make(rng, n)
                 name = f"{family}_{n}_s{seed}"
                 path = os.path.join(family, name + ".txt")
