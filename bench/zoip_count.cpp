@@ -64,7 +64,7 @@ int prove_only(const char* path) {
     Heuristic heuristic;
     Prover prover;
     if (!bring_to_normal_form(problem, node, incumbent) ||
-        !build_sparse_columns(problem, columns) || !build_matrix(problem, matrix) ||
+        !build_sparse_columns(view_of(problem), columns) || !build_matrix(problem, matrix) ||
         !allocate_heuristic(problem, heuristic) || !allocate_prover(problem, matrix, prover))
         return 1;
     improve_from(problem, columns, heuristic, nullptr, prover.best);

@@ -5,27 +5,27 @@
 
 namespace zoip {
 
-long long literal_weight(const Problem& rows, int i, int l) {
+long long literal_weight(const RowsView& rows, int i, int l) {
     const int j = literal_variable(rows.n, l);
-    const int a = rows.a[i][j];
+    const int a = (*rows.a)[i][j];
     if (a == 0 || (a < 0) != is_negated_literal(rows.n, l))
         return 0;
     return a < 0 ? -static_cast<long long>(a) : a;
 }
 
-long long row_capacity(const Problem& rows, int i) {
-    long long capacity = rows.b[i];
+long long row_capacity(const RowsView& rows, int i) {
+    long long capacity = (*rows.b)[i];
     for (int j = 1; j <= rows.n; ++j)
-        if (rows.a[i][j] < 0)
-            capacity -= rows.a[i][j];
+        if ((*rows.a)[i][j] < 0)
+            capacity -= (*rows.a)[i][j];
     return capacity;
 }
 
-int sort_row_literals(const Problem& rows, int i, std::vector<int>& literal,
+int sort_row_literals(const RowsView& rows, int i, std::vector<int>& literal,
                       std::vector<long long>& weight) {
     int count = 0;
     for (int j = 1; j <= rows.n; ++j) {
-        const int a = rows.a[i][j];
+        const int a = (*rows.a)[i][j];
         if (a != 0)
             literal[count++] = a > 0 ? j - 1 : rows.n + j - 1;
     }

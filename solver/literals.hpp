@@ -8,7 +8,7 @@
 // Rows i are 1..m and variables j are 1..n, as in the problem record.
 #pragma once
 
-#include "problem/problem.hpp"
+#include "solver/matrix.hpp"
 
 #include <vector>
 
@@ -27,15 +27,15 @@ inline bool is_negated_literal(int n, int l) {
 
 // The weight of literal l in row i: |a[i][j]| when l is the literal the row weighs (x[j] for a
 // positive coefficient, 1 - x[j] for a negative one), else 0.
-long long literal_weight(const Problem& rows, int i, int l);
+long long literal_weight(const RowsView& rows, int i, int l);
 
 // The capacity of row i as a knapsack of its literals.
-long long row_capacity(const Problem& rows, int i);
+long long row_capacity(const RowsView& rows, int i);
 
 // Row i's literals, heaviest first (of equal weights the lower literal first), into
 // literal[0..count) and their weights into weight[0..count), each sized 2n at least; returns
 // count.
-int sort_row_literals(const Problem& rows, int i, std::vector<int>& literal,
+int sort_row_literals(const RowsView& rows, int i, std::vector<int>& literal,
                       std::vector<long long>& weight);
 
 // Of literals sorted heaviest first, how many of those before t are never 1 together with

@@ -63,21 +63,22 @@ bool build_matrix(const Problem& problem, Matrix& matrix) {
     return true;
 }
 
-bool build_sparse_columns(const Problem& problem, SparseColumns& columns) {
+bool build_sparse_columns(const RowsView& rows, SparseColumns& columns) {
+    const auto& a = *rows.a;
     return try_allocate([&] {
-        columns.begin.assign(problem.n + 2, 0);
+        columns.begin.assign(rows.n + 2, 0);
         columns.row.clear();
         columns.value.clear();
-        for (int j = 1; j <= problem.n; ++j) {
+        for (int j = 1; j <= rows.n; ++j) {
             columns.begin[j] = static_cast<int>(columns.row.size());
-            for (int i = 1; i <= problem.m; ++i) {
-                if (problem.a[i][j] != 0) {
+            for (int i = 1; i <= rows.m; ++i) {
+                if (a[i][j] != 0) {
                     columns.row.push_back(i);
-                    columns.value.push_back(problem.a[i][j]);
+                    columns.value.push_back(a[i][j]);
                 }
             }
         }
-        columns.begin[problem.n + 1] = static_cast<int>(columns.row.size());
+        columns.begin[rows.n + 1] = static_cast<int>(columns.row.size());
     });
 }
 

@@ -2,7 +2,8 @@
 // dense columns (the fast search and its LP), and by the non-zeros of each column and of each
 // row with their values (the fast search and its LP on a sparse matrix, propagation, the
 // heuristic and the oracle). Built once for a problem, in one pass, and only read afterwards:
-// every engine of the normal form shares the one record.
+// every engine of the normal form shares the one record. Beside it: the prover's row store and
+// the read-only view of rows that the LP and the row readers take of a problem or of the store.
 //
 // Rows i are 1..m and variables j are 1..n, as in the problem record, with slot 0 unused.
 #pragma once
@@ -13,6 +14,38 @@
 #include <vector>
 
 namespace zoip {
+
+// A read-only view of rows "a x <= b" over n 0-1 variables with costs c[1..n], as the LP and
+// the row readers take them: a problem in normal form's or the prover's row store's. It points
+// into its source, so it is made from it where it is read (view_of) and never kept.
+struct RowsView {
+    int n = 0;                                        // variables
+    int m = 0;                                        // rows, all "<="
+    const std::vector<std::vector<int>>* a = nullptr; // a[i][j], rows 1..m of n + 1 entries
+    const std::vector<int>* b = nullptr;              // b[1..m]
+    const std::vector<int>* c = nullptr;              // c[1..n] costs
+};
+
+// The rows of a problem in normal form, all "<=".
+inline RowsView view_of(const Problem& problem) {
+    return RowsView{problem.n, problem.m, &problem.a, &problem.b, &problem.c};
+}
+
+// The prover's row store (CutPool::rows): the normal form's rows, then the cuts, all "<=", over
+// its n variables with its costs c[1..n] and constant term c[n + 1]. Sized for every cut: a and
+// b have room for the pool's problem_rows + most_cuts rows, m are in use.
+struct RowStore {
+    int n = 0;                       // variables
+    int m = 0;                       // rows in use
+    std::vector<std::vector<int>> a; // a[i][j], rows 0..most of n + 1 entries; row 0 unused
+    std::vector<int> b;              // b[1..m] right-hand sides
+    std::vector<int> c;              // c[1..n] costs, c[n + 1] the constant term
+};
+
+// The store's rows as the LP and the row readers take them.
+inline RowsView view_of(const RowStore& rows) {
+    return RowsView{rows.n, rows.m, &rows.a, &rows.b, &rows.c};
+}
 
 // The rows' non-zeros by columns: the loops over a column cost what its non-zeros cost.
 struct SparseColumns {
@@ -65,6 +98,6 @@ bool build_matrix(const Problem& problem, Matrix& matrix);
 
 // Fills the sparse columns of the problem's rows 1..m (the prover's rows with their cuts, which
 // change; the normal form's are Matrix::by_column). False when memory runs out.
-bool build_sparse_columns(const Problem& problem, SparseColumns& columns);
+bool build_sparse_columns(const RowsView& rows, SparseColumns& columns);
 
 } // namespace zoip

@@ -51,8 +51,9 @@ TEST_P(RoundingCuts, HoldAtEveryFeasiblePointAndCutOffTheVertex) {
         if (pool.rounding.factor.empty() || lp.most_rows == 0)
             continue;
         for (int round = 0; round < 4; ++round) {
-            reshape_prover_lp(pool.rows, lp);
-            if (solve_prover_lp(pool.rows, lp, p.prover.node, no_value) != LpResult::optimal)
+            reshape_prover_lp(view_of(pool.rows), lp);
+            if (solve_prover_lp(view_of(pool.rows), lp, p.prover.node, no_value) !=
+                LpResult::optimal)
                 break;
             const std::vector<double> y = lp.solution;
             const int first = pool.rows.m + 1;

@@ -52,7 +52,7 @@ struct Prepared {
 
 void prepare(const std::string& text, Prepared& p) {
     ASSERT_EQ(testing::prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
-    ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
+    ASSERT_TRUE(build_sparse_columns(view_of(p.problem), p.columns));
     ASSERT_TRUE(build_matrix(p.problem, p.matrix));
     ASSERT_TRUE(allocate_oracle(p.problem, p.matrix, 4, p.oracle));
 }

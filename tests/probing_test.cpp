@@ -60,8 +60,9 @@ TEST_P(Probing, RowsHoldAtEveryFeasiblePointAndImplyTheRowsTheyCameFrom) {
         }
         for (std::uint32_t mask = 0; mask < (1U << problem.n); ++mask) {
             for (int i = 1; i <= problem.m; ++i) {
-                if (holds_at(pool.rows, i, mask)) {
-                    ASSERT_TRUE(holds_at(problem, i, mask)) << "row " << i << ", mask " << mask;
+                if (holds_at(view_of(pool.rows), i, mask)) {
+                    ASSERT_TRUE(holds_at(view_of(problem), i, mask))
+                        << "row " << i << ", mask " << mask;
                 }
             }
         }

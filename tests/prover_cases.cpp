@@ -11,7 +11,7 @@ namespace zoip::testing {
 
 void prepare(const std::string& text, Prepared& p) {
     ASSERT_EQ(prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
-    ASSERT_TRUE(build_sparse_columns(p.problem, p.columns));
+    ASSERT_TRUE(build_sparse_columns(view_of(p.problem), p.columns));
     ASSERT_TRUE(build_matrix(p.problem, p.matrix));
     ASSERT_TRUE(allocate_heuristic(p.problem, p.heuristic));
     ASSERT_TRUE(allocate_prover(p.problem, p.matrix, p.prover));
@@ -84,11 +84,11 @@ std::string failing_point(const CutPool& pool, int i, const std::vector<std::uin
 }
 
 // Whether row i of `rows` holds at the point of the mask.
-bool holds_at(const Problem& rows, int i, std::uint32_t mask) {
+bool holds_at(const RowsView& rows, int i, std::uint32_t mask) {
     long long lhs = 0;
     for (int j = 1; j <= rows.n; ++j)
-        lhs += static_cast<long long>(rows.a[i][j]) * ((mask >> (j - 1)) & 1U);
-    return lhs <= rows.b[i];
+        lhs += static_cast<long long>((*rows.a)[i][j]) * ((mask >> (j - 1)) & 1U);
+    return lhs <= (*rows.b)[i];
 }
 
 const CutCase cut_cases[6] = {

@@ -63,7 +63,7 @@ std::vector<std::uint32_t> feasible_points(const Problem& problem);
 std::string failing_point(const CutPool& pool, int i, const std::vector<std::uint32_t>& points);
 
 // Whether row i of `rows` holds at the point of the mask.
-bool holds_at(const Problem& rows, int i, std::uint32_t mask);
+bool holds_at(const RowsView& rows, int i, std::uint32_t mask);
 
 // The shapes every cut test runs on.
 extern const CutCase cut_cases[6];

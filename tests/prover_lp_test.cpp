@@ -210,7 +210,7 @@ void check_solve(const Problem& problem, ProverLp& lp, const Solution& node, lon
     const Box box = box_of(problem, node, gap);
     long double optimum = 0;
     const bool is_feasible = enumerate_vertices(problem, box, optimum);
-    result = solve_prover_lp(problem, lp, node, gap);
+    result = solve_prover_lp(view_of(problem), lp, node, gap);
     ASSERT_NE(result, LpResult::stopped);
     ASSERT_EQ(result == LpResult::optimal, is_feasible)
         << "optimum " << static_cast<double>(optimum);
@@ -340,7 +340,7 @@ TEST_P(SmallLps, ColdSolvesMatchTheVertexEnumeration) {
         ASSERT_TRUE(allocate_solution(problem, node));
         make_node(c, random, problem, node);
         ProverLp lp;
-        ASSERT_TRUE(allocate_prover_lp(problem, lp));
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         ASSERT_EQ(lp.rows, problem.m);
         SCOPED_TRACE("problem " + std::to_string(k));
         LpResult result = LpResult::stopped;
@@ -370,7 +370,7 @@ TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
         ASSERT_TRUE(allocate_solution(problem, node));
         make_node(c, random, problem, node);
         ProverLp lp;
-        ASSERT_TRUE(allocate_prover_lp(problem, lp));
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         for (int step = 0; step < 400; ++step) {
             const int j = pick(1, problem.n);
             const int move = pick(0, 3);
@@ -380,7 +380,7 @@ TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
             SCOPED_TRACE("problem " + std::to_string(k) + " step " + std::to_string(step));
             if (pick(0, 9) == 0) {
                 std::vector<int> before(lp.basis.begin(), lp.basis.begin() + lp.rows);
-                refresh_prover_lp(problem, lp);
+                refresh_prover_lp(view_of(problem), lp);
                 std::vector<int> after(lp.basis.begin(), lp.basis.begin() + lp.rows);
                 std::sort(before.begin(), before.end());
                 std::sort(after.begin(), after.end());
@@ -414,7 +414,7 @@ TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
         ASSERT_TRUE(allocate_solution(problem, node));
         reset_solution(problem, node);
         ProverLp lp;
-        ASSERT_TRUE(allocate_prover_lp(problem, lp));
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         std::vector<int> decision;          // +j at 1, -j at 0
         std::vector<unsigned char> is_last; // its other branch taken
         for (int step = 0; step < 300; ++step) {
@@ -504,13 +504,13 @@ TEST_P(TableauSize, HoldsTheRowsThatFitItsEntries) {
     }
     std::fill(problem.c.begin(), problem.c.end(), 1);
     ProverLp lp;
-    ASSERT_TRUE(allocate_prover_lp(problem, lp, c.more_rows));
+    ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp, c.more_rows));
     EXPECT_EQ(lp.most_rows, c.most_rows);
     EXPECT_EQ(lp.rows, c.most_rows == 0 ? 0 : c.m);
     Solution node;
     ASSERT_TRUE(allocate_solution(problem, node));
     reset_solution(problem, node);
-    const LpResult result = solve_prover_lp(problem, lp, node, no_gap);
+    const LpResult result = solve_prover_lp(view_of(problem), lp, node, no_gap);
     EXPECT_EQ(result, c.most_rows == 0 ? LpResult::stopped : LpResult::optimal);
     for (int i = 1; i <= c.m; ++i)
         ASSERT_EQ(lp.multiplier[i], 0.0) << "row " << i;
@@ -548,7 +548,7 @@ TEST(ProverLp, InfeasibilitiesOfDivesIntoEnigmaAreProvenExactly) {
     ASSERT_TRUE(bring_to_normal_form(problem, node, incumbent));
     reset_solution(problem, node);
     ProverLp lp;
-    ASSERT_TRUE(allocate_prover_lp(problem, lp));
+    ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
     ASSERT_EQ(lp.rows, problem.m);
     std::mt19937 random(11);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
@@ -556,7 +556,7 @@ TEST(ProverLp, InfeasibilitiesOfDivesIntoEnigmaAreProvenExactly) {
     int infeasible = 0;
     int stopped = 0;
     for (int step = 0; step < 2000; ++step) {
-        const LpResult result = solve_prover_lp(problem, lp, node, no_gap);
+        const LpResult result = solve_prover_lp(view_of(problem), lp, node, no_gap);
         const Box box = box_of(problem, node, no_gap);
         int branch = 0;
         if (result == LpResult::infeasible) {

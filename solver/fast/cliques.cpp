@@ -28,11 +28,11 @@ bool has_cover_row(const Problem& problem, int i) {
 // row over positive coefficients of which any two exceed b[i], such as "sum x[j] <= 1".
 bool is_packing_row(const Problem& problem, int i, std::vector<int>& literal,
                     std::vector<long long>& weight) {
-    const int count = sort_row_literals(problem, i, literal, weight);
+    const int count = sort_row_literals(view_of(problem), i, literal, weight);
     for (int t = 0; t < count; ++t)
         if (is_negated_literal(problem.n, literal[t]))
             return false;
-    return is_at_most_one(weight, count, row_capacity(problem, i));
+    return is_at_most_one(weight, count, row_capacity(view_of(problem), i));
 }
 
 // Rows that say "at most one of these variables is 1", largest first, each claiming the variables

@@ -67,7 +67,8 @@ bool solution_fits(const Problem& problem, const Solution& node, Workspace& work
 // solution over the columns that can improve (the others lie at their fixed bounds).
 bool solve_warm(const Problem& problem, const Solution& node, Workspace& work, long long gap) {
     NodeLp& lp = work.lp;
-    const bool is_optimal = solve_prover_lp(problem, lp.warm, node, gap) == LpResult::optimal;
+    const bool is_optimal =
+        solve_prover_lp(view_of(problem), lp.warm, node, gap) == LpResult::optimal;
     std::copy(lp.warm.multiplier.begin(), lp.warm.multiplier.begin() + work.m + 1,
               lp.multiplier.begin());
     ++lp.warm_solves;
@@ -150,7 +151,7 @@ bool allocate_warm_lp(const Problem& problem, SearchLp use, NodeLp& lp) {
         use == SearchLp::warm || (use == SearchLp::by_shape && problem.m >= problem.n);
     if (lp.rows == 0 || !wants_warm)
         return true;
-    if (!allocate_prover_lp(problem, lp.warm))
+    if (!allocate_prover_lp(view_of(problem), lp.warm))
         return false;
     if (lp.warm.rows == lp.rows)
         lp.use = SearchLp::warm;

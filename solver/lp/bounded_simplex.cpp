@@ -54,20 +54,20 @@ double scale_of_row(const std::vector<int>& a, int n) {
 } // namespace
 
 // The slack basis: B = I, the tableau [A | b] of the scaled rows, reduced costs c.
-void build_slack_basis(const Problem& problem, ProverLp& lp) {
+void build_slack_basis(const RowsView& problem, ProverLp& lp) {
     const int n = lp.n;
     double largest_cost = 1;
     for (int j = 1; j <= n; ++j)
-        largest_cost = std::max(largest_cost, static_cast<double>(problem.c[j]));
+        largest_cost = std::max(largest_cost, static_cast<double>((*problem.c)[j]));
     lp.dual_tolerance = dual_tolerance_per_cost * largest_cost;
     for (int r = 0; r < lp.rows; ++r) {
-        const auto& a = problem.a[r + 1];
+        const auto& a = (*problem.a)[r + 1];
         const double f = scale_of_row(a, n);
         lp.row_scale[r] = f;
         double* row = row_of(lp, r);
         for (int j = 1; j <= n; ++j)
             row[j - 1] = f * a[j];
-        row[n] = f * problem.b[r + 1];
+        row[n] = f * (*problem.b)[r + 1];
         lp.basis[r] = n + r;
         lp.place[n + r] = r;
         lp.is_basic[n + r] = 1;
@@ -78,7 +78,7 @@ void build_slack_basis(const Problem& problem, ProverLp& lp) {
         lp.is_slack_place[k] = 0;
         lp.place[k] = k;
         lp.is_basic[k] = 0;
-        lp.reduced[k] = problem.c[k + 1];
+        lp.reduced[k] = (*problem.c)[k + 1];
     }
     lp.pivots = 0;
     lp.work += (lp.rows + 1LL) * (n + 1);
@@ -152,7 +152,7 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
 // The tableau of the current basis computed afresh from the rows: from the slack basis, each
 // basic y[j] enters in the row, among those of the slacks that are to leave, of its largest
 // entry (partial pivoting). A y[j] with no usable entry stays out, a slack in its stead.
-void refresh_basis(const Problem& problem, ProverLp& lp) {
+void refresh_basis(const RowsView& problem, ProverLp& lp) {
     int count = 0;
     for (int r = 0; r < lp.rows; ++r)
         if (lp.basis[r] < lp.n)
@@ -179,11 +179,11 @@ void refresh_basis(const Problem& problem, ProverLp& lp) {
     lp.pivots = 0;
 }
 
-void set_bounds(const Problem& problem, ProverLp& lp, const Solution& node, long long gap) {
+void set_bounds(const RowsView& problem, ProverLp& lp, const Solution& node, long long gap) {
     for (int j = 1; j <= lp.n; ++j) {
         const int q = j - 1;
         const bool is_one = node.x[j] == 1;
-        const bool is_open = !is_one && node.is_free[j] == 1 && problem.c[j] < gap;
+        const bool is_open = !is_one && node.is_free[j] == 1 && (*problem.c)[j] < gap;
         lp.low[q] = is_one ? 1 : 0;
         lp.high[q] = is_one || is_open ? 1 : 0;
     }
@@ -350,7 +350,7 @@ void write_certificate(ProverLp& lp, int r, bool is_below) {
 
 // Whether the multipliers w certify the infeasibility on the unscaled rows, in floating point:
 // the least of w A y over the node's bounds exceeds w b by a margin.
-bool is_certificate(const Problem& problem, ProverLp& lp) {
+bool is_certificate(const RowsView& problem, ProverLp& lp) {
     const int n = lp.n;
     double* combined = lp.combined.data();
     std::fill(combined, combined + n + 1, 0.0);
@@ -358,10 +358,10 @@ bool is_certificate(const Problem& problem, ProverLp& lp) {
         const double w = lp.multiplier[i];
         if (w == 0)
             continue;
-        const auto& a = problem.a[i];
+        const auto& a = (*problem.a)[i];
         for (int j = 1; j <= n; ++j)
             combined[j - 1] += w * a[j];
-        combined[n] += w * problem.b[i];
+        combined[n] += w * (*problem.b)[i];
     }
     double least = 0;
     double size = std::fabs(combined[n]);
@@ -375,7 +375,7 @@ bool is_certificate(const Problem& problem, ProverLp& lp) {
 } // namespace
 
 // One run of the dual simplex from the basis as it stands, the nonbasic columns placed anew.
-LpResult run_dual_simplex(const Problem& problem, ProverLp& lp) {
+LpResult run_dual_simplex(const RowsView& problem, ProverLp& lp) {
     place_nonbasic(lp);
     const int limit = 2 * lp.width + 10;
     for (int iteration = 0; iteration < limit; ++iteration) {

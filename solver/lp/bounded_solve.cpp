@@ -28,7 +28,7 @@ bool is_sound(const ProverLp& lp) {
     return true;
 }
 
-bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
+bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
     const int n = problem.n;
     const int m = problem.m;
     const auto fits = [&](long long rows) { return rows * (n + 1LL) <= entry_limit; };
@@ -66,18 +66,18 @@ bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows) {
     return true;
 }
 
-void reshape_prover_lp(const Problem& problem, ProverLp& lp) {
+void reshape_prover_lp(const RowsView& problem, ProverLp& lp) {
     lp.rows = lp.most_rows > 0 ? std::min(problem.m, lp.most_rows) : 0;
     lp.width = lp.rows > 0 ? lp.n + lp.rows : 0;
     build_slack_basis(problem, lp);
 }
 
-void refresh_prover_lp(const Problem& problem, ProverLp& lp) {
+void refresh_prover_lp(const RowsView& problem, ProverLp& lp) {
     if (lp.rows > 0)
         refresh_basis(problem, lp);
 }
 
-LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node,
+LpResult solve_prover_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
                          long long gap) {
     std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
     if (lp.rows == 0)

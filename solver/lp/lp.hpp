@@ -129,16 +129,16 @@ bool solve_dual_simplex(const Problem& problem, const Matrix& a, const Solution&
 // --- in 'bounded_simplex.cpp': the steps of a solve of ProverLp
 
 // The slack basis: B = I, the tableau of the scaled rows of `problem`, the reduced costs c.
-void build_slack_basis(const Problem& problem, ProverLp& lp);
+void build_slack_basis(const RowsView& problem, ProverLp& lp);
 
 // The tableau of the current basis computed afresh from the rows of `problem`.
-void refresh_basis(const Problem& problem, ProverLp& lp);
+void refresh_basis(const RowsView& problem, ProverLp& lp);
 
 // The bounds of the node's columns: fixed at 0 or 1, or free in [0, 1] when cheaper than gap.
-void set_bounds(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
+void set_bounds(const RowsView& problem, ProverLp& lp, const Solution& node, long long gap);
 
 // The dual simplex from the basis as it stands, the nonbasic columns placed anew.
-LpResult run_dual_simplex(const Problem& problem, ProverLp& lp);
+LpResult run_dual_simplex(const RowsView& problem, ProverLp& lp);
 
 // --- in 'bounded_solve.cpp'
 
@@ -148,21 +148,22 @@ bool is_sound(const ProverLp& lp);
 // Sizes the LP for the problem in normal form and up to `more_rows` rows more (rows = 0 when
 // the problem's own are too many; fewer more rows when they do not fit) and builds its slack
 // basis. False when memory runs out.
-bool allocate_prover_lp(const Problem& problem, ProverLp& lp, int more_rows = 0);
+bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows = 0);
 
 // Takes the rows of `problem` (at most most_rows of them) and builds the slack basis afresh.
-void reshape_prover_lp(const Problem& problem, ProverLp& lp);
+void reshape_prover_lp(const RowsView& problem, ProverLp& lp);
 
 // Recomputes the tableau of the current basis from the rows of `problem` (the rows it was
 // built from): the basis stays, but for columns whose entries have vanished, which slacks
 // replace. solve_prover_lp calls it once pivots pile up.
-void refresh_prover_lp(const Problem& problem, ProverLp& lp);
+void refresh_prover_lp(const RowsView& problem, ProverLp& lp);
 
 // Solves the LP of the node (x, is_free, the gap) from the basis left by the last solve, its
 // tableau recomputed from the rows when it has seen many pivots or the solve goes wrong, the
 // slack basis as the last resort; fills multiplier (an optimal dual solution, or the rows that
 // certify an infeasibility), and solution when optimal. With rows = 0 it solves nothing and
 // returns stopped.
-LpResult solve_prover_lp(const Problem& problem, ProverLp& lp, const Solution& node, long long gap);
+LpResult solve_prover_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
+                         long long gap);
 
 } // namespace zoip

@@ -80,7 +80,7 @@ void adopt_search_incumbent(const Problem& problem, const Solution& incumbent, P
 }
 
 // The prover's turn, from its root or from where it paused. It reads the problem only (its
-// node's slacks live in its pool), so the search's state stays as it was. Counts its nodes and
+// node's slacks are its own), so the search's state stays as it was. Counts its nodes and
 // work.
 ProofStatus prover_turn(const Problem& problem, PipelineRun& run, bool is_first) {
     Prover& prover = run.prover;

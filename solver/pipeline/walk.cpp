@@ -96,7 +96,7 @@ bool walk_down(Problem& problem, const SparseColumns& columns, Prover& prover, l
     mark_agreeing(walk);
     long long left = budget;
     for (int step = 0; step <= problem.n; ++step) {
-        if (is_feasible_node(problem))
+        if (is_feasible_node(problem.m, problem.slack))
             return node.z == walk.points.z;
         build_candidates(problem, node, walk.above);
         // No candidate: no completion of value z* here, against what the walk knows.

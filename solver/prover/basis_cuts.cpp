@@ -127,7 +127,7 @@ void inverse_row(CutPool& pool, int size, int k) {
 // or its numbers would not fit.
 bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<double>& y,
                int slot) {
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
     const int n = rows.n;
     double largest = 0;
     for (int i = 0; i < size; ++i)
@@ -305,7 +305,7 @@ int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>
 }
 
 int add_basis_cuts(CutPool& pool) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     const int n = rows.n;
     int added = 0;
     for (int s = 0; s < pool.rounding.basis_cut_count; ++s) {
@@ -315,7 +315,6 @@ int add_basis_cuts(CutPool& pool) {
         const int* cut = &pool.rounding.basis_cut[static_cast<std::size_t>(s) * (n + 1)];
         std::copy(cut, cut + n + 1, rows.a[i].begin());
         rows.b[i] = pool.rounding.basis_cut_rhs[s];
-        rows.rel[i] = rel_less_equal;
         ++added;
     }
     pool.basis_cuts += added;

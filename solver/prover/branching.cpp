@@ -22,7 +22,7 @@ constexpr int reliability = 1;
 // The variable to branch on: the most fractional in the LP's solution, else the first
 // unfixed one cheaper than the gap with a negative coefficient in a violated row. 0 when no
 // variable can help.
-int branching_variable(const Problem& problem, const SparseColumns& columns, const Prover& p,
+int branching_variable(const RowStore& problem, const SparseColumns& columns, const Prover& p,
                        long long gap, bool has_solution) {
     int best = 0;
     double best_distance = 1e-6;
@@ -44,7 +44,7 @@ int branching_variable(const Problem& problem, const SparseColumns& columns, con
         if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
             continue;
         for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
-            if (columns.value[k] < 0 && problem.slack[columns.row[k]] < 0)
+            if (columns.value[k] < 0 && p.node_slack[columns.row[k]] < 0)
                 return j;
     }
     return 0;
@@ -53,7 +53,7 @@ int branching_variable(const Problem& problem, const SparseColumns& columns, con
 namespace {
 
 // The LP's objective at its last solution, fixed ones included (the constant term left out).
-double lp_objective(const Problem& problem, const Prover& p) {
+double lp_objective(const RowStore& problem, const Prover& p) {
     double value = 0;
     for (int j = 1; j <= problem.n; ++j)
         value += problem.c[j] * p.lp.solution[j];
@@ -71,7 +71,7 @@ struct Side {
 };
 
 // The child x[j] = value solved and bounded exactly, then undone.
-Side probe_child(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
+Side probe_child(RowStore& problem, const SparseColumns& columns, Prover& p, int j, int value,
                  double parent_bound) {
     push_decision(problem, columns, p, j, value, true);
     Side side;
@@ -79,7 +79,7 @@ Side probe_child(Problem& problem, const SparseColumns& columns, Prover& p, int 
     if (gap <= 0 || has_unreachable_row(problem, columns, p, gap)) {
         side.is_empty = true;
     } else {
-        const LpResult result = solve_prover_lp(problem, p.lp, p.node, gap);
+        const LpResult result = solve_prover_lp(view_of(problem), p.lp, p.node, gap);
         side.is_empty = exact_bound(problem, columns, p, gap).is_cut;
         if (result == LpResult::optimal)
             side.rise = std::max(0.0, lp_objective(problem, p) - parent_bound);
@@ -116,7 +116,7 @@ double pseudo_rise(const std::vector<double>& sum, const std::vector<int>& count
 // ways first (strong branching, a few of the most fractional at a node). Returns the variable
 // to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
 // empty, returns it at once with `forced` the value of the other side, its only branch.
-int strong_branching_variable(Problem& problem, const SparseColumns& columns, Prover& p,
+int strong_branching_variable(RowStore& problem, const SparseColumns& columns, Prover& p,
                               long long gap, int& forced) {
     forced = -1;
     const int n = problem.n;

@@ -27,8 +27,8 @@ void set_conflict(CutPool& pool, int p, int q) {
 // The conflicts of every pair of literals of one row (literals.hpp): sorted by weight, the
 // partners of a literal that weigh too much together with it are a prefix of the heavier ones.
 void add_row_conflicts(CutPool& pool, int i) {
-    const long long capacity = row_capacity(pool.rows, i);
-    const int count = sort_row_literals(pool.rows, i, pool.order, pool.weight);
+    const long long capacity = row_capacity(view_of(pool.rows), i);
+    const int count = sort_row_literals(view_of(pool.rows), i, pool.order, pool.weight);
     for (int t = 1; t < count; ++t) {
         const int partners = heavier_in_conflict(pool.weight, t, capacity);
         for (int u = 0; u < partners; ++u) {
@@ -69,7 +69,7 @@ bool joins(const CutPool& pool, int count, int l) {
 
 // Whether the cut just built equals one of the cuts made since row `first`.
 bool is_repeated(const CutPool& pool, int first) {
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
     const std::vector<int>& last = rows.a[rows.m];
     for (int i = first; i < rows.m; ++i)
         if (rows.b[i] == rows.b[rows.m] && rows.a[i] == last)

@@ -21,13 +21,14 @@ constexpr long long no_weight = 0x3fffffffffffffffLL;
 bool proves_at_most(CutPool& pool, int i, int count, int k) {
     if (k < 0 || k + 2 > static_cast<int>(pool.least_weight.size()))
         return false;
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
+    const RowsView view = view_of(rows);
     auto& least = pool.least_weight;
-    const long long capacity = row_capacity(rows, i);
+    const long long capacity = row_capacity(view, i);
     std::fill(least.begin(), least.begin() + k + 2, no_weight);
     least[0] = 0;
     for (int t = 0; t < count; ++t) {
-        const long long w = literal_weight(rows, i, pool.member[t]);
+        const long long w = literal_weight(view, i, pool.member[t]);
         const int alpha = pool.coefficient[t];
         if (alpha <= 0)
             return false;
@@ -47,9 +48,10 @@ bool proves_at_most(CutPool& pool, int i, int count, int k) {
 // members at 1 lifted down (none: no cut); added when violated and proven. Returns whether it
 // added one.
 bool separate_cover(CutPool& pool, int i, bool lifts_down) {
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
+    const RowsView view = view_of(rows);
     const int n = rows.n;
-    const long long capacity = row_capacity(rows, i);
+    const long long capacity = row_capacity(view, i);
     int count = 0;
     for (int j = 1; j <= n; ++j) {
         const int a = rows.a[i][j];
@@ -59,8 +61,8 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
     }
     // Literals by (1 - value) / weight: those the point already has at 1 cost nothing.
     const auto cheaper = [&](int p, int q) {
-        const double wp = static_cast<double>(literal_weight(rows, i, p));
-        const double wq = static_cast<double>(literal_weight(rows, i, q));
+        const double wp = static_cast<double>(literal_weight(view, i, p));
+        const double wq = static_cast<double>(literal_weight(view, i, q));
         const double cp = (1.0 - pool.value[p]) * wq;
         const double cq = (1.0 - pool.value[q]) * wp;
         return cp != cq ? cp < cq : p < q;
@@ -69,7 +71,7 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
     long long total = 0;
     int size = 0;
     while (size < count && total <= capacity)
-        total += literal_weight(rows, i, pool.order[size++]);
+        total += literal_weight(view, i, pool.order[size++]);
     if (total <= capacity)
         return false;
     // Minimal: drop the members of least value while the rest still overflows.
@@ -80,7 +82,7 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
     int kept = 0;
     for (int t = 0; t < size; ++t) {
         const int l = pool.order[t];
-        const long long w = literal_weight(rows, i, l);
+        const long long w = literal_weight(view, i, l);
         if (total - w > capacity) {
             total -= w;
             continue;
@@ -103,7 +105,7 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
         const int l = pool.member[t];
         if (lifts_down && pool.value[l] >= 1 - 1e-9) {
             pool.fixed[fixed++] = l;
-            room -= literal_weight(rows, i, l);
+            room -= literal_weight(view, i, l);
         } else {
             pool.member[members] = l;
             pool.coefficient[members++] = 1;
@@ -137,7 +139,7 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
         return reached;
     };
     for (int t = 0; t < members; ++t)
-        add_to_knapsack(literal_weight(rows, i, pool.member[t]), 1);
+        add_to_knapsack(literal_weight(view, i, pool.member[t]), 1);
     int others = 0;
     for (int j = 1; j <= n; ++j) {
         const int a = rows.a[i][j];
@@ -153,14 +155,14 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
     const auto first_lifted = [&](int p, int q) {
         if (pool.value[p] != pool.value[q])
             return pool.value[p] > pool.value[q];
-        const long long wp = literal_weight(rows, i, p);
-        const long long wq = literal_weight(rows, i, q);
+        const long long wp = literal_weight(view, i, p);
+        const long long wq = literal_weight(view, i, q);
         return wp != wq ? wp > wq : p < q;
     };
     std::sort(pool.order.begin(), pool.order.begin() + others, first_lifted);
     bool is_short = false;
     const auto lift_up = [&](int l) {
-        const long long w = literal_weight(rows, i, l);
+        const long long w = literal_weight(view, i, l);
         const int reached = best_sum(room - w);
         is_short = is_short || reached >= top;
         const int alpha = reached < 0 ? k : k - reached;
@@ -175,7 +177,7 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
         lift_up(pool.order[t]);
     for (int f = 0; f < fixed; ++f) {
         const int l = pool.fixed[f];
-        const long long w = literal_weight(rows, i, l);
+        const long long w = literal_weight(view, i, l);
         room += w;
         const int reached = best_sum(room);
         is_short = is_short || reached >= top;

@@ -20,9 +20,9 @@ constexpr double cost_scale_limit = 4611686018427387904.0;
 
 } // namespace
 
-bool is_feasible_node(const Problem& problem) {
-    for (int i = 1; i <= problem.m; ++i)
-        if (problem.slack[i] < 0)
+bool is_feasible_node(int m, const std::vector<int>& slack) {
+    for (int i = 1; i <= m; ++i)
+        if (slack[i] < 0)
             return false;
     return true;
 }
@@ -43,11 +43,11 @@ void offer_node(const Problem& problem, Prover& p) {
 }
 
 // A violated row that the unfixed variables cheaper than the gap cannot repair.
-bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, Prover& p,
+bool has_unreachable_row(const RowStore& problem, const SparseColumns& columns, Prover& p,
                          long long gap) {
     auto& reach = p.scaled;
     for (int i = 1; i <= problem.m; ++i)
-        reach[i] = problem.slack[i];
+        reach[i] = p.node_slack[i];
     for (int j = 1; j <= problem.n; ++j) {
         if (!is_unfixed(p.node, j) || problem.c[j] >= gap)
             continue;
@@ -71,7 +71,7 @@ Wide negative_part(Wide v) {
 
 // The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
 // cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
-Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& p, long long gap) {
+Bound exact_bound(const RowStore& problem, const SparseColumns& columns, Prover& p, long long gap) {
     const auto& multiplier = p.lp.multiplier;
     double largest = 0;
     for (int i = 1; i <= problem.m; ++i)
@@ -88,7 +88,7 @@ Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& 
     }
     Wide base{};
     for (int i = 1; i <= problem.m; ++i)
-        base = wide_sum(base, wide_product(-p.scaled[i], problem.slack[i]));
+        base = wide_sum(base, wide_product(-p.scaled[i], p.node_slack[i]));
     Wide feasibility = base;
     Wide value = base;
     for (int j = 1; j <= problem.n; ++j) {
@@ -113,7 +113,7 @@ Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& 
 
 // Reduced-cost fixing: a variable whose other value alone lifts the bound above the limit
 // takes this value in every completion that beats the best. Returns how many were fixed.
-int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover& p,
+int fix_by_reduced_costs(RowStore& problem, const SparseColumns& columns, Prover& p,
                          const Bound& bound, long long gap) {
     int count = 0;
     for (int j = 1; j <= problem.n; ++j) {

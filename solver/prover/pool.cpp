@@ -35,7 +35,7 @@ constexpr int basis_cut_row_limit = 1200;
 // Writes "the coefficients of member[0..count) sum to at most k" as the row m + 1 of the pool, in
 // the variables: a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
 void add_cut(CutPool& pool, int count, int k) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     const int i = ++rows.m;
     std::fill(rows.a[i].begin(), rows.a[i].end(), 0);
     int rhs = k;
@@ -51,7 +51,6 @@ void add_cut(CutPool& pool, int count, int k) {
         }
     }
     rows.b[i] = rhs;
-    rows.rel[i] = rel_less_equal;
 }
 
 bool is_full(const CutPool& pool) {
@@ -73,8 +72,8 @@ namespace {
 // capacity. With l at 1 the row says the same as before, with l at 0 nothing either row
 // could violate; the LP's row gets tighter. Repeated until no literal qualifies. Returns
 // whether the row changed.
-bool tighten_row(Problem& rows, int i) {
-    long long capacity = row_capacity(rows, i);
+bool tighten_row(RowStore& rows, int i) {
+    long long capacity = row_capacity(view_of(rows), i);
     long long total = 0;
     for (int j = 1; j <= rows.n; ++j)
         total += rows.a[i][j] < 0 ? -static_cast<long long>(rows.a[i][j]) : rows.a[i][j];
@@ -113,13 +112,17 @@ constexpr int early_probing_rows = 50;
 
 bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cuts, CutPool& pool) {
     const int n = problem.n;
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     rows.n = n;
     rows.m = problem.m + std::max(most_cuts, 0);
     pool.problem_rows = problem.m;
     pool.most_cuts = std::max(most_cuts, 0);
     pool.words = most_cuts > 0 && n <= conflict_graph_limit ? (2 * n + 63) / 64 : 0;
-    if (!allocate_problem(rows))
+    if (!try_allocate([&] {
+            rows.a.assign(static_cast<std::size_t>(rows.m) + 1, std::vector<int>(n + 1, 0));
+            rows.b.assign(static_cast<std::size_t>(rows.m) + 1, 0);
+            rows.c.assign(problem.c.begin(), problem.c.end());
+        }))
         return false;
     std::size_t nonzeros = 0;
     for (int i = 1; i <= problem.m; ++i)
@@ -142,12 +145,9 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
         }))
         return false;
     rows.m = problem.m;
-    std::copy(problem.c.begin(), problem.c.end(), rows.c.begin());
     for (int i = 0; i <= problem.m; ++i) {
         std::copy(problem.a[i].begin(), problem.a[i].end(), rows.a[i].begin());
         rows.b[i] = problem.b[i];
-        rows.rel[i] = rel_less_equal;
-        rows.slack[i] = problem.b[i];
     }
     pool.tightened = 0;
     for (int i = 1; i <= problem.m && pool.most_cuts > 0; ++i)
@@ -170,7 +170,7 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     pool.cliques = 0;
     pool.is_made = false;
     pool.has_conflicts = false;
-    if (!build_sparse_columns(rows, pool.columns))
+    if (!build_sparse_columns(view_of(rows), pool.columns))
         return false;
     // Many rows interact, and the prover's first look and the search's first subtrees gain from
     // the probed rows at once; a problem of a few rows mostly ends in the short search.
@@ -192,7 +192,7 @@ void probe_pool(CutPool& pool) {
     // proves it on its own.
     pool.is_probed_infeasible = probed.is_infeasible;
     // The columns were sized for every cut, and the rows keep their non-zeros or lose some.
-    build_sparse_columns(pool.rows, pool.columns);
+    build_sparse_columns(view_of(pool.rows), pool.columns);
 }
 
 int separate_cuts(CutPool& pool, const std::vector<double>& y) {
@@ -216,7 +216,7 @@ int separate_cuts(CutPool& pool, const std::vector<double>& y) {
 }
 
 void drop_slack_cuts(CutPool& pool, const std::vector<double>& y) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     int kept = pool.problem_rows;
     for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
         double lhs = 0;
@@ -234,7 +234,7 @@ void drop_slack_cuts(CutPool& pool, const std::vector<double>& y) {
 }
 
 void save_cuts(CutPool& pool) {
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
     const int n = rows.n;
     pool.saved_rows = rows.m;
     for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
@@ -245,7 +245,7 @@ void save_cuts(CutPool& pool) {
 }
 
 void restore_cuts(CutPool& pool) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     const int n = rows.n;
     rows.m = pool.saved_rows;
     for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
@@ -253,15 +253,11 @@ void restore_cuts(CutPool& pool) {
         const auto first = pool.saved_cut.begin() + static_cast<std::ptrdiff_t>(slot * (n + 1));
         std::copy(first, first + n + 1, rows.a[i].begin());
         rows.b[i] = pool.saved_rhs[slot];
-        rows.rel[i] = rel_less_equal;
     }
 }
 
 void settle_cuts(CutPool& pool) {
-    Problem& rows = pool.rows;
-    for (int i = 1; i <= rows.m; ++i)
-        rows.slack[i] = rows.b[i];
-    build_sparse_columns(rows, pool.columns);
+    build_sparse_columns(view_of(pool.rows), pool.columns);
 }
 
 } // namespace zoip

@@ -42,7 +42,7 @@ bool is_literal_one(int a, int v) {
 
 // The rows' values as probing has made them so far (the matrix holds the normal form's).
 struct PoolValue {
-    const Problem* rows;
+    const RowStore* rows;
     long long operator()(int i, int j, int) const { return rows->a[i][j]; }
 };
 
@@ -51,7 +51,7 @@ PoolValue pool_value(const CutPool& pool) {
 }
 
 void compute_capacity(CutPool& pool, int i) {
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
     const Matrix& matrix = *pool.probing.matrix;
     long long capacity = rows.b[i];
     for (int t = matrix.row_begin[i]; t < matrix.row_begin[i + 1]; ++t) {
@@ -80,7 +80,7 @@ void undo(CutPool& pool, int size) {
 
 // The consequences of the assignments on the trail from `head`: false when a row cannot hold.
 bool propagate(CutPool& pool, int head) {
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
     const Matrix& matrix = *pool.probing.matrix;
     const SparseColumns& by_column = matrix.by_column;
     RowTrail& on_rows = pool.probing.on_rows;
@@ -113,7 +113,7 @@ long long row_weight(const CutPool& pool, int i) {
 
 // The weight of the literals of row i other than x[j]'s that can still be 1 in the state.
 long long open_weight(const CutPool& pool, int i, int j) {
-    const Problem& rows = pool.rows;
+    const RowStore& rows = pool.rows;
     const Matrix& matrix = *pool.probing.matrix;
     const std::vector<signed char>& state = pool.probing.on_rows.state;
     long long total = 0;
@@ -131,7 +131,7 @@ long long open_weight(const CutPool& pool, int i, int j) {
 // Row i's coefficient of x[j] and its right-hand side, for a literal of weight w, in the
 // variables; false when they would not fit in an int.
 bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     const Matrix& matrix = *pool.probing.matrix;
     const int a = rows.a[i][j];
     long long negatives = 0;
@@ -154,7 +154,7 @@ bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity)
 // The probe x[j] = v holds (its consequences in the state): tightens the rows of x[j].
 // Returns how many coefficients changed.
 int tighten_by_probe(CutPool& pool, int j, int v) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     const SparseColumns& by_column = pool.probing.matrix->by_column;
     int changed = 0;
     for (int t = by_column.begin[j]; t < by_column.begin[j + 1]; ++t) {
@@ -183,7 +183,7 @@ int tighten_by_probe(CutPool& pool, int j, int v) {
 
 // Folds the variables fixed at every feasible point into the rows.
 void fold_fixed(CutPool& pool) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     const SparseColumns& by_column = pool.probing.matrix->by_column;
     for (int j = 1; j <= rows.n; ++j) {
         const int v = pool.probing.on_rows.state[j];
@@ -215,7 +215,7 @@ bool allocate_probing(const Matrix& matrix, CutPool& pool) {
 }
 
 ProbeResult probe_rows(CutPool& pool) {
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     const int n = rows.n;
     const int m = pool.problem_rows;
     ProbeResult result;

@@ -86,7 +86,7 @@ struct BasisCutScratch {
 // time (alpha = 1, k = 1). The prover's tree works on `rows`: the normal form's rows, then
 // the cuts, so that its LP and its exact bound take them as they take any row.
 struct CutPool {
-    Problem rows;          // n and c of the normal form; its rows, then the cuts
+    RowStore rows;         // n and c of the normal form; its rows, then the cuts
     SparseColumns columns; // the columns of rows, sized for every cut
     int problem_rows = 0;  // the normal form's m
     int most_cuts = 0;     // rows sized for problem_rows + most_cuts
@@ -138,6 +138,7 @@ struct Prover {
     CutPool pool;                        // the rows the tree works on, cuts included
     ProverLp lp;                         // the LP, warm-started from node to node
     Solution node;                       // x, is_free and path of the prover's current node
+    std::vector<int> node_slack;         // [1..rows] b[i] minus pool row i at the node
     std::vector<unsigned char> is_last;  // [depth] 1 when that entry has no other branch left
     std::vector<long long> scaled;       // [1..rows] integer multipliers of the exact bound
     std::vector<Wide> reduced;           // [1..n] their exact reduced costs, 0 for fixed j
@@ -200,7 +201,7 @@ void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
 void save_cuts(CutPool& pool);
 void restore_cuts(CutPool& pool);
 
-// Fills pool.columns for the rows made and puts every slack at its right-hand side.
+// Fills pool.columns for the rows made.
 void settle_cuts(CutPool& pool);
 
 // --- in 'probing.cpp'
@@ -245,8 +246,8 @@ bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prove
 // none), it proves the optimum value or that no assignment is feasible, or pauses (unknown)
 // once prover.nodes reaches prover.budget. The first run with a budget above one node makes
 // the cuts, in rounds of the root's LP (a budget of one is the root's quick look, without
-// them); later runs of the same prover keep them. Its node lives in prover.pool.rows (slacks
-// included): problem itself is only read.
+// them); later runs of the same prover keep them. Its node lives in the prover (node and
+// node_slack) on the rows of prover.pool.rows: problem itself is only read.
 ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
                           Heuristic& heuristic, Prover& prover);
 
@@ -327,32 +328,32 @@ struct Bound {
 // in 'tree.cpp'
 
 // Pushes the decision x[j] = value; `is_last` when its other branch is not to be explored.
-void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
+void push_decision(RowStore& problem, const SparseColumns& columns, Prover& p, int j, int value,
                    bool is_last);
 
 // Undoes the decision on top of the stack.
-void pop_decision(Problem& problem, const SparseColumns& columns, Prover& p);
+void pop_decision(RowStore& problem, const SparseColumns& columns, Prover& p);
 
-// The tree's root: nothing fixed, the pool's slacks at its right-hand sides. A subtree is
+// The tree's root: nothing fixed, the node's slacks at the rows' right-hand sides. A subtree is
 // rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
-void start_at_root(Prover& p);
+void start_at_root(const Problem& problem, Prover& p);
 
 // in 'node_bound.cpp'
 
-// No row of the node (at the pool's slacks) is violated.
-bool is_feasible_node(const Problem& problem);
+// No row of the node (at its slacks, slack[1..m]) is violated.
+bool is_feasible_node(int m, const std::vector<int>& slack);
 
 // A feasible node: nothing below it is cheaper. Offered to the best after the exact check on
 // the normal form's own rows.
 void offer_node(const Problem& problem, Prover& p);
 
 // A violated row that the unfixed variables cheaper than the gap cannot repair.
-bool has_unreachable_row(const Problem& problem, const SparseColumns& columns, Prover& p,
+bool has_unreachable_row(const RowStore& problem, const SparseColumns& columns, Prover& p,
                          long long gap);
 
 // The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
 // cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
-Bound exact_bound(const Problem& problem, const SparseColumns& columns, Prover& p, long long gap);
+Bound exact_bound(const RowStore& problem, const SparseColumns& columns, Prover& p, long long gap);
 
 // The LP's solution with the node's ones added, as the heuristic's guide.
 void round_node_solution(const Problem& problem, const SparseColumns& columns, Heuristic& h,
@@ -360,7 +361,7 @@ void round_node_solution(const Problem& problem, const SparseColumns& columns, H
 
 // Reduced-cost fixing: a variable whose other value alone lifts the bound above the limit
 // takes this value in every completion that beats the best. Returns how many were fixed.
-int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover& p,
+int fix_by_reduced_costs(RowStore& problem, const SparseColumns& columns, Prover& p,
                          const Bound& bound, long long gap);
 
 // in 'branching.cpp'
@@ -368,14 +369,14 @@ int fix_by_reduced_costs(Problem& problem, const SparseColumns& columns, Prover&
 // The variable to branch on: the most fractional in the LP's solution, else the first
 // unfixed one cheaper than the gap with a negative coefficient in a violated row. 0 when no
 // variable can help.
-int branching_variable(const Problem& problem, const SparseColumns& columns, const Prover& p,
+int branching_variable(const RowStore& problem, const SparseColumns& columns, const Prover& p,
                        long long gap, bool has_solution);
 
 // Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
 // ways first (strong branching, a few of the most fractional at a node). Returns the variable
 // to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
 // empty, returns it at once with `forced` the value of the other side, its only branch.
-int strong_branching_variable(Problem& problem, const SparseColumns& columns, Prover& p,
+int strong_branching_variable(RowStore& problem, const SparseColumns& columns, Prover& p,
                               long long gap, int& forced);
 
 // in 'root_cuts.cpp'

@@ -31,7 +31,7 @@ constexpr int rounds_to_catch_up = 3;
 // fourth round on, the bound is still below `floor`.
 double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, double floor) {
     CutPool& pool = p.pool;
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     double last_bound = -1e300;
     int stalled = 0;
     for (int round = 0; round <= cut_rounds; ++round) {
@@ -39,8 +39,8 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
         const long long gap = static_cast<long long>(p.best.z) - p.z;
         if (gap <= 0)
             break;
-        reshape_prover_lp(rows, p.lp);
-        if (solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
+        reshape_prover_lp(view_of(rows), p.lp);
+        if (solve_prover_lp(view_of(rows), p.lp, p.node, gap) != LpResult::optimal)
             return -1e300;
         double bound = 0;
         for (int j = 1; j <= rows.n; ++j)
@@ -81,12 +81,12 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
 // what the first rounds made. The tableau is then built for the rows kept.
 void make_root_cuts(const Origin& origin, Prover& p) {
     CutPool& pool = p.pool;
-    Problem& rows = pool.rows;
+    RowStore& rows = pool.rows;
     pool.is_made = true;
     if (pool.most_cuts == 0 || p.lp.rows == 0)
         return;
     probe_pool(pool);
-    start_at_root(p);
+    start_at_root(origin.problem, p);
     const double first_bound = run_cut_rounds(origin, p, false, -1e300);
     if (!pool.rounding.factor.empty() && first_bound > -1e300 &&
         p.best.z - p.z > first_bound + 1e-6) {
@@ -98,7 +98,7 @@ void make_root_cuts(const Origin& origin, Prover& p) {
             restore_cuts(pool);
     }
     settle_cuts(pool);
-    reshape_prover_lp(rows, p.lp);
+    reshape_prover_lp(view_of(rows), p.lp);
 }
 
 } // namespace zoip

@@ -43,24 +43,24 @@ int cut_room(const Problem& problem) {
     return std::min(most_cuts, std::max(cuts_per_row * problem.m, cuts_per_variable * problem.n));
 }
 
-void set_to_one(Problem& problem, const SparseColumns& columns, Prover& p, int j) {
+void set_to_one(RowStore& problem, const SparseColumns& columns, Prover& p, int j) {
     p.node.x[j] = 1;
     p.z += problem.c[j];
     for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
-        problem.slack[columns.row[k]] -= columns.value[k];
+        p.node_slack[columns.row[k]] -= columns.value[k];
 }
 
-void unset_one(Problem& problem, const SparseColumns& columns, Prover& p, int j) {
+void unset_one(RowStore& problem, const SparseColumns& columns, Prover& p, int j) {
     p.node.x[j] = 0;
     p.z -= problem.c[j];
     for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
-        problem.slack[columns.row[k]] += columns.value[k];
+        p.node_slack[columns.row[k]] += columns.value[k];
 }
 
 } // namespace
 
 // Pushes the decision x[j] = value; `is_last` when its other branch is not to be explored.
-void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, int j, int value,
+void push_decision(RowStore& problem, const SparseColumns& columns, Prover& p, int j, int value,
                    bool is_last) {
     Solution& node = p.node;
     node.path[node.depth] = value == 1 ? j : -j;
@@ -73,7 +73,7 @@ void push_decision(Problem& problem, const SparseColumns& columns, Prover& p, in
 }
 
 // Undoes the decision on top of the stack.
-void pop_decision(Problem& problem, const SparseColumns& columns, Prover& p) {
+void pop_decision(RowStore& problem, const SparseColumns& columns, Prover& p) {
     Solution& node = p.node;
     const int top = node.depth - 1;
     const int entry = node.path[top];
@@ -90,7 +90,7 @@ namespace {
 
 // Undoes decisions from the top until one has its other branch left, and takes that branch.
 // False when the stack is empty: the whole tree is done.
-bool next_branch(Problem& problem, const SparseColumns& columns, Prover& p) {
+bool next_branch(RowStore& problem, const SparseColumns& columns, Prover& p) {
     Solution& node = p.node;
     while (node.depth > 0) {
         const int top = node.depth - 1;
@@ -109,11 +109,11 @@ bool next_branch(Problem& problem, const SparseColumns& columns, Prover& p) {
 // completions); otherwise sets `branch` and `first` (the value tried first), and `is_forced`
 // when the other value is proven to hold nothing better. With a heuristic, some nodes' LP
 // solutions are rounded into assignments.
-bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& origin, Prover& p,
+bool evaluate(RowStore& problem, const SparseColumns& columns, const Origin& origin, Prover& p,
               int& branch, int& first, bool& is_forced) {
     is_forced = false;
     for (int round = 0;; ++round) {
-        if (is_feasible_node(problem)) {
+        if (is_feasible_node(problem.m, p.node_slack)) {
             offer_node(origin.problem, p);
             return true;
         }
@@ -121,7 +121,8 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
         if (gap <= 0 || has_unreachable_row(problem, columns, p, gap))
             return true;
         const bool has_lp = p.lp.rows > 0;
-        const bool has_solution = solve_prover_lp(problem, p.lp, p.node, gap) == LpResult::optimal;
+        const bool has_solution =
+            solve_prover_lp(view_of(problem), p.lp, p.node, gap) == LpResult::optimal;
         if (has_lp) {
             const Bound bound = exact_bound(problem, columns, p, gap);
             if (p.progress != nullptr && p.node.depth == 0)
@@ -159,10 +160,10 @@ bool evaluate(Problem& problem, const SparseColumns& columns, const Origin& orig
 
 // The branch and bound from the prover's current node until the tree is done (true, the
 // stack empty) or prover.budget nodes in all have been evaluated (false: the stack, the node
-// and the pool's slacks hold where it paused). The children that strong branching solves are
+// and the node's slacks hold where it paused). The children that strong branching solves are
 // counted apart, in probe_nodes.
 bool explore_tree(const Origin& origin, Prover& p) {
-    Problem& problem = p.pool.rows;
+    RowStore& problem = p.pool.rows;
     const SparseColumns& columns = p.pool.columns;
     while (p.nodes < p.budget) {
         ++p.nodes;
@@ -180,13 +181,13 @@ bool explore_tree(const Origin& origin, Prover& p) {
 
 } // namespace
 
-// The tree's root: nothing fixed, the pool's slacks at its right-hand sides. A subtree is
+// The tree's root: nothing fixed, the node's slacks at the rows' right-hand sides. A subtree is
 // rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
-void start_at_root(Prover& p) {
-    Problem& rows = p.pool.rows;
-    reset_solution(rows, p.node);
+void start_at_root(const Problem& problem, Prover& p) {
+    const RowStore& rows = p.pool.rows;
+    reset_solution(problem, p.node);
     for (int i = 1; i <= rows.m; ++i)
-        rows.slack[i] = rows.b[i];
+        p.node_slack[i] = rows.b[i];
     p.z = rows.c[rows.n + 1];
 }
 
@@ -235,7 +236,7 @@ int keep_point(PointStore& store, int n, const std::vector<int>& x, int z) {
 }
 
 bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prover) {
-    if (!allocate_prover_lp(problem, prover.lp, cut_room(problem)) ||
+    if (!allocate_prover_lp(view_of(problem), prover.lp, cut_room(problem)) ||
         !allocate_cut_pool(problem, matrix,
                            prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
                            prover.pool) ||
@@ -243,6 +244,7 @@ bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prove
         return false;
     if (!try_allocate([&] {
             prover.is_last.assign(problem.n + 1, 0);
+            prover.node_slack.assign(prover.pool.rows.a.size(), 0);
             prover.scaled.assign(
                 static_cast<std::size_t>(std::max(problem.m, prover.lp.most_rows)) + 1, 0);
             prover.reduced.assign(problem.n + 1, Wide{});
@@ -269,7 +271,7 @@ ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
     // A budget of one node is the root's quick look; the cuts wait for a longer run.
     if (!prover.pool.is_made && prover.budget > 1)
         make_root_cuts(origin, prover);
-    start_at_root(prover);
+    start_at_root(problem, prover);
     const bool is_done = explore_tree(origin, prover);
     count_work(prover, lp_work, 0);
     return status_of(prover, is_done);
@@ -283,7 +285,7 @@ ProofStatus continue_proof(const Problem& problem, const SparseColumns& columns,
     if (!prover.pool.is_made && prover.budget > prover.nodes + 1) {
         // The cuts change the tree's rows: it starts again from its root, with them.
         make_root_cuts(origin, prover);
-        start_at_root(prover);
+        start_at_root(problem, prover);
     }
     const bool is_done = explore_tree(origin, prover);
     count_work(prover, lp_work, nodes);
@@ -300,8 +302,8 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
                                  Prover& prover, ProverLp& root_lp, const Solution& root, int bound,
                                  long long budget) {
     const Origin origin{problem, columns, nullptr};
-    Problem& rows = prover.pool.rows;
-    start_at_root(prover);
+    RowStore& rows = prover.pool.rows;
+    start_at_root(problem, prover);
     for (int j = 1; j <= problem.n; ++j) {
         if (root.x[j] == 1)
             set_to_one(rows, prover.pool.columns, prover, j);
