@@ -19,7 +19,8 @@
 // x=, the assignment reported as the file states it (x1 first), or none.
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
-// branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
+// branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept,
+// then what each reduction of its presolve found (solver/presolve/presolve.hpp) and its work.
 #include "problem/problem.hpp"
 #include "solver/pipeline/pipeline.hpp"
 
@@ -82,10 +83,16 @@ int prove_only(const char* path) {
     const CutPool& pool = prover.pool;
     std::printf("proof=%s value=%s prover_nodes=%lld probe_nodes=%lld seconds=%.6f "
                 "tightened=%d probed_fixed=%d probe_tightened=%d covers=%d cliques=%d rounding=%d "
-                "cuts_kept=%d\n",
+                "cuts_kept=%d",
                 proofs[static_cast<int>(proof)], value.c_str(), prover.nodes, prover.probe_nodes,
                 took.count(), pool.tightened, pool.probed_fixed, pool.probe_tightened, pool.covers,
                 pool.cliques, pool.basis_cuts, pool.rows.m - pool.problem_rows);
+    const Presolve& presolve = prover.presolve;
+    std::printf(" presolve_forced=%d presolve_zero_free=%d presolve_one_free=%d "
+                "presolve_dominated=%d presolve_duplicate_columns=%d presolve_duplicate_rows=%d "
+                "presolve_work=%lld\n",
+                presolve.forced, presolve.zero_free, presolve.one_free, presolve.dominated,
+                presolve.duplicate_columns, presolve.duplicate_rows, presolve.work);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "solver/literals.hpp"
 #include "solver/lp/lp.hpp"
 #include "solver/matrix.hpp"
+#include "solver/presolve/presolve.hpp"
 #include "solver/propagation.hpp"
 #include "solver/solver.hpp"
 #include "solver/wide.hpp"
@@ -157,6 +158,7 @@ struct Prover {
     long long work = 0;        // its counted work since its root: its LP's (ProverLp::work)
                                // and, per node and strong branching child, its rows' non-zeros
     Feasible best;             // the best verified assignment
+    Presolve presolve;         // the values its trees' roots give their free variables
     // When set, every verified point of value best.z it meets (tree.cpp, keep_point).
     PointStore* points = nullptr;
     // The watcher of 'progress.hpp', told every few nodes; none when null.

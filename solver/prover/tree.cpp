@@ -57,6 +57,20 @@ void unset_one(RowStore& problem, const SparseColumns& columns, Prover& p, int j
         p.node_slack[columns.row[k]] += columns.value[k];
 }
 
+// The presolve's values (presolve/presolve.hpp) on the variables a tree's root leaves free, set
+// like the root's own fixings, off the stack: the tree never undoes them.
+void set_presolved(Prover& p) {
+    if (!p.presolve.is_run)
+        return;
+    for (int j = 1; j <= p.pool.rows.n; ++j) {
+        const int v = presolved_value(p.presolve, p.node, j);
+        if (v == 0)
+            p.node.is_free[j] = 0;
+        else if (v == 1)
+            set_to_one(p.pool.rows, p.pool.columns, p, j);
+    }
+}
+
 } // namespace
 
 // Pushes the decision x[j] = value; `is_last` when its other branch is not to be explored.
@@ -240,8 +254,14 @@ bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prove
         !allocate_cut_pool(problem, matrix,
                            prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
                            prover.pool) ||
-        !allocate_solution(problem, prover.node))
+        !allocate_solution(problem, prover.node) ||
+        !allocate_presolve(problem, prover.presolve))
         return false;
+    if (matrix.nonzeros >= presolve_least_nonzeros) {
+        presolve_problem(problem, matrix, prover.presolve);
+        if (empty_duplicate_rows(prover.presolve, prover.pool.rows) > 0)
+            settle_cuts(prover.pool);
+    }
     if (!try_allocate([&] {
             prover.is_last.assign(problem.n + 1, 0);
             prover.node_slack.assign(prover.pool.rows.a.size(), 0);
@@ -272,6 +292,7 @@ ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
     if (!prover.pool.is_made && prover.budget > 1)
         make_root_cuts(origin, prover);
     start_at_root(problem, prover);
+    set_presolved(prover);
     const bool is_done = explore_tree(origin, prover);
     count_work(prover, lp_work, 0);
     return status_of(prover, is_done);
@@ -286,6 +307,7 @@ ProofStatus continue_proof(const Problem& problem, const SparseColumns& columns,
         // The cuts change the tree's rows: it starts again from its root, with them.
         make_root_cuts(origin, prover);
         start_at_root(problem, prover);
+        set_presolved(prover);
     }
     const bool is_done = explore_tree(origin, prover);
     count_work(prover, lp_work, nodes);
@@ -309,6 +331,7 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
             set_to_one(rows, prover.pool.columns, prover, j);
         prover.node.is_free[j] = root.is_free[j];
     }
+    set_presolved(prover);
     prover.best.z = bound;
     prover.nodes = 0;
     prover.probe_nodes = 0;
