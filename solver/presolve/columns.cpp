@@ -76,8 +76,8 @@ int shortest_negative_row(const Matrix& matrix, int j, int& negatives) {
 bool dominates(const Problem& problem, const Matrix& matrix, int k, int negatives,
                Presolve& presolve) {
     const SparseColumns& columns = matrix.by_column;
-    int covered = 0;      // rows where j is negative and k at most as much
-    int alone = 0;        // of those, the rows that x[k] = 1 holds alone
+    int covered = 0; // rows where j is negative and k at most as much
+    int alone = 0;   // of those, the rows that x[k] = 1 holds alone
     bool is_conflict = false;
     for (int t = columns.begin[k]; t < columns.begin[k + 1]; ++t) {
         const int i = columns.row[t];
@@ -110,9 +110,8 @@ int find_dominating(const Problem& problem, const Matrix& matrix, int j, Presolv
     int found = 0;
     for (int t = matrix.row_begin[i]; t < matrix.row_begin[i + 1] && found == 0; ++t) {
         const int k = matrix.nonzero_column[t];
-        if (k == j || presolve.rule[k] != ColumnRule::none ||
-            presolve.rank[k] > presolve.rank[j] || matrix.nonzero_value[t] > aij ||
-            problem.c[k] > problem.c[j])
+        if (k == j || presolve.rule[k] != ColumnRule::none || presolve.rank[k] > presolve.rank[j] ||
+            matrix.nonzero_value[t] > aij || problem.c[k] > problem.c[j])
             continue;
         if (dominates(problem, matrix, k, negatives, presolve))
             found = k;
@@ -135,8 +134,8 @@ bool is_duplicate(const Problem& problem, const Matrix& matrix, const Presolve& 
 
 void find_dominated_columns(const Problem& problem, const Matrix& matrix, Presolve& presolve) {
     order_columns(problem, matrix, presolve);
-    presolve.work_limit = presolve.work + std::max(least_work_limit,
-                                                   work_per_nonzero * matrix.nonzeros);
+    presolve.work_limit =
+        presolve.work + std::max(least_work_limit, work_per_nonzero * matrix.nonzeros);
     for (int t = 0; t < problem.n && presolve.work < presolve.work_limit; ++t) {
         const int j = presolve.order[t];
         if (presolve.rule[j] != ColumnRule::none)

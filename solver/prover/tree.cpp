@@ -254,8 +254,7 @@ bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prove
         !allocate_cut_pool(problem, matrix,
                            prover.lp.most_rows > 0 ? prover.lp.most_rows - problem.m : 0,
                            prover.pool) ||
-        !allocate_solution(problem, prover.node) ||
-        !allocate_presolve(problem, prover.presolve))
+        !allocate_solution(problem, prover.node) || !allocate_presolve(problem, prover.presolve))
         return false;
     if (matrix.nonzeros >= presolve_least_nonzeros) {
         presolve_problem(problem, matrix, prover.presolve);
