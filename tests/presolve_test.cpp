@@ -2,7 +2,8 @@
 // subproblem the prover may be asked about (some variables fixed at 0 or 1) keeps a point of its
 // least value once the presolve's values are set on its free variables, checked by enumeration
 // over every such subproblem of the fixtures and over seeded random ones, tie-heavy included;
-// then the prover with the presolve against the enumeration.
+// then the prover with the presolve, from its root and rooted at subproblems, against the
+// enumeration.
 #include "harness.hpp"
 #include "problem/problem.hpp"
 #include "prover_cases.hpp"
@@ -265,6 +266,7 @@ TEST(Presolve, EverySubproblemOfSeededProblemsKeepsItsLeastValue) {
     int fired[6] = {};
     int duplicate_rows = 0;
     int proven = 0;
+    int completions = 0;
     for (const Shape& shape : shapes) {
         for (int k = 0; k < 400; ++k) {
             const std::string text = shaped_problem(shape, random);
@@ -292,6 +294,35 @@ TEST(Presolve, EverySubproblemOfSeededProblemsKeepsItsLeastValue) {
             ASSERT_EQ(p.prover.best.z, z);
             ASSERT_TRUE(z == no_value || is_feasible_assignment(p.problem, p.prover.best.x));
             proven += z != no_value ? 1 : 0;
+            // The tree rooted at a subproblem, as the walk and the search's oracle call it: a
+            // completion of its least value below least + 1, none below least.
+            ProverLp root_lp = p.prover.lp;
+            for (int code = 0; code < subproblems; code += 1 + 3 * (code % 5)) {
+                set_fixings(p.problem, code, node);
+                node.z = node_objective(p.problem, node);
+                const int least = least_completion_below(p.problem, node, no_value);
+                const int bound = least == no_value ? no_value : least + 1;
+                ASSERT_EQ(find_completion_below(p.problem, p.columns, p.prover, root_lp, node,
+                                                bound, 1000000),
+                          least == no_value ? Completion::none : Completion::found)
+                    << "subproblem " << code;
+                ASSERT_EQ(find_completion_below(p.problem, p.columns, p.prover, root_lp, node,
+                                                least, 1000000),
+                          Completion::none)
+                    << "subproblem " << code;
+                if (least == no_value)
+                    continue;
+                ++completions;
+                // The point found below least + 1 is a point of the subproblem.
+                ASSERT_EQ(find_completion_below(p.problem, p.columns, p.prover, root_lp, node,
+                                                bound, 1000000),
+                          Completion::found);
+                const Feasible& found = p.prover.best;
+                ASSERT_EQ(found.z, least);
+                ASSERT_TRUE(is_feasible_assignment(p.problem, found.x));
+                for (int j = 1; j <= p.problem.n; ++j)
+                    ASSERT_TRUE(is_unfixed(node, j) || found.x[j] == node.x[j]) << "x" << j;
+            }
         }
     }
     // Every reduction took part.
@@ -299,6 +330,7 @@ TEST(Presolve, EverySubproblemOfSeededProblemsKeepsItsLeastValue) {
         EXPECT_GT(fired[r], 20) << "rule " << rule_letter(static_cast<ColumnRule>(r));
     EXPECT_GT(duplicate_rows, 20);
     EXPECT_GT(proven, 600);
+    EXPECT_GT(completions, 3000);
 }
 
 } // namespace
