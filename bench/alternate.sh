@@ -5,7 +5,9 @@
 #     bench/alternate.sh OLD_ZOIP NEW_ZOIP NAME...
 # NAME is an instance's name in bench/instances/INDEX.tsv, random/INDEX.tsv or large/INDEX.tsv.
 # Run from the repository root. Both builds meet the same load, so the ratio is fair on a busy
-# machine where times of separate runs are not.
+# machine where times of separate runs are not. With CPU=1 in the environment it takes the
+# child's user plus system seconds instead of the wall's, which waits for a core less on a
+# machine loaded past its cores.
 set -e
 old=$(realpath "$1")
 new=$(realpath "$2")
@@ -13,7 +15,15 @@ shift 2
 timer=$(realpath build/timer/zoip_timer)
 rounds=9
 median() { printf "%s\n" "$@" | sort -g | sed -n "$(((rounds + 1) / 2))p"; }
-wall() { (cd "$1" && "$timer" --timeout 120 -- "$2") | grep -o 'wall_seconds=[0-9.]*' | cut -d= -f2; }
+wall() {
+    if [ "${CPU:-0}" = 1 ]; then
+        (cd "$1" && "$timer" --timeout 120 -- "$2") |
+            awk '{for (i = 1; i <= NF; ++i) { split($i, f, "="); v[f[1]] = f[2] }
+                  printf "%.6f\n", v["user_seconds"] + v["system_seconds"]}'
+    else
+        (cd "$1" && "$timer" --timeout 120 -- "$2") | grep -o 'wall_seconds=[0-9.]*' | cut -d= -f2
+    fi
+}
 printf "instance\told_seconds\tnew_seconds\tnew/old\n"
 for name in "$@"; do
     file=""
