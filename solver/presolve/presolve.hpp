@@ -70,9 +70,6 @@ bool allocate_presolve(const Problem& problem, Presolve& presolve);
 // rows, the free columns, the dominated columns, the duplicate rows. Allocates nothing.
 void presolve_problem(const Problem& problem, const Matrix& matrix, Presolve& presolve);
 
-// Below this many non-zeros the presolve is not run (the counted-size rule of allocate_prover).
-inline constexpr long long presolve_least_nonzeros = 0;
-
 // --- in 'fixings.cpp'
 
 // Variables whose value a single row decides, the rows read with the values already decided,

@@ -256,11 +256,11 @@ bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prove
                            prover.pool) ||
         !allocate_solution(problem, prover.node) || !allocate_presolve(problem, prover.presolve))
         return false;
-    if (matrix.nonzeros >= presolve_least_nonzeros) {
-        presolve_problem(problem, matrix, prover.presolve);
-        if (empty_duplicate_rows(prover.presolve, prover.pool.rows) > 0)
-            settle_cuts(prover.pool);
-    }
+    // The presolve visits each non-zero a bounded number of times (columns.cpp): next to the
+    // pool's dense copy of the rows it costs little even where it finds nothing.
+    presolve_problem(problem, matrix, prover.presolve);
+    if (empty_duplicate_rows(prover.presolve, prover.pool.rows) > 0)
+        settle_cuts(prover.pool);
     if (!try_allocate([&] {
             prover.is_last.assign(problem.n + 1, 0);
             prover.node_slack.assign(prover.pool.rows.a.size(), 0);
