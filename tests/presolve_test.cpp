@@ -7,6 +7,7 @@
 #include "harness.hpp"
 #include "problem/problem.hpp"
 #include "prover_cases.hpp"
+#include "solver/pipeline/pipeline.hpp"
 #include "solver/presolve/presolve.hpp"
 #include "solver/prover/prover.hpp"
 
@@ -331,6 +332,60 @@ TEST(Presolve, EverySubproblemOfSeededProblemsKeepsItsLeastValue) {
     EXPECT_GT(duplicate_rows, 20);
     EXPECT_GT(proven, 600);
     EXPECT_GT(completions, 3000);
+}
+
+// The program's answer comes from the textbook order, which never sees the presolve: with the
+// prover deciding every problem (no short search), and the walk, or the search's emptiness test
+// by the prover at every node, the assignment is the textbook search's.
+TEST(Presolve, LeavesThePipelineWithTheTextbookAssignment) {
+    std::mt19937 random(2025);
+    int reduced = 0;
+    int walked = 0;
+    int oracle_calls = 0;
+    for (const Shape& shape : shapes) {
+        for (int k = 0; k < 300; ++k) {
+            const std::string text = shaped_problem(shape, random);
+            SCOPED_TRACE(std::string(shape.name) + " problem " + std::to_string(k) + ":\n" + text);
+            Prepared p;
+            prepare(text, p);
+            const Presolve& presolve = p.prover.presolve;
+            for (int j = 1; j <= p.problem.n; ++j)
+                reduced += presolve.is_run && presolve.rule[j] != ColumnRule::none ? 1 : 0;
+            Problem problem;
+            Solution node;
+            Solution textbook;
+            ASSERT_EQ(testing::prepare_normal_form(text, problem, node, textbook), "");
+            const Problem as_read = problem;
+            search(problem, node, textbook);
+            for (const bool is_oracle : {false, true}) {
+                Problem again = as_read;
+                Solution pipeline_node;
+                Solution incumbent;
+                ASSERT_TRUE(allocate_solution(again, pipeline_node) &&
+                            allocate_solution(again, incumbent));
+                reset_solution(again, pipeline_node);
+                reset_solution(again, incumbent);
+                PipelineStats stats;
+                const PipelineLimits limits{.short_search_nodes = is_oracle ? 3 : 0,
+                                            .fast_search_only_n = 0,
+                                            .oracle_budget = is_oracle ? 1000000 : 0,
+                                            .oracle_every = is_oracle ? 1 : 0,
+                                            .walk = !is_oracle};
+                ASSERT_TRUE(run_pipeline(again, pipeline_node, incumbent, stats, limits));
+                ASSERT_EQ(incumbent.z, textbook.z) << (is_oracle ? "oracle" : "walk");
+                ASSERT_FALSE(stats.fell_back);
+                if (textbook.z != no_value)
+                    for (int j = 1; j <= problem.n; ++j)
+                        ASSERT_EQ(incumbent.x[j], textbook.x[j])
+                            << "x" << j << (is_oracle ? " oracle" : " walk");
+                walked += stats.walked ? 1 : 0;
+                oracle_calls += stats.oracle_calls > 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(reduced, 500);
+    EXPECT_GT(walked, 300);
+    EXPECT_GT(oracle_calls, 30);
 }
 
 } // namespace
