@@ -374,10 +374,10 @@ TEST(Presolve, LeavesThePipelineWithTheTextbookAssignment) {
                 ASSERT_TRUE(run_pipeline(again, pipeline_node, incumbent, stats, limits));
                 ASSERT_EQ(incumbent.z, textbook.z) << (is_oracle ? "oracle" : "walk");
                 ASSERT_FALSE(stats.fell_back);
-                if (textbook.z != no_value)
-                    for (int j = 1; j <= problem.n; ++j)
-                        ASSERT_EQ(incumbent.x[j], textbook.x[j])
-                            << "x" << j << (is_oracle ? " oracle" : " walk");
+                for (int j = 1; j <= problem.n && textbook.z != no_value; ++j) {
+                    ASSERT_EQ(incumbent.x[j], textbook.x[j])
+                        << "x" << j << (is_oracle ? " oracle" : " walk");
+                }
                 walked += stats.walked ? 1 : 0;
                 oracle_calls += stats.oracle_calls > 0 ? 1 : 0;
             }
