@@ -57,6 +57,7 @@ struct ProbeScratch {
     RowTrail on_rows;                     // the probe's values, its trail, the rows' least activity
     std::vector<signed char> fixed_value; // [1..n] unfixed, else fixed at every feasible point
     std::vector<long long> capacity;      // [1..m] b plus the weights of the negative terms
+    std::vector<long long> heaviest;      // [1..m] at least the weight of each literal of the row
     long long work = 0;                   // non-zeros visited by the propagation
 };
 
