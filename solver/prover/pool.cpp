@@ -158,7 +158,7 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     pool.basis_cuts = 0;
     if (pool.most_cuts > 0 && problem.m + pool.most_cuts <= basis_cut_row_limit) {
         if (!allocate_basis_cuts(pool) || !try_allocate([&] {
-                pool.saved_cut.assign(static_cast<std::size_t>(pool.most_cuts) * (n + 1), 0);
+                pool.saved_begin.assign(static_cast<std::size_t>(pool.most_cuts) + 1, 0);
                 pool.saved_rhs.assign(pool.most_cuts, 0);
             }))
             return false;
@@ -233,25 +233,51 @@ void drop_slack_cuts(CutPool& pool, const std::vector<double>& y) {
     rows.m = kept;
 }
 
+// The cuts are kept by their non-zeros, in room grown to what they hold (at the root, never in
+// the tree). Without the room, nothing is saved: restore_cuts then keeps the rows as they are,
+// valid cuts too.
 void save_cuts(CutPool& pool) {
     const RowStore& rows = pool.rows;
     const int n = rows.n;
+    const int first = pool.problem_rows + 1;
+    std::size_t nonzeros = 0;
+    for (int i = first; i <= rows.m; ++i)
+        for (int j = 1; j <= n; ++j)
+            nonzeros += rows.a[i][j] != 0 ? 1 : 0;
+    if (nonzeros > pool.saved_column.size() && !try_allocate([&] {
+            pool.saved_column.resize(nonzeros);
+            pool.saved_value.resize(nonzeros);
+        })) {
+        pool.saved_rows = -1;
+        return;
+    }
     pool.saved_rows = rows.m;
-    for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
-        const auto slot = static_cast<std::size_t>(i - pool.problem_rows - 1);
-        std::copy(rows.a[i].begin(), rows.a[i].end(), pool.saved_cut.begin() + slot * (n + 1));
+    int at = 0;
+    for (int i = first; i <= rows.m; ++i) {
+        const auto slot = static_cast<std::size_t>(i - first);
+        pool.saved_begin[slot] = at;
+        for (int j = 1; j <= n; ++j) {
+            if (rows.a[i][j] != 0) {
+                pool.saved_column[at] = j;
+                pool.saved_value[at++] = rows.a[i][j];
+            }
+        }
         pool.saved_rhs[slot] = rows.b[i];
     }
+    pool.saved_begin[static_cast<std::size_t>(rows.m - first + 1)] = at;
 }
 
 void restore_cuts(CutPool& pool) {
+    if (pool.saved_rows < 0)
+        return;
     RowStore& rows = pool.rows;
-    const int n = rows.n;
+    const int first = pool.problem_rows + 1;
     rows.m = pool.saved_rows;
-    for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
-        const auto slot = static_cast<std::size_t>(i - pool.problem_rows - 1);
-        const auto first = pool.saved_cut.begin() + static_cast<std::ptrdiff_t>(slot * (n + 1));
-        std::copy(first, first + n + 1, rows.a[i].begin());
+    for (int i = first; i <= rows.m; ++i) {
+        const auto slot = static_cast<std::size_t>(i - first);
+        std::fill(rows.a[i].begin(), rows.a[i].end(), 0);
+        for (int k = pool.saved_begin[slot]; k < pool.saved_begin[slot + 1]; ++k)
+            rows.a[i][pool.saved_column[k]] = pool.saved_value[k];
         rows.b[i] = pool.saved_rhs[slot];
     }
 }

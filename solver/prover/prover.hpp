@@ -108,9 +108,11 @@ struct CutPool {
     std::vector<unsigned char> is_member; // [2n]
     ProbeScratch probing;                 // probing's scratch
     BasisCutScratch rounding;             // the rounding cuts' scratch
-    std::vector<int> saved_cut;           // [most_cuts * (n + 1)] the cuts saved
+    std::vector<int> saved_begin;         // [most_cuts + 1] where saved cut k starts in the two:
+    std::vector<int> saved_column;        //   the cuts saved by their non-zeros (as many as they
+    std::vector<int> saved_value;         //   hold, grown by save_cuts)
     std::vector<int> saved_rhs;           // [most_cuts]
-    int saved_rows = 0;                   // rows.m when they were saved
+    int saved_rows = 0;                   // rows.m when they were saved; -1: no room to save
     int basis_cuts = 0;                   // rounding cuts added to the rows
     int probed_fixed = 0;                 // variables fixed at every feasible point by probing
     bool is_probed = false;               // probe_pool has run on the rows
@@ -198,7 +200,9 @@ int separate_cuts(CutPool& pool, const std::vector<double>& y);
 // Removes the cuts that are slack at y by more than a little.
 void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
 
-// Keeps a copy of the cuts made so far, which restore_cuts puts back (the other cuts gone).
+// Keeps a copy of the cuts made so far, by their non-zeros, which restore_cuts puts back (the
+// other cuts gone); when no memory can be had for the copy, restore_cuts leaves the rows as
+// they are.
 void save_cuts(CutPool& pool);
 void restore_cuts(CutPool& pool);
 
