@@ -128,7 +128,6 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     for (int i = 1; i <= problem.m; ++i)
         for (int j = 1; j <= n; ++j)
             nonzeros += problem.a[i][j] != 0 ? 1 : 0;
-    nonzeros += static_cast<std::size_t>(pool.most_cuts) * n;
     if (!try_allocate([&] {
             pool.columns.begin.assign(n + 2, 0);
             pool.columns.row.reserve(nonzeros);
@@ -282,7 +281,12 @@ void restore_cuts(CutPool& pool) {
     }
 }
 
+// The columns grow to the cuts' non-zeros (at the root). Without the room, the cuts go: the
+// rows' own non-zeros fit in what allocate_cut_pool reserved.
 void settle_cuts(CutPool& pool) {
+    if (build_sparse_columns(view_of(pool.rows), pool.columns))
+        return;
+    pool.rows.m = pool.problem_rows;
     build_sparse_columns(view_of(pool.rows), pool.columns);
 }
 

@@ -88,7 +88,7 @@ struct BasisCutScratch {
 // the cuts, so that its LP and its exact bound take them as they take any row.
 struct CutPool {
     RowStore rows;         // n and c of the normal form; its rows, then the cuts
-    SparseColumns columns; // the columns of rows, sized for every cut
+    SparseColumns columns; // the columns of rows, grown to the cuts' non-zeros
     int problem_rows = 0;  // the normal form's m
     int most_cuts = 0;     // rows sized for problem_rows + most_cuts
     int tightened = 0;     // the normal form's rows whose coefficients were tightened
@@ -206,7 +206,8 @@ void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
 void save_cuts(CutPool& pool);
 void restore_cuts(CutPool& pool);
 
-// Fills pool.columns for the rows made.
+// Fills pool.columns for the rows made, growing them to the cuts' non-zeros; when no memory can
+// be had for that, the cuts are dropped and the columns hold the normal form's rows.
 void settle_cuts(CutPool& pool);
 
 // --- in 'probing.cpp'
