@@ -22,8 +22,8 @@
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept.
 // --stages reads the file as the program does (streamed) and builds the pipeline's records one
 // after the other, printing for each stage its seconds and the process's resident memory and
-// address space after it (kB): the reading, the normal form, the search's workspace (the matrix's layouts
-// included), the heuristic's scratch, the prover (its probing included on a problem of many
+// address space after it (kB): the reading, the normal form, the search's workspace (the matrix's
+// layouts included), the heuristic's scratch, the prover (its probing included on a problem of many
 // rows), the search's LP kept from node to node, the oracle's prover (built here whether or not
 // the pipeline would start it), and the walk's records.
 #include "problem/problem.hpp"
@@ -99,8 +99,8 @@ int stages_only(const char* path) {
     Oracle oracle;
     Walk walk;
     const bool ok =
-        stage("read", read && allocate_solution(problem, node) &&
-                          allocate_solution(problem, incumbent)) &&
+        stage("read",
+              read && allocate_solution(problem, node) && allocate_solution(problem, incumbent)) &&
         stage("normal_form", bring_to_normal_form(problem, node, incumbent)) &&
         stage("workspace", allocate_workspace(problem, work)) &&
         stage("heuristic", allocate_heuristic(problem, heuristic)) &&
