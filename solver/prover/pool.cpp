@@ -53,8 +53,13 @@ void add_cut(CutPool& pool, int count, int k) {
     rows.b[i] = rhs;
 }
 
-bool is_full(const CutPool& pool) {
-    return pool.rows.m >= pool.problem_rows + pool.most_cuts;
+bool is_full(CutPool& pool) {
+    RowStore& rows = pool.rows;
+    if (rows.m >= pool.problem_rows + pool.most_cuts)
+        return true;
+    std::vector<int>& next = rows.a[static_cast<std::size_t>(rows.m) + 1];
+    return next.empty() &&
+           !try_allocate([&] { next.assign(static_cast<std::size_t>(rows.n) + 1, 0); });
 }
 
 // The members' value at the point, and whether it exceeds k by enough.
@@ -119,7 +124,10 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     pool.most_cuts = std::max(most_cuts, 0);
     pool.words = most_cuts > 0 && n <= conflict_graph_limit ? (2 * n + 63) / 64 : 0;
     if (!try_allocate([&] {
-            rows.a.assign(static_cast<std::size_t>(rows.m) + 1, std::vector<int>(n + 1, 0));
+            // The cuts' rows get their room as the cuts arrive (is_full).
+            rows.a.assign(static_cast<std::size_t>(rows.m) + 1, std::vector<int>());
+            for (int i = 0; i <= problem.m; ++i)
+                rows.a[i].assign(static_cast<std::size_t>(n) + 1, 0);
             rows.b.assign(static_cast<std::size_t>(rows.m) + 1, 0);
             rows.c.assign(problem.c.begin(), problem.c.end());
         }))

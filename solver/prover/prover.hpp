@@ -292,7 +292,9 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
 // the variables: a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
 void add_cut(CutPool& pool, int count, int k);
 
-bool is_full(const CutPool& pool);
+// Whether the pool takes no cut more: every row it was sized for is in use, or the next one's
+// room (made here, as the cuts arrive at the root) cannot be had. Call before each add_cut.
+bool is_full(CutPool& pool);
 
 // The members' value at the point, and whether it exceeds k by enough.
 bool is_violated(const CutPool& pool, int count, int k);
