@@ -24,8 +24,8 @@
 // after the other, printing for each stage its seconds and the process's resident memory and
 // address space after it (kB): the reading, the normal form, the search's workspace (the matrix's
 // layouts included), the heuristic's scratch, the prover (its probing included on a problem of many
-// rows), the search's LP kept from node to node, the oracle's prover (built here whether or not
-// the pipeline would start it), and the walk's records.
+// rows), the search's LP kept from node to node, the oracle's prover (where the pipeline would
+// start one: its prover has an LP), and the walk's records.
 #include "problem/problem.hpp"
 #include "solver/pipeline/pipeline.hpp"
 
@@ -98,16 +98,17 @@ int stages_only(const char* path) {
     Prover prover;
     Oracle oracle;
     Walk walk;
-    const bool ok =
-        stage("read",
-              read && allocate_solution(problem, node) && allocate_solution(problem, incumbent)) &&
-        stage("normal_form", bring_to_normal_form(problem, node, incumbent)) &&
-        stage("workspace", allocate_workspace(problem, work)) &&
-        stage("heuristic", allocate_heuristic(problem, heuristic)) &&
-        stage("prover", allocate_prover(problem, work.matrix, prover)) &&
-        stage("warm_lp", allocate_warm_lp(problem, SearchLp::by_shape, work.lp)) &&
-        stage("oracle", allocate_oracle(problem, work.matrix, oracle_witness_slots(), oracle)) &&
-        stage("walk", allocate_walk(problem, walk));
+    const bool ok = stage("read", read && allocate_solution(problem, node) &&
+                                      allocate_solution(problem, incumbent)) &&
+                    stage("normal_form", bring_to_normal_form(problem, node, incumbent)) &&
+                    stage("workspace", allocate_workspace(problem, work)) &&
+                    stage("heuristic", allocate_heuristic(problem, heuristic)) &&
+                    stage("prover", allocate_prover(problem, work.matrix, prover)) &&
+                    stage("warm_lp", allocate_warm_lp(problem, SearchLp::by_shape, work.lp)) &&
+                    stage("oracle", !wants_oracle(prover.lp, PipelineLimits{}) ||
+                                        allocate_oracle(problem, work.matrix,
+                                                        oracle_witness_slots(), oracle)) &&
+                    stage("walk", allocate_walk(problem, walk));
     std::printf("n=%d m=%d nonzeros=%lld ok=%d\n", problem.n, problem.m, work.matrix.nonzeros,
                 ok ? 1 : 0);
     return ok ? 0 : 1;
