@@ -334,8 +334,9 @@ def run_instance(instance, args, skipped, solvers=None):
         if solvers is not None and "zoip" not in solvers:
             pass
         elif "zoip" in skipped or args.without_zoip:
-            results["zoip"] = {"status": "skipped"}
-            results["nodes"] = {"status": "skipped"}
+            status = "not run" if args.without_zoip else "skipped"
+            results["zoip"] = {"status": status}
+            results["nodes"] = {"status": status}
         elif args.time_with == "count":
             results["zoip"] = measure(args.count + [dados_path],
                                       lambda out, _: count_value(out), folder, args)
@@ -402,7 +403,7 @@ def fmt_time(result):
         t = result["seconds"]
         return f"{t * 1e3:.2f} ms" if t < 0.1 else (f"{t * 1e3:.0f} ms" if t < 1 else f"{t:.2f} s")
     return {"timeout": "timeout", "skipped": "skipped", "error": "ERROR",
-            "refused": "refused"}[status]
+            "refused": "refused", "not run": "not run"}[status]
 
 
 def fmt_nodes(result):
