@@ -3,7 +3,8 @@
 # order of the two swapped every round, each run the whole process under bench/timer.c (built
 # by run.py), and prints per instance the median wall seconds of each and their ratio:
 #     bench/alternate.sh OLD_ZOIP NEW_ZOIP NAME...
-# NAME is an instance's name in bench/instances/INDEX.tsv, random/INDEX.tsv or large/INDEX.tsv.
+# NAME is an instance's name in bench/instances/INDEX.tsv, random/INDEX.tsv or large/INDEX.tsv
+# (an MPS file of INDEX.tsv is converted by bench/mps.py first).
 # Run from the repository root. Both builds meet the same load, so the ratio is fair on a busy
 # machine where times of separate runs are not. With CPU=1 in the environment it takes the
 # child's user plus system seconds instead of the wall's, which waits for a core less on a
@@ -35,6 +36,11 @@ for name in "$@"; do
     done
     [ -n "$file" ] || { echo "$name: not in the indexes" >&2; exit 2; }
     folder=$(mktemp -d)
+    case "$file" in
+    *.mps | *.mps.gz) # converted once by bench/mps.py into build/instances/
+        file="$(python3 -c 'import sys; sys.path.insert(0, "bench"); import mps
+print(mps.cached(sys.argv[1]))' "$file")/dados.txt" ;;
+    esac
     cp "$file" "$folder/dados.txt"
     a=()
     b=()

@@ -15,6 +15,11 @@ bench/instances/random/INDEX.tsv: the seeded families of generate.py) it
   missing): the wall time of the child alone, from vfork to wait4;
 - with --reuse-peers FILE.tsv takes the peers' measurements from an earlier run and measures
   only ours;
+- the larger MIPLIB 3 files (--sets miplib3-large: fixed MPS rows of INDEX.tsv) are converted
+  by bench/mps.py once into build/instances/ (dense dados.txt for ours, sparse files for the
+  peers), with a timeout of 300 s unless --timeout says otherwise;
+- with --jobs N runs N solver processes at a time, each in a folder of its own (the instances'
+  solvers as separate tasks; the random families' skip after a timeout is then not applied);
 - repeats every run (--repeats, median reported) under a per-run timeout (--timeout); a run
   that times out is not repeated, and in a random family a solver that timed out is not run
   on the larger n of that family (--no-skip runs them all);
@@ -41,6 +46,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 import convert  # noqa: E402
+import mps  # noqa: E402
 from convert import dados  # noqa: E402
 
 PEERS = ["glpsol", "cbc", "lp_solve", "minisat+", "symphony", "highs", "highs_solve"]
@@ -64,7 +70,8 @@ def read_index(path, base):
             yield {"name": row["name"], "path": os.path.join(base, row["file"]),
                    "n": int(row["n"]), "m": int(row["m"]), "sense": row["sense"],
                    "family": row.get("family") or os.path.dirname(row["file"]),
-                   "stated": int(row["stated_optimum"]) if row.get("stated_optimum") else None}
+                   "stated": int(row["stated_optimum"]) if row.get("stated_optimum") else None,
+                   "is_mps": row["file"].endswith((".mps", ".mps.gz"))}
 
 
 def load_instances(args):
@@ -72,9 +79,12 @@ def load_instances(args):
     if not os.path.exists(random_index):
         subprocess.run([sys.executable, os.path.join(HERE, "generate.py")], check=True)
     instances = []
+    real = list(read_index(os.path.join(HERE, "instances", "INDEX.tsv"),
+                           os.path.join(HERE, "instances")))
     if "real" in args.sets:
-        instances += list(read_index(os.path.join(HERE, "instances", "INDEX.tsv"),
-                                     os.path.join(HERE, "instances")))
+        instances += [i for i in real if not i["is_mps"]]
+    if "miplib3-large" in args.sets:
+        instances += [i for i in real if i["is_mps"]]
     if "random" in args.sets:
         instances += list(read_index(random_index, os.path.dirname(random_index)))
     large_index = os.path.join(HERE, "instances", "large", "INDEX.tsv")
@@ -274,21 +284,59 @@ def count_nodes(count, path, folder, args):
             "search_seconds": float(match.group(3)), "wall": took, **phases}
 
 
-def run_instance(instance, args, skipped):
+class Header:
+    """The sense and costs of a converted MPS file (the first lines of its sparse listing), all
+    that the readers of minisat+'s and symphony's answers need."""
+
+    def __init__(self, path):
+        with open(path) as file:
+            self.sense = file.readline().split()[0]
+            self.costs = [int(v) for v in file.readline().split()]
+
+
+def lay_out(instance, folder):
+    """Writes (or, for a converted MPS file, links) dados.txt and the peers' files into folder;
+    returns the model the answers' readers take."""
+    if instance["is_mps"]:
+        source = mps.cached(instance["path"])
+        for name in mps.FILES:
+            os.symlink(os.path.join(source, name), os.path.join(folder, name))
+        return Header(os.path.join(source, "model.sparse"))
     model = dados.read(instance["path"])
+    shutil.copy(instance["path"], os.path.join(folder, "dados.txt"))
+    with open(os.path.join(folder, "model.lp"), "w") as out:
+        out.write(dados.to_lp(model))
+    with open(os.path.join(folder, "model.lps"), "w") as out:
+        out.write(convert.to_lpsolve(model))
+    with open(os.path.join(folder, "model.opb"), "w") as out:
+        out.write(convert.to_opb(model))
+    return model
+
+
+def is_wanted(key, solvers):
+    """Whether a task of the solvers named (None: all) reports the result `key`: the node
+    counter goes with every task, the milp call's time with HiGHS's."""
+    return (solvers is None or key in solvers or key == "nodes"
+            or (key == "highs_solve" and "highs" in solvers))
+
+
+def run_instance(instance, args, skipped, solvers=None):
+    """The results of every solver on the instance, or of those named in `solvers` only."""
     results = {}
     with tempfile.TemporaryDirectory(prefix="zoip-bench-") as folder:
-        shutil.copy(instance["path"], os.path.join(folder, "dados.txt"))
-        with open(os.path.join(folder, "model.lp"), "w") as out:
-            out.write(dados.to_lp(model))
-        with open(os.path.join(folder, "model.lps"), "w") as out:
-            out.write(convert.to_lpsolve(model))
-        with open(os.path.join(folder, "model.opb"), "w") as out:
-            out.write(convert.to_opb(model))
+        try:
+            model = lay_out(instance, folder)
+        except mps.Refused as reason:
+            refused = {"status": "refused", "message": str(reason)}
+            return {s: dict(refused) for s in ["zoip", "nodes", *args.peers]
+                    if is_wanted(s, solvers)}
         dados_path = os.path.join(folder, "dados.txt")
-        if "zoip" in skipped:
-            results["zoip"] = {"status": "skipped"}
-            results["nodes"] = {"status": "skipped"}
+        if solvers is not None and "zoip" not in solvers:
+            pass
+        elif "zoip" in skipped or args.without_zoip:
+            status = "not run" if args.without_zoip else "skipped"
+            results["zoip"] = {"status": status}
+            results["nodes"] = {"status": status}
         elif args.time_with == "count":
             results["zoip"] = measure(args.count + [dados_path],
                                       lambda out, _: count_value(out), folder, args)
@@ -302,8 +350,10 @@ def run_instance(instance, args, skipped):
                                 {"status": results["zoip"]["status"]})
         reused = args.reused.get(instance["name"], {})
         for peer, (command, parse) in peer_commands().items():
-            if peer not in args.peers:
+            if peer not in args.peers or (solvers is not None and peer not in solvers):
                 continue
+            if peer == "highs" and instance["is_mps"]:
+                command = command[:2] + ["--sparse", "model.sparse"]
             if peer in reused:
                 results[peer] = dict(reused[peer])
                 continue
@@ -314,9 +364,11 @@ def run_instance(instance, args, skipped):
             if peer in ("minisat+", "symphony"):
                 parse = (lambda p: lambda out, folder: p(out, folder, model))(parse)
             results[peer] = measure(command, parse, folder, args)
-        if "highs_solve" in args.peers and "highs_solve" in reused:
+        if "highs_solve" not in args.peers or (solvers is not None and "highs" not in solvers):
+            pass
+        elif "highs_solve" in reused:
             results["highs_solve"] = dict(reused["highs_solve"])
-        elif "highs_solve" in args.peers:
+        else:
             highs = results.get("highs", {"status": "skipped"})
             results["highs_solve"] = (
                 {"status": "ok", "seconds": highs["call_seconds"], "runs": highs["runs"],
@@ -350,7 +402,8 @@ def fmt_time(result):
     if status == "ok":
         t = result["seconds"]
         return f"{t * 1e3:.2f} ms" if t < 0.1 else (f"{t * 1e3:.0f} ms" if t < 1 else f"{t:.2f} s")
-    return {"timeout": "timeout", "skipped": "skipped", "error": "ERROR"}[status]
+    return {"timeout": "timeout", "skipped": "skipped", "error": "ERROR",
+            "refused": "refused", "not run": "not run"}[status]
 
 
 def fmt_nodes(result):
@@ -670,7 +723,13 @@ def main():
     parser.add_argument("--time-with", choices=("program", "count"), default="program",
                         help="time the program (default) or the node counter command")
     parser.add_argument("--repeats", type=int, default=5)
-    parser.add_argument("--timeout", type=float, default=10.0, help="seconds per run")
+    parser.add_argument("--timeout", type=float,
+                        help="seconds per run (default 10, 300 with --sets miplib3-large)")
+    parser.add_argument("--jobs", type=int, default=1,
+                        help="solver processes run at a time (each instance's solvers as "
+                        "separate tasks)")
+    parser.add_argument("--without-zoip", action="store_true",
+                        help="measure the peers only (ours and the node counter skipped)")
     parser.add_argument("--min-seconds", type=float, default=0.25,
                         help="repeat a short run past --repeats until its runs add up to this")
     parser.add_argument("--max-runs", type=int, default=100,
@@ -681,7 +740,8 @@ def main():
                         help="take the peers' measurements from an earlier run's OUT.tsv and "
                         "measure only ours (peers it lacks for an instance are measured)")
     parser.add_argument("--sets", default="real,random",
-                        help="real, random, large (generate.py --large) or a list of them")
+                        help="real, random, large (generate.py --large), miplib3-large (the "
+                        "MPS files of INDEX.tsv) or a list of them")
     parser.add_argument("--only", help="regular expression on the instance names")
     parser.add_argument("--max-n", type=int)
     parser.add_argument("--no-skip", action="store_true",
@@ -695,6 +755,9 @@ def main():
     parser.add_argument("--out", default=os.path.join(HERE, "results", "run"),
                         help="output path prefix: OUT.md, OUT.tsv, OUT.gp, OUT.png")
     args = parser.parse_args()
+    args.sets = args.sets.split(",")
+    if args.timeout is None:
+        args.timeout = 300.0 if "miplib3-large" in args.sets else 10.0
     command_line = "python3 bench/run.py " + " ".join(shlex.quote(a) for a in sys.argv[1:])
     args.count = shlex.split(args.count)
     # the runs happen in temp folders: a program named by a path is found from here
@@ -714,7 +777,7 @@ def main():
     ensure_tools(args.peers)
     if not args.report_only:
         ensure_timer()
-    for binary in [] if args.report_only else (
+    for binary in [] if args.report_only or args.without_zoip else (
             ([args.zoip] if args.time_with == "program" else []) + args.count[:1]):
         if not os.access(binary, os.X_OK):
             sys.exit(f"{binary} not found: build it first "
@@ -751,22 +814,48 @@ def main():
     return 1 if faults else 0
 
 
+def guarded(instance, args, skipped, solvers=None):
+    try:
+        return run_instance(instance, args, skipped, solvers)
+    except (OSError, ValueError) as fault:
+        failed = {"status": "error", "message": f"{type(fault).__name__}: {fault}"}
+        return {s: dict(failed) for s in ["zoip", "nodes", *args.peers]
+                if is_wanted(s, solvers)}
+
+
+def results_in_parallel(instances, args, loads):
+    """The results of every instance, its solvers run as separate tasks, args.jobs at a time
+    (the node counter with ours)."""
+    import concurrent.futures
+    tasks = [(k, s) for k in range(len(instances))
+             for s in ["zoip", *[p for p in args.peers if p not in CALL_ONLY]]]
+    merged = [{} for _ in instances]
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = {pool.submit(guarded, instances[k], args, set(), [s]): (k, s)
+                   for k, s in tasks}
+        for future in concurrent.futures.as_completed(futures):
+            k, solver = futures[future]
+            for key, value in future.result().items():
+                if key != "nodes" or solver == "zoip":
+                    merged[k][key] = value
+            loads.append(os.getloadavg()[0])
+            print(f"  {instances[k]['name']}: {solver} done", flush=True)
+    return merged
+
+
 def measure_all(args, loads):
     """The rows of every instance and the faults found; `loads` gets the one-minute load average
     before each instance."""
     rows, faults, timed_out = [], [], {}
     instances = load_instances(args)
+    parallel = results_in_parallel(instances, args, loads) if args.jobs > 1 else None
     for k, instance in enumerate(instances, 1):
         loads.append(os.getloadavg()[0])
         family = instance["family"]
         skipped = set()
         if family in RANDOM_FAMILIES and not args.no_skip:
             skipped = {s for s, n in timed_out.items() if n[0] == family}
-        try:
-            results = run_instance(instance, args, skipped)
-        except (OSError, ValueError) as fault:
-            failed = {"status": "error", "message": f"{type(fault).__name__}: {fault}"}
-            results = {s: dict(failed) for s in ["zoip", "nodes", *args.peers]}
+        results = parallel[k - 1] if parallel else guarded(instance, args, skipped)
         for solver, r in results.items():
             if r["status"] == "timeout" and family in RANDOM_FAMILIES and solver != "nodes":
                 timed_out.setdefault(solver, (family, instance["n"]))

@@ -6,7 +6,9 @@ dados.txt and an empty standard input) and the fast search from 2147483647 to it
 (`zoip_count --fast`, which ends with the textbook search's assignment), and compares the
 program's printed result block with the block of that assignment. The full search runs under
 --timeout seconds (default 120); an instance it does not finish in time is listed as skipped.
-The pipeline's figures (`zoip_count`) say whether the walk found the leaf. Exits 1 on any
+The pipeline's figures (`zoip_count`) say whether the walk found the leaf. The MPS rows of
+INDEX.tsv (the larger MIPLIB 3 files, whose full search does not finish) are left out unless
+--mps is given; then bench/mps.py converts them first. Exits 1 on any
 difference. Run by hand, not by CI (the full search takes minutes on the largest instances):
 
     python3 bench/walk_check.py [--timeout S] [--only REGEX] [--zoip PATH] [--count PATH]
@@ -20,15 +22,24 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
 
 
-def read_index(path):
+def read_index(path, with_mps=False):
     folder = os.path.dirname(path)
     with open(path) as index:
         header = index.readline().rstrip("\n").split("\t")
         for line in index:
             fields = dict(zip(header, line.rstrip("\n").split("\t")))
-            yield fields["name"], os.path.join(folder, fields["file"])
+            file = os.path.join(folder, fields["file"])
+            if not file.endswith((".mps", ".mps.gz")):
+                yield fields["name"], file
+            elif with_mps:
+                import mps
+                try:
+                    yield fields["name"], os.path.join(mps.cached(file), "dados.txt")
+                except mps.Refused as reason:
+                    print(f"{fields['name']}: not converted: {reason}", flush=True)
 
 
 def fields_of(line):
@@ -66,13 +77,15 @@ def main():
     parser.add_argument("--count", default=os.path.join(ROOT, "build", "default", "zoip_count"))
     parser.add_argument("--index", action="append",
                         default=None, help="an INDEX.tsv (repeatable; default: both of bench/)")
+    parser.add_argument("--mps", action="store_true",
+                        help="also the MPS rows of the indexes, converted by bench/mps.py")
     args = parser.parse_args()
     args.zoip, args.count = os.path.abspath(args.zoip), os.path.abspath(args.count)
     indexes = args.index or [os.path.join(HERE, "instances", "INDEX.tsv"),
                              os.path.join(HERE, "instances", "random", "INDEX.tsv")]
     differ, skipped, checked, walked = [], [], 0, 0
     for index in indexes:
-        for name, path in read_index(index):
+        for name, path in read_index(index, args.mps):
             if args.only and not re.search(args.only, name):
                 continue
             try:

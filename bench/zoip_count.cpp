@@ -21,6 +21,12 @@
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept,
 // then what each reduction of its presolve found (solver/presolve/presolve.hpp) and its work.
+// --stages reads the file as the program does (streamed) and builds the pipeline's records one
+// after the other, printing for each stage its seconds and the process's resident memory and
+// address space after it (kB): the reading, the normal form, the search's workspace (the matrix's
+// layouts included), the heuristic's scratch, the prover (its probing included on a problem of many
+// rows), the search's LP kept from node to node, the oracle's prover (where the pipeline would
+// start one: its prover has an LP), and the walk's records.
 #include "problem/problem.hpp"
 #include "solver/pipeline/pipeline.hpp"
 
@@ -48,6 +54,65 @@ bool load_problem(const char* path, zoip::Problem& problem, zoip::Solution& node
         return false;
     }
     return allocate_solution(problem, node) && allocate_solution(problem, incumbent);
+}
+
+// A figure of /proc/self/status in kB ("VmRSS: %ld kB", resident; "VmSize: %ld kB", reserved
+// address space, room reserved but never written included), or -1.
+long status_kb(const char* pattern) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, pattern, &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
+
+// Builds the pipeline's records stage by stage, timing each; see the opening comment.
+int stages_only(const char* path) {
+    using namespace zoip;
+    using Clock = std::chrono::steady_clock;
+    auto mark = Clock::now();
+    const auto stage = [&](const char* name, bool ok) {
+        const std::chrono::duration<double> took = Clock::now() - mark;
+        std::printf("%s_seconds=%.6f %s_rss_kb=%ld %s_vm_kb=%ld ", name, took.count(), name,
+                    status_kb("VmRSS: %ld kB"), name, status_kb("VmSize: %ld kB"));
+        mark = Clock::now();
+        return ok;
+    };
+    Problem problem;
+    Solution node;
+    Solution incumbent;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return 1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::rewind(file);
+    const bool read = read_data(file, size, problem).ok;
+    std::fclose(file);
+    Workspace work;
+    Heuristic heuristic;
+    Prover prover;
+    Oracle oracle;
+    Walk walk;
+    const bool ok = stage("read", read && allocate_solution(problem, node) &&
+                                      allocate_solution(problem, incumbent)) &&
+                    stage("normal_form", bring_to_normal_form(problem, node, incumbent)) &&
+                    stage("workspace", allocate_workspace(problem, work)) &&
+                    stage("heuristic", allocate_heuristic(problem, heuristic)) &&
+                    stage("prover", allocate_prover(problem, work.matrix, prover)) &&
+                    stage("warm_lp", allocate_warm_lp(problem, SearchLp::by_shape, work.lp)) &&
+                    stage("oracle", !wants_oracle(prover.lp, PipelineLimits{}) ||
+                                        allocate_oracle(problem, work.matrix,
+                                                        oracle_witness_slots(), oracle)) &&
+                    stage("walk", allocate_walk(problem, walk));
+    std::printf("n=%d m=%d nonzeros=%lld ok=%d\n", problem.n, problem.m, work.matrix.nonzeros,
+                ok ? 1 : 0);
+    return ok ? 0 : 1;
 }
 
 // The heuristic and the prover from its root to its end, as the pipeline would run them with
@@ -109,6 +174,8 @@ int main(int argc, char** argv) {
     const std::string option = argc == 3 ? argv[1] : "";
     if (option == "--prove")
         return prove_only(argv[2]);
+    if (option == "--stages")
+        return stages_only(argv[2]);
     const Method method = option == "--textbook" ? Method::textbook
                           : option == "--fast"   ? Method::fast
                                                  : Method::pipeline;
@@ -122,8 +189,8 @@ int main(int argc, char** argv) {
     if ((argc != 2 &&
          !(argc == 3 && (option == "--textbook" || option == "--fast" || is_limited))) ||
         max_nodes <= 0) {
-        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --no-oracle "
-                   "| --cold-lp | --warm-lp] dados.txt\n",
+        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --stages | "
+                   "--no-oracle | --cold-lp | --warm-lp] dados.txt\n",
                    stderr);
         return 2;
     }

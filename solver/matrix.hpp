@@ -33,11 +33,12 @@ inline RowsView view_of(const Problem& problem) {
 
 // The prover's row store (CutPool::rows): the normal form's rows, then the cuts, all "<=", over
 // its n variables with its costs c[1..n] and constant term c[n + 1]. Sized for every cut: a and
-// b have room for the pool's problem_rows + most_cuts rows, m are in use.
+// b have the pool's problem_rows + most_cuts rows, m are in use; a cut's row of a gets its n + 1
+// entries when the first cut arrives there.
 struct RowStore {
     int n = 0;                       // variables
     int m = 0;                       // rows in use
-    std::vector<std::vector<int>> a; // a[i][j], rows 0..most of n + 1 entries; row 0 unused
+    std::vector<std::vector<int>> a; // a[i][j], rows 0..most (n + 1 entries once used), 0 unused
     std::vector<int> b;              // b[1..m] right-hand sides
     std::vector<int> c;              // c[1..n] costs, c[n + 1] the constant term
 };

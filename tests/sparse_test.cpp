@@ -4,11 +4,13 @@
 // them). None of that may change a single step. Each seeded sparse problem runs twice, once by
 // the non-zeros and once with the same workspace read densely, and both runs must visit the
 // same nodes with the same tests, choices and incumbents; on the smaller ones both must print
-// what the textbook search prints. The families hold the shapes a sparse loop gets wrong: rows
+// what the textbook search prints. The walk's reading of the textbook's choice from the columns
+// is checked on them too. The families hold the shapes a sparse loop gets wrong: rows
 // with a single non-zero, every row zero but one, columns with no non-zero at all.
 #include "driver/report.hpp"
 #include "problem/problem.hpp"
 #include "solver/fast/fast.hpp"
+#include "solver/pipeline/pipeline.hpp"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,49 @@ TEST_P(SparseProblems, LpAnswersAsOnTheDenseTableau) {
     }
     EXPECT_GE(solved, family.count) << solved << " LPs solved";
     EXPECT_GT(infeasible, 0) << "no LP ended infeasible: its proof went unchecked";
+}
+
+// The walk to the textbook's leaf reads the textbook's choice from the sparse columns: at every
+// node (variables at 1, fixed at 0 or unfixed, incumbent values from none to below the node's)
+// it must pick the variable build_candidates and choose_variable pick, and no variable where
+// they leave no candidate.
+TEST_P(SparseProblems, TheWalksChoiceOnColumnsIsTheTextbooks) {
+    const SparseFamily& family = GetParam();
+    std::mt19937 random(family.seed + 1000);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int chosen = 0;
+    int none = 0;
+    for (int k = 0; k < family.count; ++k) {
+        Problem problem;
+        Solution node;
+        Solution incumbent;
+        ASSERT_TRUE(parse_problem(sparse_problem(family, random), problem).ok);
+        ASSERT_TRUE(allocate_solution(problem, node) && allocate_solution(problem, incumbent));
+        ASSERT_TRUE(bring_to_normal_form(problem, node, incumbent));
+        Matrix matrix;
+        ASSERT_TRUE(build_matrix(problem, matrix));
+        for (int trial = 0; trial < 8; ++trial) {
+            for (int j = 1; j <= problem.n; ++j) {
+                const int state = pick(0, 5); // mostly unfixed, some at 1, some fixed at 0
+                node.x[j] = state == 4 ? 1 : 0;
+                node.is_free[j] = state == 5 ? 0 : 1;
+            }
+            compute_slacks(problem, node);
+            node.z = node_objective(problem, node);
+            incumbent.z = trial == 0 ? no_value : node.z + pick(-2, 40);
+            build_candidates(problem, node, incumbent);
+            int want = 0;
+            if (node.candidates[0] != 0) {
+                choose_variable(problem, node);
+                want = node.chosen;
+            }
+            ASSERT_EQ(chosen_on_columns(problem, matrix.by_column, node, incumbent.z), want)
+                << "problem " << k << ", node " << trial;
+            (want == 0 ? none : chosen) += 1;
+        }
+    }
+    EXPECT_GT(chosen, family.count) << "too few nodes with a choice";
+    EXPECT_GT(none, family.count / 10) << "too few nodes without a candidate";
 }
 
 const SparseFamily sparse_families[] = {

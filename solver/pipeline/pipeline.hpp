@@ -159,6 +159,12 @@ bool run_pipeline(Problem& problem, Solution& node, Solution& incumbent, Pipelin
 // a point (a new witness) or proves that there is none. Why this is the textbook's leaf:
 // solver/ORDER.md.
 
+// The variable the textbook's build_candidates and choose_variable choose at `node` with the
+// incumbent value `above`, on the slacks of problem.slack, or 0 when they leave no candidate;
+// read from the normal form's sparse columns, so it costs O(n + m + non-zeros), not O(n m).
+int chosen_on_columns(const Problem& problem, const SparseColumns& columns, const Solution& node,
+                      int above);
+
 // Sizes the walk and its store of witnesses for the problem in normal form; does nothing when
 // it is sized already. False when memory runs out.
 bool allocate_walk(const Problem& problem, Walk& walk);

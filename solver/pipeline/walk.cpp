@@ -2,7 +2,8 @@
 // node it stands on holds a point of value z* among its completions (the root does, z* being
 // proven), so the textbook search entered there with any incumbent value above z* reaches its
 // first leaf of value z* inside it (solver/ORDER.md, "The walk"). At such a node the walk takes
-// the textbook's own choice j with the incumbent value z* + 1 and goes where that leaf lies: into
+// the textbook's own choice j with the incumbent value z* + 1 (chosen_on_columns: the same
+// choice, read from the sparse columns) and goes where that leaf lies: into
 // N + j when N + j holds a point of value z* (the textbook explores it first), else into N - j.
 // Each step fixes a variable, so it ends within n steps.
 //
@@ -84,6 +85,38 @@ void step_to_zero(const Problem& problem, int j, Walk& walk) {
         walk.agrees[k] &= witness_of(walk.points, k, problem.n)[j] == 0 ? 1 : 0;
 }
 
+} // namespace
+
+int chosen_on_columns(const Problem& problem, const SparseColumns& columns, const Solution& node,
+                      int above) {
+    // A row where x[j] has no entry adds neg_part(slack[l]) to j's score: every score is the sum
+    // of them all, corrected on the rows of j's column.
+    long long base = 0;
+    for (int l = 1; l <= problem.m; ++l)
+        base += neg_part(problem.slack[l]);
+    long long best = -2147483647;
+    int chosen = 0;
+    for (int j = 1; j <= problem.n; ++j) {
+        if (!is_unfixed(node, j) || problem.c[j] + node.z >= above)
+            continue;
+        bool helps = false;
+        long long score = base;
+        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k) {
+            const int slack = problem.slack[columns.row[k]];
+            const int a = columns.value[k];
+            helps = helps || (slack < 0 && a < 0);
+            score += neg_part(slack - a) - neg_part(slack);
+        }
+        if (helps && score > best) {
+            best = score;
+            chosen = j;
+        }
+    }
+    return chosen;
+}
+
+namespace {
+
 // The walk proper from the root, on problem.slack; true when it stands on a feasible node of
 // value z*, the leaf.
 bool walk_down(Problem& problem, const SparseColumns& columns, Prover& prover, long long budget,
@@ -98,12 +131,10 @@ bool walk_down(Problem& problem, const SparseColumns& columns, Prover& prover, l
     for (int step = 0; step <= problem.n; ++step) {
         if (is_feasible_node(problem.m, problem.slack))
             return node.z == walk.points.z;
-        build_candidates(problem, node, walk.above);
+        const int j = chosen_on_columns(problem, columns, node, walk.above.z);
         // No candidate: no completion of value z* here, against what the walk knows.
-        if (node.candidates[0] == 0)
+        if (j == 0)
             return false;
-        choose_variable(problem, node);
-        const int j = node.chosen;
         const Holds holds = holds_point(problem, columns, prover, j, left, walk);
         if (holds == Holds::unknown)
             return false;

@@ -309,7 +309,7 @@ int add_basis_cuts(CutPool& pool) {
     const int n = rows.n;
     int added = 0;
     for (int s = 0; s < pool.rounding.basis_cut_count; ++s) {
-        if (rows.m >= pool.problem_rows + pool.most_cuts)
+        if (is_full(pool))
             break;
         const int i = ++rows.m;
         const int* cut = &pool.rounding.basis_cut[static_cast<std::size_t>(s) * (n + 1)];

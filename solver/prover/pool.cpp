@@ -53,8 +53,13 @@ void add_cut(CutPool& pool, int count, int k) {
     rows.b[i] = rhs;
 }
 
-bool is_full(const CutPool& pool) {
-    return pool.rows.m >= pool.problem_rows + pool.most_cuts;
+bool is_full(CutPool& pool) {
+    RowStore& rows = pool.rows;
+    if (rows.m >= pool.problem_rows + pool.most_cuts)
+        return true;
+    std::vector<int>& next = rows.a[static_cast<std::size_t>(rows.m) + 1];
+    return next.empty() &&
+           !try_allocate([&] { next.assign(static_cast<std::size_t>(rows.n) + 1, 0); });
 }
 
 // The members' value at the point, and whether it exceeds k by enough.
@@ -119,7 +124,10 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     pool.most_cuts = std::max(most_cuts, 0);
     pool.words = most_cuts > 0 && n <= conflict_graph_limit ? (2 * n + 63) / 64 : 0;
     if (!try_allocate([&] {
-            rows.a.assign(static_cast<std::size_t>(rows.m) + 1, std::vector<int>(n + 1, 0));
+            // The cuts' rows get their room as the cuts arrive (is_full).
+            rows.a.assign(static_cast<std::size_t>(rows.m) + 1, std::vector<int>());
+            for (int i = 0; i <= problem.m; ++i)
+                rows.a[i].assign(static_cast<std::size_t>(n) + 1, 0);
             rows.b.assign(static_cast<std::size_t>(rows.m) + 1, 0);
             rows.c.assign(problem.c.begin(), problem.c.end());
         }))
@@ -128,7 +136,6 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     for (int i = 1; i <= problem.m; ++i)
         for (int j = 1; j <= n; ++j)
             nonzeros += problem.a[i][j] != 0 ? 1 : 0;
-    nonzeros += static_cast<std::size_t>(pool.most_cuts) * n;
     if (!try_allocate([&] {
             pool.columns.begin.assign(n + 2, 0);
             pool.columns.row.reserve(nonzeros);
@@ -158,7 +165,7 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     pool.basis_cuts = 0;
     if (pool.most_cuts > 0 && problem.m + pool.most_cuts <= basis_cut_row_limit) {
         if (!allocate_basis_cuts(pool) || !try_allocate([&] {
-                pool.saved_cut.assign(static_cast<std::size_t>(pool.most_cuts) * (n + 1), 0);
+                pool.saved_begin.assign(static_cast<std::size_t>(pool.most_cuts) + 1, 0);
                 pool.saved_rhs.assign(pool.most_cuts, 0);
             }))
             return false;
@@ -233,30 +240,61 @@ void drop_slack_cuts(CutPool& pool, const std::vector<double>& y) {
     rows.m = kept;
 }
 
+// The cuts are kept by their non-zeros, in room grown to what they hold (at the root, never in
+// the tree). Without the room, nothing is saved: restore_cuts then keeps the rows as they are,
+// valid cuts too.
 void save_cuts(CutPool& pool) {
     const RowStore& rows = pool.rows;
     const int n = rows.n;
+    const int first = pool.problem_rows + 1;
+    std::size_t nonzeros = 0;
+    for (int i = first; i <= rows.m; ++i)
+        for (int j = 1; j <= n; ++j)
+            nonzeros += rows.a[i][j] != 0 ? 1 : 0;
+    if (nonzeros > pool.saved_column.size() && !try_allocate([&] {
+            pool.saved_column.resize(nonzeros);
+            pool.saved_value.resize(nonzeros);
+        })) {
+        pool.saved_rows = -1;
+        return;
+    }
     pool.saved_rows = rows.m;
-    for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
-        const auto slot = static_cast<std::size_t>(i - pool.problem_rows - 1);
-        std::copy(rows.a[i].begin(), rows.a[i].end(), pool.saved_cut.begin() + slot * (n + 1));
+    int at = 0;
+    for (int i = first; i <= rows.m; ++i) {
+        const auto slot = static_cast<std::size_t>(i - first);
+        pool.saved_begin[slot] = at;
+        for (int j = 1; j <= n; ++j) {
+            if (rows.a[i][j] != 0) {
+                pool.saved_column[at] = j;
+                pool.saved_value[at++] = rows.a[i][j];
+            }
+        }
         pool.saved_rhs[slot] = rows.b[i];
     }
+    pool.saved_begin[static_cast<std::size_t>(rows.m - first + 1)] = at;
 }
 
 void restore_cuts(CutPool& pool) {
+    if (pool.saved_rows < 0)
+        return;
     RowStore& rows = pool.rows;
-    const int n = rows.n;
+    const int first = pool.problem_rows + 1;
     rows.m = pool.saved_rows;
-    for (int i = pool.problem_rows + 1; i <= rows.m; ++i) {
-        const auto slot = static_cast<std::size_t>(i - pool.problem_rows - 1);
-        const auto first = pool.saved_cut.begin() + static_cast<std::ptrdiff_t>(slot * (n + 1));
-        std::copy(first, first + n + 1, rows.a[i].begin());
+    for (int i = first; i <= rows.m; ++i) {
+        const auto slot = static_cast<std::size_t>(i - first);
+        std::fill(rows.a[i].begin(), rows.a[i].end(), 0);
+        for (int k = pool.saved_begin[slot]; k < pool.saved_begin[slot + 1]; ++k)
+            rows.a[i][pool.saved_column[k]] = pool.saved_value[k];
         rows.b[i] = pool.saved_rhs[slot];
     }
 }
 
+// The columns grow to the cuts' non-zeros (at the root). Without the room, the cuts go: the
+// rows' own non-zeros fit in what allocate_cut_pool reserved.
 void settle_cuts(CutPool& pool) {
+    if (build_sparse_columns(view_of(pool.rows), pool.columns))
+        return;
+    pool.rows.m = pool.problem_rows;
     build_sparse_columns(view_of(pool.rows), pool.columns);
 }
 

@@ -50,16 +50,20 @@ PoolValue pool_value(const CutPool& pool) {
     return PoolValue{&pool.rows};
 }
 
+// Row i's capacity, and its heaviest literal's weight as the values stand now.
 void compute_capacity(CutPool& pool, int i) {
     const RowStore& rows = pool.rows;
     const Matrix& matrix = *pool.probing.matrix;
     long long capacity = rows.b[i];
+    long long heaviest = 0;
     for (int t = matrix.row_begin[i]; t < matrix.row_begin[i + 1]; ++t) {
         const int a = rows.a[i][matrix.nonzero_column[t]];
         if (a < 0)
             capacity -= a;
+        heaviest = std::max(heaviest, weight_of(a));
     }
     pool.probing.capacity[i] = capacity;
+    pool.probing.heaviest[i] = heaviest;
 }
 
 // Sets x[j] = v in the probe's state; false when it holds the other value.
@@ -93,7 +97,10 @@ bool propagate(CutPool& pool, int head) {
                 continue;
             if (on_rows.least[i] > rows.b[i])
                 return false;
-            // The literals that cannot be 1.
+            // The literals that cannot be 1: those heavier than the row's slack, so none when
+            // its heaviest fits (the scan of the row would find nothing).
+            if (pool.probing.heaviest[i] <= rows.b[i] - on_rows.least[i])
+                continue;
             fix_by_least(matrix, pool_value(pool), on_rows, i, rows.b[i],
                          [&](int k, signed char v) { assign(pool, k, v); });
         }
@@ -146,6 +153,7 @@ bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity)
     const int changed = static_cast<int>(a < 0 ? -w : w);
     change_fixed_value(pool.probing.on_rows, i, j, a, changed);
     rows.a[i][j] = changed;
+    pool.probing.heaviest[i] = std::max(pool.probing.heaviest[i], w);
     rows.b[i] = static_cast<int>(b);
     pool.probing.capacity[i] = capacity;
     return true;
@@ -211,6 +219,7 @@ bool allocate_probing(const Matrix& matrix, CutPool& pool) {
     return allocate_row_trail(matrix.n, matrix.m, pool.probing.on_rows) && try_allocate([&] {
                pool.probing.fixed_value.assign(static_cast<std::size_t>(matrix.n) + 1, unfixed);
                pool.probing.capacity.assign(static_cast<std::size_t>(matrix.m) + 1, 0);
+               pool.probing.heaviest.assign(static_cast<std::size_t>(matrix.m) + 1, 0);
            });
 }
 

@@ -58,6 +58,7 @@ struct ProbeScratch {
     RowTrail on_rows;                     // the probe's values, its trail, the rows' least activity
     std::vector<signed char> fixed_value; // [1..n] unfixed, else fixed at every feasible point
     std::vector<long long> capacity;      // [1..m] b plus the weights of the negative terms
+    std::vector<long long> heaviest;      // [1..m] at least the weight of each literal of the row
     long long work = 0;                   // non-zeros visited by the propagation
 };
 
@@ -88,7 +89,7 @@ struct BasisCutScratch {
 // the cuts, so that its LP and its exact bound take them as they take any row.
 struct CutPool {
     RowStore rows;         // n and c of the normal form; its rows, then the cuts
-    SparseColumns columns; // the columns of rows, sized for every cut
+    SparseColumns columns; // the columns of rows, grown to the cuts' non-zeros
     int problem_rows = 0;  // the normal form's m
     int most_cuts = 0;     // rows sized for problem_rows + most_cuts
     int tightened = 0;     // the normal form's rows whose coefficients were tightened
@@ -108,9 +109,11 @@ struct CutPool {
     std::vector<unsigned char> is_member; // [2n]
     ProbeScratch probing;                 // probing's scratch
     BasisCutScratch rounding;             // the rounding cuts' scratch
-    std::vector<int> saved_cut;           // [most_cuts * (n + 1)] the cuts saved
+    std::vector<int> saved_begin;         // [most_cuts + 1] where saved cut k starts in the two:
+    std::vector<int> saved_column;        //   the cuts saved by their non-zeros (as many as they
+    std::vector<int> saved_value;         //   hold, grown by save_cuts)
     std::vector<int> saved_rhs;           // [most_cuts]
-    int saved_rows = 0;                   // rows.m when they were saved
+    int saved_rows = 0;                   // rows.m when they were saved; -1: no room to save
     int basis_cuts = 0;                   // rounding cuts added to the rows
     int probed_fixed = 0;                 // variables fixed at every feasible point by probing
     bool is_probed = false;               // probe_pool has run on the rows
@@ -199,11 +202,14 @@ int separate_cuts(CutPool& pool, const std::vector<double>& y);
 // Removes the cuts that are slack at y by more than a little.
 void drop_slack_cuts(CutPool& pool, const std::vector<double>& y);
 
-// Keeps a copy of the cuts made so far, which restore_cuts puts back (the other cuts gone).
+// Keeps a copy of the cuts made so far, by their non-zeros, which restore_cuts puts back (the
+// other cuts gone); when no memory can be had for the copy, restore_cuts leaves the rows as
+// they are.
 void save_cuts(CutPool& pool);
 void restore_cuts(CutPool& pool);
 
-// Fills pool.columns for the rows made.
+// Fills pool.columns for the rows made, growing them to the cuts' non-zeros; when no memory can
+// be had for that, the cuts are dropped and the columns hold the normal form's rows.
 void settle_cuts(CutPool& pool);
 
 // --- in 'probing.cpp'
@@ -288,7 +294,9 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
 // the variables: a literal 1 - x[j] puts -1 at j and takes 1 from the right-hand side.
 void add_cut(CutPool& pool, int count, int k);
 
-bool is_full(const CutPool& pool);
+// Whether the pool takes no cut more: every row it was sized for is in use, or the next one's
+// room (made here, as the cuts arrive at the root) cannot be had. Call before each add_cut.
+bool is_full(CutPool& pool);
 
 // The members' value at the point, and whether it exceeds k by enough.
 bool is_violated(const CutPool& pool, int count, int k);
