@@ -38,6 +38,7 @@ struct SparseModel {
     long long solves = 0;   // solves of this model, by any copy: the last one's number
     long long versions = 0; // row sets loaded so far: the last one's version
     long long loaded = 0;   // the version of the rows it holds
+    bool is_warm = false;   // its work areas and factorisation kept, of the basis it holds
     SparseModel();
     SparseModel(const SparseModel&) = delete;
     SparseModel& operator=(const SparseModel&) = delete;

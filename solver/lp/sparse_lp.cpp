@@ -25,6 +25,10 @@ namespace {
 // the root's from the slack basis about the rows' count.
 constexpr int iterations_per_size = 20;
 constexpr int least_iterations = 1000;
+// The library's options of a solve: keep its work areas and factorisation at the end, and start
+// from the factorisation kept.
+constexpr int keep_work_areas = 1;
+constexpr int reuse_factorisation = 2;
 
 // The work of one pass over the model: its non-zeros, rows and columns.
 long long pass_work(const ProverLp& lp) {
@@ -99,21 +103,29 @@ bool take_single_row(const RowsView& problem, ProverLp& lp) {
     return false;
 }
 
+// A new model, its messages silenced.
+void new_simplex(SparseModel& model) {
+    model.simplex = std::make_unique<ClpSimplex>();
+    model.is_warm = false;
+    ClpSimplex& simplex = *model.simplex;
+    simplex.setLogLevel(0);
+    simplex.messageHandler()->setLogLevel(0);
+    simplex.setMaximumSeconds(-1);
+}
+
 } // namespace
 
 bool allocate_sparse_lp(ProverLp& lp) {
     return try_allocate([&] {
         lp.sparse = std::make_shared<SparseModel>();
-        lp.sparse->simplex = std::make_unique<ClpSimplex>();
-        ClpSimplex& simplex = *lp.sparse->simplex;
-        simplex.setLogLevel(0);
-        simplex.messageHandler()->setLogLevel(0);
-        simplex.setMaximumSeconds(-1);
+        new_simplex(*lp.sparse);
     });
 }
 
 void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
     SparseModel& model = *lp.sparse;
+    // Other rows: a new model, so that no work area of the old one outlives them.
+    new_simplex(model);
     ClpSimplex& simplex = *model.simplex;
     const int n = lp.n;
     CoinPackedMatrix matrix(false, 0, 0);
@@ -164,7 +176,6 @@ void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
 LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
                          long long gap) {
     SparseModel& model = *lp.sparse;
-    ClpSimplex& simplex = *model.simplex;
     if (model.loaded != lp.version) {
         // Another copy loaded other rows: this copy's rows are those of `problem`.
         const std::vector<unsigned char> is_basic(lp.is_basic.begin(), lp.is_basic.end());
@@ -172,22 +183,27 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
         load_sparse_rows(problem, lp);
         std::copy(is_basic.begin(), is_basic.end(), lp.is_basic.begin());
         std::copy(at.begin(), at.end(), lp.at.begin());
-        put_basis(lp, simplex);
+        put_basis(lp, *model.simplex);
     } else if (model.solves != lp.last_solve) {
-        put_basis(lp, simplex);
+        put_basis(lp, *model.simplex);
+        model.is_warm = false;
     }
+    ClpSimplex& simplex = *model.simplex;
     set_bounds(problem, lp, node, gap);
     for (int q = 0; q < lp.n; ++q)
         simplex.setColumnBounds(q, lp.low[q], lp.high[q]);
     simplex.setMaximumIterations(
         std::max(least_iterations, iterations_per_size * (lp.rows + lp.n)));
-    simplex.dual(0, 0);
+    // The work areas are kept from solve to solve, and the factorisation too while the basis
+    // is the one the last solve left.
+    simplex.dual(0, model.is_warm ? keep_work_areas | reuse_factorisation | 4 : keep_work_areas);
     lp.last_solve = ++model.solves;
     const int iterations = simplex.numberIterations();
     lp.iterations += iterations;
     lp.work += pass_work(lp) * (2LL + iterations);
     read_basis(lp, simplex);
     const int status = simplex.status();
+    model.is_warm = status == 0 || status == 1;
     if (status == 1) {
         const double* ray = simplex.ray();
         if (ray != nullptr ? take_certificate(problem, lp, ray) : take_single_row(problem, lp))
