@@ -25,6 +25,9 @@
 namespace zoip {
 namespace {
 
+// The gap that asks for no cut-off.
+constexpr long long no_gap = 1LL << 40;
+
 // The node's box of y[j]: fixed at 1, fixed at 0 (set to 0 by the node, or not cheaper than
 // the gap), or free in [0, 1]; the LP's own reading of a node.
 struct Box {
@@ -179,6 +182,32 @@ bool proves_infeasibility(const Problem& problem, const Box& box, const ProverLp
     return wide_less(Wide{}, least);
 }
 
+// The Lagrangian bound of the multipliers over the box, the multipliers rounded to integers over
+// a power of two as the prover rounds them and summed in exact integers.
+long double rounded_bound(const Problem& problem, const Box& box, const ProverLp& lp) {
+    constexpr double factor = 1073741824.0; // 2^30
+    double largest = 1;
+    for (int i = 1; i <= problem.m; ++i)
+        largest = std::max(largest, lp.multiplier[i]);
+    std::vector<long long> u(problem.m + 1, 0);
+    for (int i = 1; i <= problem.m; ++i)
+        u[i] = std::llround(std::max(0.0, lp.multiplier[i]) / largest * factor);
+    const auto scale = static_cast<long long>(factor / largest);
+    long double value = 0;
+    for (int j = 1; j <= problem.n; ++j) {
+        long long r = scale * problem.c[j];
+        for (int i = 1; i <= problem.m; ++i)
+            r += u[i] * problem.a[i][j];
+        if ((r < 0 ? box.high[j] : box.low[j]) == 1)
+            value += static_cast<long double>(r);
+    }
+    // Exact in 64 bits: the coefficients and right-hand sides here are small.
+    long long rows_part = 0;
+    for (int i = 1; i <= problem.m; ++i)
+        rows_part -= u[i] * problem.b[i];
+    return (value + static_cast<long double>(rows_part)) / static_cast<long double>(scale);
+}
+
 // The LP's answer against the enumeration: the same outcome; when optimal, its objective, a
 // solution within the box and the rows, and multipliers whose Lagrangian bound is the optimum;
 // when infeasible, multipliers that prove it exactly.
@@ -213,6 +242,19 @@ void check_solve(const Problem& problem, ProverLp& lp, const Solution& node, lon
     long double optimum = 0;
     const bool is_feasible = enumerate_vertices(problem, box, optimum);
     result = solve_prover_lp(view_of(problem), lp, node, gap);
+    if (result == LpResult::stopped && lp.is_sparse) {
+        // Stopped at the cut-off: the node holds no y below the cost of its ones and the gap
+        // less one, and its multipliers prove so.
+        long double ones = 0;
+        for (int j = 1; j <= problem.n; ++j)
+            ones += static_cast<long double>(problem.c[j]) * box.low[j];
+        ASSERT_LT(gap, no_gap);
+        if (is_feasible) {
+            EXPECT_GT(optimum, ones + gap - 1);
+        }
+        EXPECT_GT(rounded_bound(problem, box, lp), ones + gap - 1);
+        return;
+    }
     ASSERT_NE(result, LpResult::stopped);
     ASSERT_EQ(result == LpResult::optimal, is_feasible)
         << "optimum " << static_cast<double>(optimum);
@@ -324,8 +366,6 @@ void make_node(const LpCase& c, std::mt19937& random, const Problem& problem, So
         }
     }
 }
-
-constexpr long long no_gap = 1LL << 40;
 
 const char* name_of(LpCode code) {
     return code == LpCode::sparse ? "sparse" : code == LpCode::tableau ? "tableau" : "by_size";
@@ -634,32 +674,6 @@ INSTANTIATE_TEST_SUITE_P(ProverLp, EnigmaDives, ::testing::Values(LpCode::tablea
 
 // --- both codes side by side on larger LPs
 
-// The Lagrangian bound of the multipliers over the box, the multipliers rounded to integers over
-// a power of two as the prover rounds them and summed in exact integers.
-long double rounded_bound(const Problem& problem, const Box& box, const ProverLp& lp) {
-    constexpr double factor = 1099511627776.0; // 2^40
-    double largest = 1;
-    for (int i = 1; i <= problem.m; ++i)
-        largest = std::max(largest, lp.multiplier[i]);
-    std::vector<long long> u(problem.m + 1, 0);
-    for (int i = 1; i <= problem.m; ++i)
-        u[i] = std::llround(std::max(0.0, lp.multiplier[i]) / largest * factor);
-    const auto scale = static_cast<long long>(factor / largest);
-    long double value = 0;
-    for (int j = 1; j <= problem.n; ++j) {
-        long long r = scale * problem.c[j];
-        for (int i = 1; i <= problem.m; ++i)
-            r += u[i] * problem.a[i][j];
-        if ((r < 0 ? box.high[j] : box.low[j]) == 1)
-            value += static_cast<long double>(r);
-    }
-    // Exact in 64 bits: the coefficients and right-hand sides here are small.
-    long long rows_part = 0;
-    for (int i = 1; i <= problem.m; ++i)
-        rows_part -= u[i] * problem.b[i];
-    return (value + static_cast<long double>(rows_part)) / static_cast<long double>(scale);
-}
-
 double objective_of(const Problem& problem, const ProverLp& lp) {
     double z = 0;
     for (int j = 1; j <= problem.n; ++j)
@@ -670,14 +684,16 @@ double objective_of(const Problem& problem, const ProverLp& lp) {
 // Seeded LPs of 20 to 60 variables and 5 to 30 rows along random dives from the root:
 // the dense tableau, the sparse code, and a copy of the sparse one (which shares its model, so
 // that each solve of one puts its own basis back) solve every node. They agree on feasibility
-// and on the optimum; the sparse code's multipliers, rounded, bound the node to within rounding
-// of its optimum, and every infeasibility it claims is proven exactly.
+// and on the optimum, but where the sparse code stops at the cut-off of a gap; its multipliers,
+// rounded, bound the node to within rounding of its optimum (past the cut-off where it stopped),
+// and every infeasibility it claims is proven exactly.
 TEST(ProverLp, SparseCodeAgreesWithTheTableauOnLargerLps) {
     const LpCase shape{"larger", 0, 60, 30, -9, 9, 60, 25, 40, false, false, 0};
     std::mt19937 random(77);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int optimal = 0;
     int infeasible = 0;
+    int stopped = 0;
     for (int k = 0; k < 8; ++k) {
         Problem problem;
         do
@@ -700,10 +716,23 @@ TEST(ProverLp, SparseCodeAgreesWithTheTableauOnLargerLps) {
             const LpResult want = solve_prover_lp(view_of(problem), dense, node, gap);
             const LpResult got = solve_prover_lp(view_of(problem), other, node, gap);
             ASSERT_NE(want, LpResult::stopped);
-            ASSERT_EQ(got, want);
             const Box box = box_of(problem, node, gap);
             int branch = 0;
-            if (got == LpResult::infeasible) {
+            if (got == LpResult::stopped) {
+                // At the cut-off: the tableau's optimum, if any, is past it, and the sparse
+                // code's multipliers prove that.
+                ++stopped;
+                double ones = 0;
+                for (int j = 1; j <= problem.n; ++j)
+                    ones += problem.c[j] * box.low[j];
+                ASSERT_LT(gap, no_gap);
+                if (want == LpResult::optimal) {
+                    ASSERT_GT(objective_of(problem, dense), ones + gap - 1);
+                }
+                ASSERT_GT(static_cast<double>(rounded_bound(problem, box, other)), ones + gap - 1);
+            } else if (got != want) {
+                FAIL() << "the codes disagree";
+            } else if (got == LpResult::infeasible) {
                 ++infeasible;
                 ASSERT_TRUE(proves_infeasibility(problem, box, other));
             } else {
@@ -728,6 +757,7 @@ TEST(ProverLp, SparseCodeAgreesWithTheTableauOnLargerLps) {
     }
     EXPECT_GT(optimal, 300);
     EXPECT_GT(infeasible, 20);
+    EXPECT_GT(stopped, 20);
 }
 
 } // namespace

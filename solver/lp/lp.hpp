@@ -185,7 +185,9 @@ bool allocate_sparse_lp(ProverLp& lp);
 void load_sparse_rows(const RowsView& problem, ProverLp& lp);
 
 // Solves the node's LP from this copy's basis; fills multiplier, solution, basis, is_basic and
-// at (the basis read back). Infeasible only with multipliers that certify it in floating point.
+// at (the basis read back). Infeasible only with multipliers that certify it in floating point;
+// stopped, with the multipliers of a dual solution, when the LP's value passes the cost of the
+// node's ones and the gap (less a half): the node holds nothing better.
 LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
                          long long gap);
 
@@ -218,7 +220,8 @@ void refresh_prover_lp(const RowsView& problem, ProverLp& lp);
 // tableau recomputed from the rows when it has seen many pivots or the solve goes wrong, the
 // slack basis as the last resort; fills multiplier (an optimal dual solution, or the rows that
 // certify an infeasibility), and solution when optimal. With rows = 0 it solves nothing and
-// returns stopped.
+// returns stopped. The sparse code also stops at the node's cut-off (see solve_sparse_lp), its
+// multipliers then a bound that passes it.
 LpResult solve_prover_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
                          long long gap);
 

@@ -29,6 +29,9 @@ constexpr int least_iterations = 1000;
 // from the factorisation kept.
 constexpr int keep_work_areas = 1;
 constexpr int reuse_factorisation = 2;
+constexpr int skip_unchanged = 4;
+// The gaps that ask for no cut-off (the callers' "no gap": 2^40 and more).
+constexpr long long no_cutoff = 1LL << 40;
 
 // The work of one pass over the model: its non-zeros, rows and columns.
 long long pass_work(const ProverLp& lp) {
@@ -101,6 +104,25 @@ bool take_single_row(const RowsView& problem, ProverLp& lp) {
         }
     }
     return false;
+}
+
+// The LP's value past which the node is fathomed: the cost of its ones and the gap, less a half
+// (the prover cuts a node whose bound passes the gap less one), so that the dual simplex stops
+// there with duals whose bound passes it too. None for a gap that asks for none.
+double cutoff_of(const RowsView& problem, const ProverLp& lp, long long gap) {
+    if (gap >= no_cutoff)
+        return COIN_DBL_MAX;
+    double ones = 0;
+    for (int q = 0; q < lp.n; ++q)
+        ones += lp.low[q] == 1 ? (*problem.c)[q + 1] : 0;
+    return ones + static_cast<double>(gap) - 0.5;
+}
+
+// Its duals of "<=" rows in a minimisation are at most 0: the multipliers are their negation.
+void read_multipliers(ProverLp& lp, const ClpSimplex& simplex) {
+    const double* dual = simplex.getRowPrice();
+    for (int i = 1; i <= lp.rows; ++i)
+        lp.multiplier[i] = std::max(0.0, -dual[i - 1]);
 }
 
 // A new model, its messages silenced.
@@ -194,9 +216,11 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
         simplex.setColumnBounds(q, lp.low[q], lp.high[q]);
     simplex.setMaximumIterations(
         std::max(least_iterations, iterations_per_size * (lp.rows + lp.n)));
+    simplex.setDualObjectiveLimit(cutoff_of(problem, lp, gap));
     // The work areas are kept from solve to solve, and the factorisation too while the basis
     // is the one the last solve left.
-    simplex.dual(0, model.is_warm ? keep_work_areas | reuse_factorisation | 4 : keep_work_areas);
+    simplex.dual(0, model.is_warm ? keep_work_areas | reuse_factorisation | skip_unchanged
+                                  : keep_work_areas);
     lp.last_solve = ++model.solves;
     const int iterations = simplex.numberIterations();
     lp.iterations += iterations;
@@ -204,6 +228,11 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     read_basis(lp, simplex);
     const int status = simplex.status();
     model.is_warm = status == 0 || status == 1;
+    if (status == 1 && simplex.secondaryStatus() == 1) {
+        // Stopped at the cut-off: the duals, feasible, already bound the node past it.
+        read_multipliers(lp, simplex);
+        return LpResult::stopped;
+    }
     if (status == 1) {
         const double* ray = simplex.ray();
         if (ray != nullptr ? take_certificate(problem, lp, ray) : take_single_row(problem, lp))
@@ -212,10 +241,7 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     }
     if (status != 0)
         return LpResult::stopped;
-    // Its duals of "<=" rows in a minimisation are at most 0: the multipliers are their negation.
-    const double* dual = simplex.getRowPrice();
-    for (int i = 1; i <= lp.rows; ++i)
-        lp.multiplier[i] = std::max(0.0, -dual[i - 1]);
+    read_multipliers(lp, simplex);
     const double* y = simplex.getColSolution();
     for (int j = 1; j <= lp.n; ++j)
         lp.solution[j] = std::clamp(y[j - 1], 0.0, 1.0);
