@@ -18,8 +18,12 @@ constexpr long long refresh_pivots_per_row = 8;
 constexpr long long refresh_pivots_least = 50;
 
 // The dense tableau's entries, rows x (n + 1), up to which it solves the LP when the caller
-// leaves the choice: below, a pivot on it costs less than the sparse code's overhead per solve.
-constexpr long long dense_entry_limit = 4'000'000;
+// leaves the choice. Measured with the prover alone on the benchmark (bench/prover_lp_check.py):
+// on knapsacks of 5 and 10 rows the tableau takes a third to a sixth of the sparse code's time,
+// at 10,000-100,000 entries (coverings, set partitioning, assignment, p0282, p0548) the two
+// are within 0.6-1.5x of each other, and past 190,000 (l152lav, mod010, air03) the sparse
+// code takes half of the tableau's time or less.
+constexpr long long dense_entry_limit = 100'000;
 
 // Sizes the arrays the sparse code reads and writes; the tableau stays empty.
 bool allocate_sparse_arrays(const RowsView& problem, ProverLp& lp, int more_rows) {

@@ -26,6 +26,12 @@ namespace zoip {
 // How a solve of the prover's LP ended.
 enum class LpResult { optimal, infeasible, stopped };
 
+// The sparse code's counted work per unit of its count (its rows' non-zeros, rows and columns,
+// once per iteration): a unit costs about as much time as this many entries of the dense
+// tableau read or written (measured with the prover alone: 5-15 on l152lav, mod010, p0282,
+// p0548), so that the pipeline's budgets in work mean the same time on both codes.
+inline constexpr long long sparse_work_unit = 8;
+
 // Which code solves a ProverLp: the dense tableau where it is small (see choose_lp_code), or the
 // sparse factorised one; a caller may ask for one of them.
 enum class LpCode { by_size, tableau, sparse };

@@ -33,9 +33,9 @@ constexpr int skip_unchanged = 4;
 // The gaps that ask for no cut-off (the callers' "no gap": 2^40 and more).
 constexpr long long no_cutoff = 1LL << 40;
 
-// The work of one pass over the model: its non-zeros, rows and columns.
+// The work of one pass over the model: its non-zeros, rows and columns, in the tableau's units.
 long long pass_work(const ProverLp& lp) {
-    return lp.nonzeros + lp.rows + lp.n + 1;
+    return sparse_work_unit * (lp.nonzeros + lp.rows + lp.n + 1);
 }
 
 // Puts this copy's basis into the model: each column or slack basic, or at the bound `at`
