@@ -323,7 +323,7 @@ bool allocate_lp(const Problem& problem, NodeLp& lp);
 // where the rows are at least as many as the variables, or where the prover's LP runs on the
 // sparse code), when it holds every row; also where the dense tableau of allocate_lp was too
 // large. False when memory runs out.
-bool allocate_warm_lp(const Problem& problem, SearchLp use, NodeLp& lp);
+bool allocate_warm_lp(const Problem& problem, SearchLp use, Workspace& work);
 
 // True when an LP solution found earlier (the last one, or the one kept for the parent's
 // depth) still fits this node's rows at a cost below gap - 1: the node's own LP could not

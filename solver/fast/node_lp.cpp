@@ -155,7 +155,8 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     return true;
 }
 
-bool allocate_warm_lp(const Problem& problem, SearchLp use, NodeLp& lp) {
+bool allocate_warm_lp(const Problem& problem, SearchLp use, Workspace& work) {
+    NodeLp& lp = work.lp;
     lp.use = SearchLp::cold;
     const bool is_sparse = prefers_sparse(problem.m, problem.n);
     const bool wants_warm = use == SearchLp::warm ||
@@ -166,12 +167,14 @@ bool allocate_warm_lp(const Problem& problem, SearchLp use, NodeLp& lp) {
         return false;
     if (lp.warm.rows != problem.m)
         return true;
-    // The cold LP may have been left out as too large: the answers are then sized here.
-    if (lp.rows == 0 && !allocate_answers(problem, lp))
+    // The cold LP may have been left out as too large: the answers and the surrogate rows, sized
+    // for no LP, are then sized here.
+    const bool had_rows = lp.rows > 0;
+    if (!had_rows && !allocate_answers(problem, lp))
         return false;
     lp.rows = problem.m;
     lp.use = SearchLp::warm;
-    return true;
+    return had_rows || allocate_bounds(problem, work);
 }
 
 } // namespace zoip
