@@ -20,7 +20,10 @@
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept,
-// then what each reduction of its presolve found (solver/presolve/presolve.hpp) and its work.
+// the prover's counted work and its LP's code (tableau or sparse) and iterations, then what each
+// reduction of its presolve found (solver/presolve/presolve.hpp) and its work;
+// --prove-tableau and --prove-sparse do the same with the prover's LP on that code, where
+// --prove lets the size choose.
 // --stages reads the file as the program does (streamed) and builds the pipeline's records one
 // after the other, printing for each stage its seconds and the process's resident memory and
 // address space after it (kB): the reading, the normal form, the search's workspace (the matrix's
@@ -117,7 +120,7 @@ int stages_only(const char* path) {
 
 // The heuristic and the prover from its root to its end, as the pipeline would run them with
 // an unlimited budget.
-int prove_only(const char* path) {
+int prove_only(const char* path, zoip::LpCode code) {
     using namespace zoip;
     Problem problem;
     Solution node;
@@ -129,6 +132,7 @@ int prove_only(const char* path) {
     Matrix matrix;
     Heuristic heuristic;
     Prover prover;
+    prover.lp.code = code;
     if (!bring_to_normal_form(problem, node, incumbent) ||
         !build_sparse_columns(view_of(problem), columns) || !build_matrix(problem, matrix) ||
         !allocate_heuristic(problem, heuristic) || !allocate_prover(problem, matrix, prover))
@@ -148,10 +152,11 @@ int prove_only(const char* path) {
     const CutPool& pool = prover.pool;
     std::printf("proof=%s value=%s prover_nodes=%lld probe_nodes=%lld seconds=%.6f "
                 "tightened=%d probed_fixed=%d probe_tightened=%d covers=%d cliques=%d rounding=%d "
-                "cuts_kept=%d",
+                "cuts_kept=%d work=%lld lp=%s lp_iterations=%lld",
                 proofs[static_cast<int>(proof)], value.c_str(), prover.nodes, prover.probe_nodes,
                 took.count(), pool.tightened, pool.probed_fixed, pool.probe_tightened, pool.covers,
-                pool.cliques, pool.basis_cuts, pool.rows.m - pool.problem_rows);
+                pool.cliques, pool.basis_cuts, pool.rows.m - pool.problem_rows, prover.work,
+                prover.lp.is_sparse ? "sparse" : "tableau", prover.lp.iterations);
     const Presolve& presolve = prover.presolve;
     std::printf(" presolve_forced=%d presolve_zero_free=%d presolve_one_free=%d "
                 "presolve_dominated=%d presolve_duplicate_columns=%d presolve_duplicate_rows=%d "
@@ -172,8 +177,10 @@ int main(int argc, char** argv) {
         argc = 3;
     }
     const std::string option = argc == 3 ? argv[1] : "";
-    if (option == "--prove")
-        return prove_only(argv[2]);
+    if (option == "--prove" || option == "--prove-tableau" || option == "--prove-sparse")
+        return prove_only(argv[2], option == "--prove-tableau"  ? LpCode::tableau
+                                   : option == "--prove-sparse" ? LpCode::sparse
+                                                                : LpCode::by_size);
     if (option == "--stages")
         return stages_only(argv[2]);
     const Method method = option == "--textbook" ? Method::textbook
@@ -189,8 +196,9 @@ int main(int argc, char** argv) {
     if ((argc != 2 &&
          !(argc == 3 && (option == "--textbook" || option == "--fast" || is_limited))) ||
         max_nodes <= 0) {
-        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | --stages | "
-                   "--no-oracle | --cold-lp | --warm-lp] dados.txt\n",
+        std::fputs("usage: zoip_count [--textbook | --fast [--max-nodes N] | --prove | "
+                   "--prove-tableau | --prove-sparse | --stages | --no-oracle "
+                   "| --cold-lp | --warm-lp] dados.txt\n",
                    stderr);
         return 2;
     }

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zoip {
@@ -31,20 +32,20 @@ using testing::prepare;
 using testing::Prepared;
 using testing::random_problem;
 
-class RoundingCuts : public ::testing::TestWithParam<CutCase> {};
+class RoundingCuts : public ::testing::TestWithParam<std::tuple<CutCase, LpCode>> {};
 
 // Rounds of rounding cuts from the LP's basis at the root, each round's LP solved with the cuts
 // of the rounds before: every cut holds at every feasible point and is violated by the vertex
-// it was made from.
+// it was made from; on either code of the LP, whose basis the cuts read.
 TEST_P(RoundingCuts, HoldAtEveryFeasiblePointAndCutOffTheVertex) {
-    const CutCase& c = GetParam();
+    const auto& [c, code] = GetParam();
     std::mt19937 random(c.seed + 300);
     int made = 0;
     for (int k = 0; k < 150; ++k) {
         const std::string text = random_problem(c, random);
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
         Prepared p;
-        prepare(text, p);
+        prepare(text, p, code);
         const std::vector<std::uint32_t> points = feasible_points(p.problem);
         CutPool& pool = p.prover.pool;
         ProverLp& lp = p.prover.lp;
@@ -77,8 +78,14 @@ TEST_P(RoundingCuts, HoldAtEveryFeasiblePointAndCutOffTheVertex) {
     RecordProperty("made", made);
 }
 
-INSTANTIATE_TEST_SUITE_P(Prover, RoundingCuts, ::testing::ValuesIn(cut_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prover, RoundingCuts,
+                         ::testing::Combine(::testing::ValuesIn(cut_cases),
+                                            ::testing::Values(LpCode::tableau, LpCode::sparse)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == LpCode::sparse ? "_sparse"
+                                                                               : "_tableau");
+                         });
 
 } // namespace
 } // namespace zoip

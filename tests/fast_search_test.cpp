@@ -89,5 +89,46 @@ TEST(FastSearch, PrintsWhatTheTextbookSearchPrintsWithNoMoreNodes) {
     EXPECT_LT(fast_nodes * 2, plain_nodes);
 }
 
+// Past 400 rows the fast search's own LP is left out, and past 100,000 entries the prover's LP
+// runs on the sparse code, which then also guides the search's surrogate rows: the program's
+// pipeline must still print what the textbook search prints. A small core of covering rows
+// over 14 variables holds the search; the other 440 rows, conflicts between pairs of the other
+// variables, never bind at the search's nodes but make the LP large.
+TEST(FastSearch, WithTheSparseLpGuidingItThePipelinePrintsWhatTheTextbookSearchPrints) {
+    std::mt19937 random(20261225);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    constexpr int n = 240;
+    constexpr int core = 14;
+    constexpr int core_rows = 6;
+    constexpr int m = 446;
+    for (int k = 0; k < 3; ++k) {
+        std::ostringstream out;
+        out << "n = " << n << ";\nm = " << m << ";\nmin z =";
+        for (int j = 1; j <= n; ++j)
+            out << ' ' << pick(1, 20);
+        out << '\n';
+        for (int i = 1; i <= core_rows; ++i) {
+            int sum = 0;
+            for (int j = 1; j <= n; ++j) {
+                const int a = j <= core ? pick(0, 9) : 0;
+                sum += a;
+                out << a << ' ';
+            }
+            out << ">= " << sum / 2 << '\n';
+        }
+        for (int i = core_rows + 1; i <= m; ++i) {
+            const int first = pick(core + 1, n - 1);
+            const int second = pick(first + 1, n);
+            for (int j = 1; j <= n; ++j)
+                out << (j == first || j == second ? 1 : 0) << ' ';
+            out << "<= 1\n";
+        }
+        SCOPED_TRACE("problem " + std::to_string(k));
+        const Outcome plain = solve_and_print(out.str(), Method::textbook);
+        const Outcome piped = solve_and_print(out.str(), Method::pipeline);
+        ASSERT_EQ(piped.printed, plain.printed);
+    }
+}
+
 } // namespace
 } // namespace zoip

@@ -9,11 +9,12 @@
 
 namespace zoip::testing {
 
-void prepare(const std::string& text, Prepared& p) {
+void prepare(const std::string& text, Prepared& p, LpCode code) {
     ASSERT_EQ(prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
     ASSERT_TRUE(build_sparse_columns(view_of(p.problem), p.columns));
     ASSERT_TRUE(build_matrix(p.problem, p.matrix));
     ASSERT_TRUE(allocate_heuristic(p.problem, p.heuristic));
+    p.prover.lp.code = code;
     ASSERT_TRUE(allocate_prover(p.problem, p.matrix, p.prover));
     p.prover.budget = 1000000;
 }

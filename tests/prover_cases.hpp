@@ -26,7 +26,7 @@ struct Prepared {
 };
 
 // Reads text into p and sizes every part (a failure fails the test).
-void prepare(const std::string& text, Prepared& p);
+void prepare(const std::string& text, Prepared& p, LpCode code = LpCode::by_size);
 
 // The optimum of the normal form by the shared enumerator, with the rows summed independently.
 int enumerate_normal_form(const Problem& problem);

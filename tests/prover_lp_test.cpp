@@ -1,9 +1,10 @@
-// The prover's LP on its own: seeded small LPs against an enumeration of their vertices (the
-// optimum, the solution and the dual bound of the multipliers), solved cold, warm along a
-// sequence of bound changes, and along a depth-first tree with the tableau checked against the
-// rows, every infeasibility it claims proven in exact integers by its multipliers, rounded as the
-// prover rounds them; dives into enigma, whose rows of large coefficients once made the LP claim
-// infeasibilities it could not prove; and the tableau's size.
+// The prover's LP on its own, by both of its codes (the dense tableau and the sparse factorised
+// one): seeded small LPs against an enumeration of their vertices (the optimum, the solution and
+// the dual bound of the multipliers), solved cold, warm along a sequence of bound changes, and
+// along a depth-first tree with the dense tableau checked against the rows, every infeasibility
+// it claims proven in exact integers by its multipliers, rounded as the prover rounds them;
+// larger seeded LPs along a tree, both codes side by side; dives into enigma, whose rows of large
+// coefficients once made the LP claim infeasibilities it could not prove; and the LP's size.
 #include "problem/problem.hpp"
 #include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
@@ -18,10 +19,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zoip {
 namespace {
+
+// The gap that asks for no cut-off.
+constexpr long long no_gap = 1LL << 40;
 
 // The node's box of y[j]: fixed at 1, fixed at 0 (set to 0 by the node, or not cheaper than
 // the gap), or free in [0, 1]; the LP's own reading of a node.
@@ -177,6 +182,32 @@ bool proves_infeasibility(const Problem& problem, const Box& box, const ProverLp
     return wide_less(Wide{}, least);
 }
 
+// The Lagrangian bound of the multipliers over the box, the multipliers rounded to integers over
+// a power of two as the prover rounds them and summed in exact integers.
+long double rounded_bound(const Problem& problem, const Box& box, const ProverLp& lp) {
+    constexpr double factor = 1073741824.0; // 2^30
+    double largest = 1;
+    for (int i = 1; i <= problem.m; ++i)
+        largest = std::max(largest, lp.multiplier[i]);
+    std::vector<long long> u(problem.m + 1, 0);
+    for (int i = 1; i <= problem.m; ++i)
+        u[i] = std::llround(std::max(0.0, lp.multiplier[i]) / largest * factor);
+    const auto scale = static_cast<long long>(factor / largest);
+    long double value = 0;
+    for (int j = 1; j <= problem.n; ++j) {
+        long long r = scale * problem.c[j];
+        for (int i = 1; i <= problem.m; ++i)
+            r += u[i] * problem.a[i][j];
+        if ((r < 0 ? box.high[j] : box.low[j]) == 1)
+            value += static_cast<long double>(r);
+    }
+    // Exact in 64 bits: the coefficients and right-hand sides here are small.
+    long long rows_part = 0;
+    for (int i = 1; i <= problem.m; ++i)
+        rows_part -= u[i] * problem.b[i];
+    return (value + static_cast<long double>(rows_part)) / static_cast<long double>(scale);
+}
+
 // The LP's answer against the enumeration: the same outcome; when optimal, its objective, a
 // solution within the box and the rows, and multipliers whose Lagrangian bound is the optimum;
 // when infeasible, multipliers that prove it exactly.
@@ -211,6 +242,19 @@ void check_solve(const Problem& problem, ProverLp& lp, const Solution& node, lon
     long double optimum = 0;
     const bool is_feasible = enumerate_vertices(problem, box, optimum);
     result = solve_prover_lp(view_of(problem), lp, node, gap);
+    if (result == LpResult::stopped && lp.is_sparse) {
+        // Stopped at the cut-off: the node holds no y below the cost of its ones and the gap
+        // less one, and its multipliers prove so.
+        long double ones = 0;
+        for (int j = 1; j <= problem.n; ++j)
+            ones += static_cast<long double>(problem.c[j]) * box.low[j];
+        ASSERT_LT(gap, no_gap);
+        if (is_feasible) {
+            EXPECT_GT(optimum, ones + gap - 1);
+        }
+        EXPECT_GT(rounded_bound(problem, box, lp), ones + gap - 1);
+        return;
+    }
     ASSERT_NE(result, LpResult::stopped);
     ASSERT_EQ(result == LpResult::optimal, is_feasible)
         << "optimum " << static_cast<double>(optimum);
@@ -323,13 +367,15 @@ void make_node(const LpCase& c, std::mt19937& random, const Problem& problem, So
     }
 }
 
-constexpr long long no_gap = 1LL << 40;
+const char* name_of(LpCode code) {
+    return code == LpCode::sparse ? "sparse" : code == LpCode::tableau ? "tableau" : "by_size";
+}
 
-class SmallLps : public ::testing::TestWithParam<LpCase> {};
+class SmallLps : public ::testing::TestWithParam<std::tuple<LpCase, LpCode>> {};
 
 // Each LP solved cold, right after its tableau is built, at a node of random fixings.
 TEST_P(SmallLps, ColdSolvesMatchTheVertexEnumeration) {
-    const LpCase& c = GetParam();
+    const auto& [c, code] = GetParam();
     std::mt19937 random(c.seed);
     int optimal = 0;
     int infeasible = 0;
@@ -340,8 +386,10 @@ TEST_P(SmallLps, ColdSolvesMatchTheVertexEnumeration) {
         ASSERT_TRUE(allocate_solution(problem, node));
         make_node(c, random, problem, node);
         ProverLp lp;
+        lp.code = code;
         ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         ASSERT_EQ(lp.rows, problem.m);
+        ASSERT_EQ(lp.is_sparse, code == LpCode::sparse);
         SCOPED_TRACE("problem " + std::to_string(k));
         LpResult result = LpResult::stopped;
         check_solve(problem, lp, node, no_gap, result);
@@ -358,7 +406,7 @@ TEST_P(SmallLps, ColdSolvesMatchTheVertexEnumeration) {
 // starts from the basis the last one left; now and then the tableau of that basis is
 // recomputed from the rows first, which keeps the basis.
 TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
-    const LpCase& c = GetParam();
+    const auto& [c, code] = GetParam();
     std::mt19937 random(c.seed + 1000);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int optimal = 0;
@@ -370,6 +418,7 @@ TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
         ASSERT_TRUE(allocate_solution(problem, node));
         make_node(c, random, problem, node);
         ProverLp lp;
+        lp.code = code;
         ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         for (int step = 0; step < 400; ++step) {
             const int j = pick(1, problem.n);
@@ -403,7 +452,7 @@ TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
 // must still be B^-1 N and B^-1 b of the rows (a pivot on an entry of rounding noise, in a row
 // whose other entries belonged to fixed variables, once broke it).
 TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
-    const LpCase& c = GetParam();
+    const auto& [c, code] = GetParam();
     std::mt19937 random(c.seed + 2000);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int backtracks = 0;
@@ -414,6 +463,7 @@ TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
         ASSERT_TRUE(allocate_solution(problem, node));
         reset_solution(problem, node);
         ProverLp lp;
+        lp.code = code;
         ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         std::vector<int> decision;          // +j at 1, -j at 0
         std::vector<unsigned char> is_last; // its other branch taken
@@ -422,7 +472,9 @@ TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
             node.depth = static_cast<int>(decision.size());
             LpResult result = LpResult::stopped;
             check_solve(problem, lp, node, no_gap, result);
-            ASSERT_LE(tableau_error(problem, lp), 1e-9);
+            if (!lp.is_sparse) {
+                ASSERT_LE(tableau_error(problem, lp), 1e-9);
+            }
             if (HasFatalFailure())
                 return;
             int branch = 0;
@@ -468,29 +520,37 @@ const LpCase lp_cases[] = {
     {"negative_right_hand_sides", 7, 4, 4, -9, 9, 0, -30, 20, false, false, 30},
 };
 
-INSTANTIATE_TEST_SUITE_P(ProverLp, SmallLps, ::testing::ValuesIn(lp_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProverLp, SmallLps,
+                         ::testing::Combine(::testing::ValuesIn(lp_cases),
+                                            ::testing::Values(LpCode::tableau, LpCode::sparse)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    name_of(std::get<1>(info.param));
+                         });
 
 // --- the tableau's size
 
-// It holds rows x (n + 1) entries, 4 million at most, so the rows for cuts can pass the
-// problem's own by many; a problem whose own rows do not fit gets no LP, and its solves stop
-// with no multipliers.
+// The dense tableau holds rows x (n + 1) entries, 4 million at most, so the rows for cuts can
+// pass the problem's own by many; a problem whose own rows do not fit gets no LP from it, and
+// its solves stop with no multipliers. Left the choice, such a problem gets the sparse code,
+// which takes every row and every cut asked for.
 struct SizeCase {
     const char* name;
     int n;
     int m;
     int more_rows;
+    LpCode code;
     int most_rows;
+    bool is_sparse;
 };
 
 std::ostream& operator<<(std::ostream& out, const SizeCase& c) {
     return out << c.name;
 }
 
-class TableauSize : public ::testing::TestWithParam<SizeCase> {};
+class LpSize : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(TableauSize, HoldsTheRowsThatFitItsEntries) {
+TEST_P(LpSize, HoldsTheRowsThatFitItsEntries) {
     const SizeCase& c = GetParam();
     Problem problem;
     problem.n = c.n;
@@ -504,7 +564,9 @@ TEST_P(TableauSize, HoldsTheRowsThatFitItsEntries) {
     }
     std::fill(problem.c.begin(), problem.c.end(), 1);
     ProverLp lp;
+    lp.code = c.code;
     ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp, c.more_rows));
+    EXPECT_EQ(lp.is_sparse, c.is_sparse);
     EXPECT_EQ(lp.most_rows, c.most_rows);
     EXPECT_EQ(lp.rows, c.most_rows == 0 ? 0 : c.m);
     Solution node;
@@ -517,12 +579,14 @@ TEST_P(TableauSize, HoldsTheRowsThatFitItsEntries) {
 }
 
 const SizeCase size_cases[] = {
-    {"room_for_cuts", 548, 176, 600, 776},
-    {"room_for_cuts_cut_to_the_entries", 7999, 400, 400, 500},
-    {"own_rows_too_many", 1999, 2001, 10, 0},
+    {"room_for_cuts", 548, 176, 600, LpCode::by_size, 776, false},
+    {"room_for_cuts_cut_to_the_entries", 7999, 400, 400, LpCode::tableau, 500, false},
+    {"own_rows_too_many", 1999, 2001, 10, LpCode::tableau, 0, false},
+    {"own_rows_too_many_for_the_tableau", 1999, 2001, 10, LpCode::by_size, 2011, true},
+    {"sparse_takes_every_cut", 7999, 400, 400, LpCode::sparse, 800, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(ProverLp, TableauSize, ::testing::ValuesIn(size_cases),
+INSTANTIATE_TEST_SUITE_P(ProverLp, LpSize, ::testing::ValuesIn(size_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- dives into enigma
@@ -537,7 +601,9 @@ std::string read_file(const std::string& path) {
 // infeasible node a few fixings undone. Its equation of coefficients up to 900207 made the
 // LP claim infeasibilities whose multipliers proved nothing; every one must now be proven in
 // exact integers, and every optimal solution must satisfy the rows.
-TEST(ProverLp, InfeasibilitiesOfDivesIntoEnigmaAreProvenExactly) {
+class EnigmaDives : public ::testing::TestWithParam<LpCode> {};
+
+TEST_P(EnigmaDives, InfeasibilitiesAreProvenExactly) {
     Problem problem;
     const ReadResult read =
         parse_problem(read_file(ZOIP_SOURCE "/bench/instances/miplib3/enigma.txt"), problem);
@@ -548,6 +614,7 @@ TEST(ProverLp, InfeasibilitiesOfDivesIntoEnigmaAreProvenExactly) {
     ASSERT_TRUE(bring_to_normal_form(problem, node, incumbent));
     reset_solution(problem, node);
     ProverLp lp;
+    lp.code = GetParam();
     ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
     ASSERT_EQ(lp.rows, problem.m);
     std::mt19937 random(11);
@@ -600,6 +667,97 @@ TEST(ProverLp, InfeasibilitiesOfDivesIntoEnigmaAreProvenExactly) {
     }
     EXPECT_EQ(stopped, 0);
     EXPECT_GT(infeasible, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProverLp, EnigmaDives, ::testing::Values(LpCode::tableau, LpCode::sparse),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
+
+// --- both codes side by side on larger LPs
+
+double objective_of(const Problem& problem, const ProverLp& lp) {
+    double z = 0;
+    for (int j = 1; j <= problem.n; ++j)
+        z += problem.c[j] * lp.solution[j];
+    return z;
+}
+
+// Seeded LPs of 20 to 60 variables and 5 to 30 rows along random dives from the root:
+// the dense tableau, the sparse code, and a copy of the sparse one (which shares its model, so
+// that each solve of one puts its own basis back) solve every node. They agree on feasibility
+// and on the optimum, but where the sparse code stops at the cut-off of a gap; its multipliers,
+// rounded, bound the node to within rounding of its optimum (past the cut-off where it stopped),
+// and every infeasibility it claims is proven exactly.
+TEST(ProverLp, SparseCodeAgreesWithTheTableauOnLargerLps) {
+    const LpCase shape{"larger", 0, 60, 30, -9, 9, 60, 25, 40, false, false, 0};
+    std::mt19937 random(77);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int optimal = 0;
+    int infeasible = 0;
+    int stopped = 0;
+    for (int k = 0; k < 8; ++k) {
+        Problem problem;
+        do
+            make_problem(shape, random, problem);
+        while (problem.n < 20 || problem.m < 5);
+        Solution node;
+        ASSERT_TRUE(allocate_solution(problem, node));
+        reset_solution(problem, node);
+        ProverLp dense;
+        dense.code = LpCode::tableau;
+        ProverLp sparse;
+        sparse.code = LpCode::sparse;
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), dense));
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), sparse));
+        ProverLp copy = sparse;
+        for (int step = 0; step < 150; ++step) {
+            SCOPED_TRACE("problem " + std::to_string(k) + " step " + std::to_string(step));
+            const long long gap = pick(0, 3) == 0 ? pick(1, shape.most_cost + 1) : no_gap;
+            ProverLp& other = step % 3 == 2 ? copy : sparse;
+            const LpResult want = solve_prover_lp(view_of(problem), dense, node, gap);
+            const LpResult got = solve_prover_lp(view_of(problem), other, node, gap);
+            ASSERT_NE(want, LpResult::stopped);
+            const Box box = box_of(problem, node, gap);
+            int branch = 0;
+            if (got == LpResult::stopped) {
+                // At the cut-off: the tableau's optimum, if any, is past it, and the sparse
+                // code's multipliers prove that.
+                ++stopped;
+                double ones = 0;
+                for (int j = 1; j <= problem.n; ++j)
+                    ones += problem.c[j] * box.low[j];
+                ASSERT_LT(gap, no_gap);
+                if (want == LpResult::optimal) {
+                    ASSERT_GT(objective_of(problem, dense), ones + gap - 1);
+                }
+                ASSERT_GT(static_cast<double>(rounded_bound(problem, box, other)), ones + gap - 1);
+            } else if (got != want) {
+                FAIL() << "the codes disagree";
+            } else if (got == LpResult::infeasible) {
+                ++infeasible;
+                ASSERT_TRUE(proves_infeasibility(problem, box, other));
+            } else {
+                ++optimal;
+                const double z = objective_of(problem, dense);
+                const double scale = 1 + std::fabs(z);
+                ASSERT_NEAR(objective_of(problem, other), z, 1e-6 * scale);
+                ASSERT_NEAR(static_cast<double>(rounded_bound(problem, box, other)), z,
+                            1e-6 * scale);
+                for (int j = 1; j <= problem.n; ++j)
+                    if (is_unfixed(node, j) && (branch == 0 || pick(0, 2) == 0))
+                        branch = j;
+            }
+            if (branch == 0 || pick(0, 29) == 0) {
+                reset_solution(problem, node);
+                continue;
+            }
+            // Mostly at 1, which fills the rows: the dives then end infeasible too.
+            node.x[branch] = pick(0, 3) != 0 ? 1 : 0;
+            node.is_free[branch] = node.x[branch];
+        }
+    }
+    EXPECT_GT(optimal, 300);
+    EXPECT_GT(infeasible, 20);
+    EXPECT_GT(stopped, 20);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -105,9 +106,12 @@ TEST(Prover, PausesWhenItsBudgetRunsOutAndResumesToTheSameOptimum) {
     EXPECT_EQ(p.prover.node.depth, 0);
 }
 
+// The prover on each code of its LP: the dense tableau, the sparse factorised one.
+class OnEachLp : public ::testing::TestWithParam<LpCode> {};
+
 // Random problems with every relation and mixed signs: the prover's outcome and value must be
 // those of the enumeration, and its stack must be empty at the end.
-TEST(Prover, AgreesWithEnumerationOnRandomProblems) {
+TEST_P(OnEachLp, AgreesWithEnumerationOnRandomProblems) {
     std::mt19937 random(9);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int proven = 0;
@@ -132,7 +136,7 @@ TEST(Prover, AgreesWithEnumerationOnRandomProblems) {
         }
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text.str());
         Prepared p;
-        prepare(text.str(), p);
+        prepare(text.str(), p, GetParam());
         const int z = enumerate_normal_form(p.problem);
         const ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
         ASSERT_EQ(status, z == no_value ? ProofStatus::infeasible : ProofStatus::optimal);
@@ -148,7 +152,7 @@ TEST(Prover, AgreesWithEnumerationOnRandomProblems) {
 // With a point store, the prover keeps the points of the best value it meets, the walk's
 // witnesses: on problems of few cost values (many optimal points), every point kept is
 // feasible, of the optimum value, and kept once; its best is among them.
-TEST(Prover, KeepsOnlyDistinctFeasiblePointsOfTheOptimumAsWitnesses) {
+TEST_P(OnEachLp, KeepsOnlyDistinctFeasiblePointsOfTheOptimumAsWitnesses) {
     std::mt19937 random(23);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     constexpr int slots = 4;
@@ -171,7 +175,7 @@ TEST(Prover, KeepsOnlyDistinctFeasiblePointsOfTheOptimumAsWitnesses) {
         }
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text.str());
         Prepared p;
-        prepare(text.str(), p);
+        prepare(text.str(), p, GetParam());
         PointStore store;
         store.slots = slots;
         store.x.assign(static_cast<std::size_t>(slots) * (n + 1), 0);
@@ -233,7 +237,7 @@ TEST(PointStore, KeepsDistinctPointsOfTheLeastValueOfferedTheOldestGoingFirst) {
 
 // The prover's value, cuts on, against the brute force of the problem as its file states it;
 // a second run of the same prover keeps its cuts and proves the same value.
-TEST(Prover, WithItsCutsAgreesWithTheBruteForceAndKeepsThemForALaterRun) {
+TEST_P(OnEachLp, WithItsCutsAgreesWithTheBruteForceAndKeepsThemForALaterRun) {
     std::mt19937 random(21);
     int with_cuts = 0;
     for (int k = 0; k < 600; ++k) {
@@ -245,7 +249,7 @@ TEST(Prover, WithItsCutsAgreesWithTheBruteForceAndKeepsThemForALaterRun) {
         const testing::Model model = testing::model_of(original);
         const std::optional<long long> best = testing::enumerate_optimum(model);
         Prepared p;
-        prepare(text, p);
+        prepare(text, p, GetParam());
         const ProofStatus status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
         ASSERT_EQ(status, best ? ProofStatus::optimal : ProofStatus::infeasible);
         if (best) {
@@ -265,6 +269,36 @@ TEST(Prover, WithItsCutsAgreesWithTheBruteForceAndKeepsThemForALaterRun) {
     }
     EXPECT_GT(with_cuts, 100);
 }
+
+// The sparse code's work is counted from its iterations, never a clock: the same file proven
+// twice, each time from a new prover, takes the same nodes, iterations and work.
+TEST(Prover, OnTheSparseCodeCountsTheSameWorkOnEveryRun) {
+    std::ifstream file(ZOIP_SOURCE "/bench/instances/miplib3/p0033.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    std::vector<long long> first;
+    for (int run = 0; run < 2; ++run) {
+        Prepared p;
+        prepare(text, p, LpCode::sparse);
+        ASSERT_TRUE(p.prover.lp.is_sparse);
+        ASSERT_EQ(prove_optimum(p.problem, p.columns, p.heuristic, p.prover), ProofStatus::optimal);
+        p.incumbent.z = p.prover.best.z;
+        EXPECT_EQ(reported_value(p.problem, p.incumbent), 3089);
+        const std::vector<long long> counts{p.prover.nodes, p.prover.probe_nodes, p.prover.work,
+                                            p.prover.lp.iterations};
+        EXPECT_GT(p.prover.lp.iterations, 0);
+        if (run == 0)
+            first = counts;
+        else
+            EXPECT_EQ(counts, first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prover, OnEachLp, ::testing::Values(LpCode::tableau, LpCode::sparse),
+                         [](const auto& info) {
+                             return std::string(info.param == LpCode::sparse ? "sparse"
+                                                                             : "tableau");
+                         });
 
 } // namespace
 } // namespace zoip

@@ -320,9 +320,10 @@ bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution&
 bool allocate_lp(const Problem& problem, NodeLp& lp);
 
 // Lets the search's surrogate rows come from the prover's LP instead, as `use` says (by_shape:
-// where the rows are at least as many as the variables), when its tableau fits. False when
-// memory runs out.
-bool allocate_warm_lp(const Problem& problem, SearchLp use, NodeLp& lp);
+// where the rows are at least as many as the variables, or where the prover's LP runs on the
+// sparse code), when it holds every row; also where the dense tableau of allocate_lp was too
+// large. False when memory runs out.
+bool allocate_warm_lp(const Problem& problem, SearchLp use, Workspace& work);
 
 // True when an LP solution found earlier (the last one, or the one kept for the parent's
 // depth) still fits this node's rows at a cost below gap - 1: the node's own LP could not

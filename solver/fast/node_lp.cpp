@@ -10,7 +10,10 @@
 // and 45 variables: the search alone took 7.5 s, and 4.5-5 s with the warm LP). With fewer
 // rows DualSimplex is as fast or faster per solve, and its solutions, found from the slack
 // basis, fit more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand and
-// up to twice the time with the warm one).
+// up to twice the time with the warm one). It takes the warm one too where the prover's LP runs
+// on the sparse code: there a restart from the slack basis costs hundreds of pivots on a large
+// dense tableau at every node (l152lav, 97 rows and 1989 variables: 600 search nodes took
+// about 40 s), or the tableau does not fit at all.
 #include "solver/fast/fast.hpp"
 
 #include <algorithm>
@@ -87,12 +90,10 @@ bool solve_warm(const Problem& problem, const Solution& node, Workspace& work, l
 
 } // namespace
 
-bool allocate_lp(const Problem& problem, NodeLp& lp) {
-    if (!allocate_dual_simplex(problem, lp.cold))
-        return false;
-    lp.rows = lp.cold.rows;
-    if (lp.rows == 0)
-        return true;
+namespace {
+
+// The multipliers, the solution and the cache of solutions, for the problem's rows.
+bool allocate_answers(const Problem& problem, NodeLp& lp) {
     const int n = problem.n;
     const auto rows = static_cast<std::size_t>(problem.m);
     const bool keeps = n <= kept_limit;
@@ -105,6 +106,15 @@ bool allocate_lp(const Problem& problem, NodeLp& lp) {
         lp.has_kept.assign(keeps ? n + 1 : 0, 0);
         lp.row_use.resize(rows + 1);
     });
+}
+
+} // namespace
+
+bool allocate_lp(const Problem& problem, NodeLp& lp) {
+    if (!allocate_dual_simplex(problem, lp.cold))
+        return false;
+    lp.rows = lp.cold.rows;
+    return lp.rows == 0 || allocate_answers(problem, lp);
 }
 
 bool known_solution_fits(const Problem& problem, const Solution& node, Workspace& work,
@@ -145,17 +155,26 @@ bool estimate_multipliers(const Problem& problem, const Solution& node, Workspac
     return true;
 }
 
-bool allocate_warm_lp(const Problem& problem, SearchLp use, NodeLp& lp) {
+bool allocate_warm_lp(const Problem& problem, SearchLp use, Workspace& work) {
+    NodeLp& lp = work.lp;
     lp.use = SearchLp::cold;
-    const bool wants_warm =
-        use == SearchLp::warm || (use == SearchLp::by_shape && problem.m >= problem.n);
-    if (lp.rows == 0 || !wants_warm)
+    const bool is_sparse = prefers_sparse(problem.m, problem.n);
+    const bool wants_warm = use == SearchLp::warm ||
+                            (use == SearchLp::by_shape && (problem.m >= problem.n || is_sparse));
+    if (problem.m == 0 || (lp.rows == 0 && !is_sparse) || !wants_warm)
         return true;
     if (!allocate_prover_lp(view_of(problem), lp.warm))
         return false;
-    if (lp.warm.rows == lp.rows)
-        lp.use = SearchLp::warm;
-    return true;
+    if (lp.warm.rows != problem.m)
+        return true;
+    // The cold LP may have been left out as too large: the answers and the surrogate rows, sized
+    // for no LP, are then sized here.
+    const bool had_rows = lp.rows > 0;
+    if (!had_rows && !allocate_answers(problem, lp))
+        return false;
+    lp.rows = problem.m;
+    lp.use = SearchLp::warm;
+    return had_rows || allocate_bounds(problem, work);
 }
 
 } // namespace zoip

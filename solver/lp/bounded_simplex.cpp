@@ -348,6 +348,8 @@ void write_certificate(ProverLp& lp, int r, bool is_below) {
     }
 }
 
+} // namespace
+
 // Whether the multipliers w certify the infeasibility on the unscaled rows, in floating point:
 // the least of w A y over the node's bounds exceeds w b by a margin.
 bool is_certificate(const RowsView& problem, ProverLp& lp) {
@@ -371,8 +373,6 @@ bool is_certificate(const RowsView& problem, ProverLp& lp) {
     }
     return least - combined[n] > certificate_margin * size;
 }
-
-} // namespace
 
 // One run of the dual simplex from the basis as it stands, the nonbasic columns placed anew.
 LpResult run_dual_simplex(const RowsView& problem, ProverLp& lp) {

@@ -1,6 +1,7 @@
-// The prover's LP as its clients see it: sizing, the rows taken, and a solve from the basis
-// the last one left, with the fall-backs that keep it sound (the tableau of the same basis
-// recomputed from the rows, then the slack basis), and what a solve leaves to read.
+// The prover's LP as its clients see it: the code that solves it, sizing, the rows taken, and a
+// solve from the basis the last one left, with (on the dense tableau) the fall-backs that keep
+// it sound (the tableau of the same basis recomputed from the rows, then the slack basis), and
+// what a solve leaves to read.
 #include "solver/lp/lp.hpp"
 
 #include <algorithm>
@@ -16,7 +17,44 @@ constexpr long long entry_limit = 4'000'000;
 constexpr long long refresh_pivots_per_row = 8;
 constexpr long long refresh_pivots_least = 50;
 
+// The dense tableau's entries, rows x (n + 1), up to which it solves the LP when the caller
+// leaves the choice. Measured with the prover alone on the benchmark (bench/prover_lp_check.py):
+// on knapsacks of 5 and 10 rows the tableau takes a third to a sixth of the sparse code's time,
+// at 10,000-100,000 entries (coverings, set partitioning, assignment, p0282, p0548) the two
+// are within 0.6-1.5x of each other, and past 190,000 (l152lav, mod010, air03) the sparse
+// code takes half of the tableau's time or less.
+constexpr long long dense_entry_limit = 100'000;
+
+// Sizes the arrays the sparse code reads and writes; the tableau stays empty.
+bool allocate_sparse_arrays(const RowsView& problem, ProverLp& lp, int more_rows) {
+    const int n = problem.n;
+    const int m = problem.m;
+    lp.most_rows = m >= 1 ? m + std::max(more_rows, 0) : 0;
+    lp.n = lp.most_rows > 0 ? n : 0;
+    const std::size_t width = lp.most_rows > 0 ? static_cast<std::size_t>(n) + lp.most_rows : 0;
+    return try_allocate([&] {
+               lp.tableau.clear();
+               lp.basis.assign(lp.most_rows, 0);
+               lp.is_basic.assign(width, 0);
+               lp.at.assign(width, 0);
+               lp.low.assign(width, 0);
+               lp.high.assign(width, 0);
+               lp.combined.assign(static_cast<std::size_t>(lp.n) + 1, 0.0);
+               lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
+               lp.solution.assign(n + 1, 0.0);
+           }) &&
+           (lp.most_rows == 0 || allocate_sparse_lp(lp));
+}
+
 } // namespace
+
+bool prefers_sparse(int rows, int n) {
+    return static_cast<long long>(rows) * (n + 1LL) > dense_entry_limit;
+}
+
+long long lp_copy_work(const ProverLp& lp) {
+    return lp.is_sparse ? lp.width : static_cast<long long>(lp.tableau.size());
+}
 
 bool is_sound(const ProverLp& lp) {
     for (int r = 0; r < lp.rows; ++r)
@@ -31,6 +69,15 @@ bool is_sound(const ProverLp& lp) {
 bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
     const int n = problem.n;
     const int m = problem.m;
+    lp.is_sparse =
+        lp.code == LpCode::sparse || (lp.code == LpCode::by_size && prefers_sparse(m, n));
+    if (lp.is_sparse) {
+        if (!allocate_sparse_arrays(problem, lp, more_rows))
+            return false;
+        reshape_prover_lp(problem, lp);
+        return true;
+    }
+    lp.sparse.reset();
     const auto fits = [&](long long rows) { return rows * (n + 1LL) <= entry_limit; };
     lp.most_rows = m >= 1 && fits(m) ? m : 0;
     int more = lp.most_rows > 0 ? std::max(more_rows, 0) : 0;
@@ -69,11 +116,14 @@ bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
 void reshape_prover_lp(const RowsView& problem, ProverLp& lp) {
     lp.rows = lp.most_rows > 0 ? std::min(problem.m, lp.most_rows) : 0;
     lp.width = lp.rows > 0 ? lp.n + lp.rows : 0;
-    build_slack_basis(problem, lp);
+    if (!lp.is_sparse)
+        build_slack_basis(problem, lp);
+    else if (lp.rows > 0)
+        load_sparse_rows(problem, lp);
 }
 
 void refresh_prover_lp(const RowsView& problem, ProverLp& lp) {
-    if (lp.rows > 0)
+    if (lp.rows > 0 && !lp.is_sparse)
         refresh_basis(problem, lp);
 }
 
@@ -82,6 +132,8 @@ LpResult solve_prover_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
     if (lp.rows == 0)
         return LpResult::stopped;
+    if (lp.is_sparse)
+        return solve_sparse_lp(problem, lp, node, gap);
     if (!is_sound(lp))
         build_slack_basis(problem, lp);
     else if (lp.pivots > std::max(refresh_pivots_least, refresh_pivots_per_row * lp.rows))

@@ -1,13 +1,13 @@
 // The LPs of the solver, behind one header: the relaxation of a node, min c y subject to the
-// rows of the normal form (a y <= b) and 0 <= y <= 1 within the node's fixings, by two dual
-// simplex codes on dense tableaux of the nonbasic columns.
-// - ProverLp (bounded_simplex.cpp, bounded_solve.cpp): every variable a column within its
-//   bounds, warm-started from the basis of the last solve; the prover's, and the fast search's
-//   where the rows are at least as many as the variables.
+// rows of the normal form (a y <= b) and 0 <= y <= 1 within the node's fixings.
+// - ProverLp (bounded_solve.cpp): every variable a column within its bounds, warm-started from
+//   the basis of the last solve; the prover's, and the fast search's where the rows are at
+//   least as many as the variables. Two codes solve it: the sparse, factorised dual simplex of
+//   the COIN-OR CLP library (sparse_lp.cpp), and on small LPs, where it costs less, a bounded
+//   dual simplex on a dense tableau (bounded_simplex.cpp).
 // - DualSimplex (tableau_load.cpp, tableau_simplex.cpp): started afresh from the slack basis at
-// each solve, on
-//   the rows that can bind and the columns that can improve only, the matrix read by its
-//   non-zeros until a pivot needs a row written out; the fast search's.
+//   each solve, on the rows that can bind and the columns that can improve only, the matrix
+//   read by its non-zeros until a pivot needs a row written out; the fast search's.
 // Load the rows (allocate_*, reshape_prover_lp), set the node's bounds and solve (solve_*),
 // then read the row multipliers (the duals), the reduced costs and the solution. Floating
 // point: every result only guides exact integer tests.
@@ -16,12 +16,40 @@
 #include "solver/matrix.hpp"
 #include "solver/solver.hpp"
 
+#include <memory>
 #include <vector>
+
+class ClpSimplex;
 
 namespace zoip {
 
 // How a solve of the prover's LP ended.
 enum class LpResult { optimal, infeasible, stopped };
+
+// The sparse code's counted work per unit of its count (its rows' non-zeros, rows and columns,
+// once per iteration): a unit costs about as much time as this many entries of the dense
+// tableau read or written (measured with the prover alone: 5-15 on l152lav, mod010, p0282,
+// p0548), so that the pipeline's budgets in work mean the same time on both codes.
+inline constexpr long long sparse_work_unit = 8;
+
+// Which code solves a ProverLp: the dense tableau where it is small (see choose_lp_code), or the
+// sparse factorised one; a caller may ask for one of them.
+enum class LpCode { by_size, tableau, sparse };
+
+// The sparse code's model, shared by the copies of one ProverLp: each copy keeps its own basis
+// (ProverLp::is_basic and at) and its rows' version, and a copy that solves after another puts
+// its own basis back first (its rows too, when they were other rows).
+struct SparseModel {
+    std::unique_ptr<ClpSimplex> simplex;
+    long long solves = 0;   // solves of this model, by any copy: the last one's number
+    long long versions = 0; // row sets loaded so far: the last one's version
+    long long loaded = 0;   // the version of the rows it holds
+    bool is_warm = false;   // its work areas and factorisation kept, of the basis it holds
+    SparseModel();
+    SparseModel(const SparseModel&) = delete;
+    SparseModel& operator=(const SparseModel&) = delete;
+    ~SparseModel();
+};
 
 // The prover's LP at a node: min c y subject to A y + s = b, s >= 0, and y[j] within the node's
 // bounds (fixed at 0 or 1, or free in [0, 1] when cheaper than the gap), by the bounded dual
@@ -56,6 +84,16 @@ struct ProverLp {
     double dual_tolerance = 0;      // reduced costs this close to 0 count as 0
     long long pivots = 0;           // pivots since the tableau was last computed afresh
     long long work = 0;             // entries of the tableau read or written, never reset
+    // The sparse code (is_sparse): the model, this copy's rows version and last solve, and the
+    // non-zeros of its rows. Its work counts, per solve, the rows' non-zeros, rows and columns
+    // once for the start and once per iteration: a count, never a clock.
+    LpCode code = LpCode::by_size;       // set before allocate_prover_lp
+    bool is_sparse = false;              // the sparse code solves it
+    std::shared_ptr<SparseModel> sparse; // when is_sparse
+    long long version = 0;               // the rows it was last loaded with
+    long long last_solve = 0;            // the model's solve number when this copy last solved
+    long long nonzeros = 0;              // non-zeros of its rows
+    long long iterations = 0;            // the sparse code's iterations, never reset
 };
 
 // Where a column of DualSimplex stands.
@@ -140,7 +178,33 @@ void set_bounds(const RowsView& problem, ProverLp& lp, const Solution& node, lon
 // The dual simplex from the basis as it stands, the nonbasic columns placed anew.
 LpResult run_dual_simplex(const RowsView& problem, ProverLp& lp);
 
+// Whether lp.multiplier[1..rows] certify, in floating point on the unscaled rows, that no y
+// within the bounds lp.low and lp.high fits them: the least of w A y exceeds w b by a margin.
+bool is_certificate(const RowsView& problem, ProverLp& lp);
+
+// --- in 'sparse_lp.cpp': the sparse code's steps
+
+// A new sparse model, its messages silenced; false when memory runs out.
+bool allocate_sparse_lp(ProverLp& lp);
+
+// Loads the rows of `problem` (lp.rows of them) into the model, from the slack basis.
+void load_sparse_rows(const RowsView& problem, ProverLp& lp);
+
+// Solves the node's LP from this copy's basis; fills multiplier, solution, basis, is_basic and
+// at (the basis read back). Infeasible only with multipliers that certify it in floating point;
+// stopped, with the multipliers of a dual solution, when the LP's value passes the cost of the
+// node's ones and the gap (less a half): the node holds nothing better.
+LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
+                         long long gap);
+
 // --- in 'bounded_solve.cpp'
+
+// The code that solves a problem of these sizes when the caller leaves the choice: the dense
+// tableau up to a size, measured, where it costs less than the sparse code.
+bool prefers_sparse(int rows, int n);
+
+// Work that a copy of the LP costs (its tableau, or its basis).
+long long lp_copy_work(const ProverLp& lp);
 
 // False when a basic value or a reduced cost is not finite: the basis is to be rebuilt.
 bool is_sound(const ProverLp& lp);
@@ -162,7 +226,8 @@ void refresh_prover_lp(const RowsView& problem, ProverLp& lp);
 // tableau recomputed from the rows when it has seen many pivots or the solve goes wrong, the
 // slack basis as the last resort; fills multiplier (an optimal dual solution, or the rows that
 // certify an infeasibility), and solution when optimal. With rows = 0 it solves nothing and
-// returns stopped.
+// returns stopped. The sparse code also stops at the node's cut-off (see solve_sparse_lp), its
+// multipliers then a bound that passes it.
 LpResult solve_prover_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
                          long long gap);
 

@@ -16,7 +16,11 @@ double search_node_work(const Problem& problem) {
     return problem.n * (problem.m + 1.0);
 }
 
+// The sparse code's node: a few iterations, each a pass over the rows' non-zeros, rows and
+// columns (the work it counts, in the tableau's units).
 double prover_node_work(const ProverLp& lp) {
+    if (lp.is_sparse)
+        return (static_cast<double>(lp.nonzeros) + lp.rows + lp.n + 1.0) * sparse_work_unit * 8.0;
     return (lp.rows + 1.0) * (lp.n + 1.0) * 8.0;
 }
 

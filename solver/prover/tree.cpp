@@ -336,8 +336,8 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
     prover.probe_nodes = 0;
     prover.work = 0;
     prover.lp = root_lp;
-    // Each copy of the LP costs its tableau's entries.
-    const auto copy_work = static_cast<long long>(prover.lp.tableau.size());
+    // Each copy of the LP costs its tableau's entries (the sparse code's: its basis).
+    const long long copy_work = lp_copy_work(prover.lp);
     prover.work += copy_work;
     const long long lp_work = prover.lp.work;
     bool is_done = false;

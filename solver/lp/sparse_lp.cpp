@@ -1,0 +1,251 @@
+// The prover's LP on the COIN-OR CLP library: a sparse matrix, an LU factorisation of the
+// basis and the dual simplex, warm-started from the basis the last solve of this copy left.
+// The rows are loaded by their non-zeros; a node sets its columns' bounds and solves. What it
+// returns only guides: the prover rounds the multipliers and checks every bound in exact
+// integers, and an infeasibility is reported only with multipliers that certify it.
+//
+// Determinism: the library runs single-threaded with its clock limits off and its messages
+// silenced; its iteration count, never a clock, is the work counted.
+#include "solver/lp/lp.hpp"
+
+#include <ClpSimplex.hpp>
+#include <CoinPackedMatrix.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoip {
+
+SparseModel::SparseModel() = default;
+SparseModel::~SparseModel() = default;
+
+namespace {
+
+// Iterations of one solve at most, per row and column and at least: a warm solve takes a few,
+// the root's from the slack basis about the rows' count.
+constexpr int iterations_per_size = 20;
+constexpr int least_iterations = 1000;
+// The library's options of a solve: keep its work areas and factorisation at the end, and start
+// from the factorisation kept.
+constexpr int keep_work_areas = 1;
+constexpr int reuse_factorisation = 2;
+constexpr int skip_unchanged = 4;
+// The gaps that ask for no cut-off (the callers' "no gap": 2^40 and more).
+constexpr long long no_cutoff = 1LL << 40;
+
+// The work of one pass over the model: its non-zeros, rows and columns, in the tableau's units.
+long long pass_work(const ProverLp& lp) {
+    return sparse_work_unit * (lp.nonzeros + lp.rows + lp.n + 1);
+}
+
+// Puts this copy's basis into the model: each column or slack basic, or at the bound `at`
+// names (a slack nonbasic at 0 holds its row at the right-hand side).
+void put_basis(ProverLp& lp, ClpSimplex& simplex) {
+    for (int q = 0; q < lp.n; ++q)
+        simplex.setColumnStatus(q, lp.is_basic[q] == 1 ? ClpSimplex::basic
+                                   : lp.at[q] == 1     ? ClpSimplex::atUpperBound
+                                                       : ClpSimplex::atLowerBound);
+    for (int i = 0; i < lp.rows; ++i)
+        simplex.setRowStatus(i, lp.is_basic[lp.n + i] == 1 ? ClpSimplex::basic
+                                                           : ClpSimplex::atUpperBound);
+}
+
+// Reads the model's basis back into basis, is_basic and at: the basic columns first, then the
+// basic slacks.
+void read_basis(ProverLp& lp, const ClpSimplex& simplex) {
+    int count = 0;
+    const double* y = simplex.getColSolution();
+    for (int q = 0; q < lp.n; ++q) {
+        const bool is_basic = simplex.getColumnStatus(q) == ClpSimplex::basic;
+        lp.is_basic[q] = is_basic ? 1 : 0;
+        lp.at[q] = !is_basic && y[q] > 0.5 ? 1 : 0;
+        if (is_basic && count < lp.rows)
+            lp.basis[count++] = q;
+    }
+    for (int i = 0; i < lp.rows; ++i) {
+        const bool is_basic = simplex.getRowStatus(i) == ClpSimplex::basic;
+        lp.is_basic[lp.n + i] = is_basic ? 1 : 0;
+        lp.at[lp.n + i] = 0;
+        if (is_basic && count < lp.rows)
+            lp.basis[count++] = lp.n + i;
+    }
+    // The library keeps as many basics as rows; a shortfall is filled with nonbasic slacks,
+    // which the rounding cuts then read as a basis that does not factor.
+    for (int i = 0; count < lp.rows && i < lp.rows; ++i)
+        if (lp.is_basic[lp.n + i] == 0)
+            lp.basis[count++] = lp.n + i;
+}
+
+// The multipliers of an infeasibility from the library's ray, of the sign that certifies it;
+// false when neither does.
+bool take_certificate(const RowsView& problem, ProverLp& lp, const double* ray) {
+    for (const double sign : {1.0, -1.0}) {
+        for (int i = 1; i <= lp.rows; ++i)
+            lp.multiplier[i] = std::max(0.0, sign * ray[i - 1]);
+        if (is_certificate(problem, lp))
+            return true;
+    }
+    std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
+    return false;
+}
+
+// A row that no y within the bounds satisfies on its own, as the certificate: the library finds
+// such rows before it starts (an empty row, or every column fixed) and gives no ray for them.
+bool take_single_row(const RowsView& problem, ProverLp& lp) {
+    std::fill(lp.multiplier.begin(), lp.multiplier.end(), 0.0);
+    for (int i = 1; i <= lp.rows; ++i) {
+        const auto& a = (*problem.a)[i];
+        long long least = 0;
+        for (int j = 1; j <= lp.n; ++j)
+            least += static_cast<long long>(a[j]) * (a[j] < 0 ? lp.high[j - 1] : lp.low[j - 1]);
+        if (least > (*problem.b)[i]) {
+            lp.multiplier[i] = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The LP's value past which the node is fathomed: the cost of its ones and the gap, less a half
+// (the prover cuts a node whose bound passes the gap less one), so that the dual simplex stops
+// there with duals whose bound passes it too. None for a gap that asks for none.
+double cutoff_of(const RowsView& problem, const ProverLp& lp, long long gap) {
+    if (gap >= no_cutoff)
+        return COIN_DBL_MAX;
+    double ones = 0;
+    for (int q = 0; q < lp.n; ++q)
+        ones += lp.low[q] == 1 ? (*problem.c)[q + 1] : 0;
+    return ones + static_cast<double>(gap) - 0.5;
+}
+
+// Its duals of "<=" rows in a minimisation are at most 0: the multipliers are their negation.
+void read_multipliers(ProverLp& lp, const ClpSimplex& simplex) {
+    const double* dual = simplex.getRowPrice();
+    for (int i = 1; i <= lp.rows; ++i)
+        lp.multiplier[i] = std::max(0.0, -dual[i - 1]);
+}
+
+// A new model, its messages silenced.
+void new_simplex(SparseModel& model) {
+    model.simplex = std::make_unique<ClpSimplex>();
+    model.is_warm = false;
+    ClpSimplex& simplex = *model.simplex;
+    simplex.setLogLevel(0);
+    simplex.messageHandler()->setLogLevel(0);
+    simplex.setMaximumSeconds(-1);
+}
+
+} // namespace
+
+bool allocate_sparse_lp(ProverLp& lp) {
+    return try_allocate([&] {
+        lp.sparse = std::make_shared<SparseModel>();
+        new_simplex(*lp.sparse);
+    });
+}
+
+void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
+    SparseModel& model = *lp.sparse;
+    // Other rows: a new model, so that no work area of the old one outlives them.
+    new_simplex(model);
+    ClpSimplex& simplex = *model.simplex;
+    const int n = lp.n;
+    CoinPackedMatrix matrix(false, 0, 0);
+    matrix.setDimensions(0, n);
+    std::vector<int> index;
+    std::vector<double> element;
+    index.reserve(static_cast<std::size_t>(n));
+    element.reserve(static_cast<std::size_t>(n));
+    long long nonzeros = 0;
+    for (int i = 1; i <= lp.rows; ++i) {
+        index.clear();
+        element.clear();
+        const auto& a = (*problem.a)[i];
+        for (int j = 1; j <= n; ++j)
+            if (a[j] != 0) {
+                index.push_back(j - 1);
+                element.push_back(a[j]);
+            }
+        matrix.appendRow(static_cast<int>(index.size()), index.data(), element.data());
+        nonzeros += static_cast<long long>(index.size());
+    }
+    std::vector<double> lower(static_cast<std::size_t>(n), 0.0);
+    std::vector<double> upper(static_cast<std::size_t>(n), 1.0);
+    std::vector<double> cost(static_cast<std::size_t>(n), 0.0);
+    for (int j = 1; j <= n; ++j)
+        cost[j - 1] = (*problem.c)[j];
+    std::vector<double> row_lower(static_cast<std::size_t>(lp.rows), -COIN_DBL_MAX);
+    std::vector<double> row_upper(static_cast<std::size_t>(lp.rows), 0.0);
+    for (int i = 1; i <= lp.rows; ++i)
+        row_upper[i - 1] = (*problem.b)[i];
+    simplex.loadProblem(matrix, lower.data(), upper.data(), cost.data(), row_lower.data(),
+                        row_upper.data());
+    simplex.allSlackBasis(true);
+    lp.nonzeros = nonzeros;
+    model.loaded = ++model.versions;
+    lp.version = model.loaded;
+    // The slack basis as this copy's own: every slack basic, every column at 0.
+    for (int q = 0; q < lp.width; ++q) {
+        lp.is_basic[q] = q >= n ? 1 : 0;
+        lp.at[q] = 0;
+    }
+    for (int r = 0; r < lp.rows; ++r)
+        lp.basis[r] = n + r;
+    lp.last_solve = model.solves;
+    lp.work += pass_work(lp);
+}
+
+LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
+                         long long gap) {
+    SparseModel& model = *lp.sparse;
+    if (model.loaded != lp.version) {
+        // Another copy loaded other rows: this copy's rows are those of `problem`.
+        const std::vector<unsigned char> is_basic(lp.is_basic.begin(), lp.is_basic.end());
+        const std::vector<unsigned char> at(lp.at.begin(), lp.at.end());
+        load_sparse_rows(problem, lp);
+        std::copy(is_basic.begin(), is_basic.end(), lp.is_basic.begin());
+        std::copy(at.begin(), at.end(), lp.at.begin());
+        put_basis(lp, *model.simplex);
+    } else if (model.solves != lp.last_solve) {
+        put_basis(lp, *model.simplex);
+        model.is_warm = false;
+    }
+    ClpSimplex& simplex = *model.simplex;
+    set_bounds(problem, lp, node, gap);
+    for (int q = 0; q < lp.n; ++q)
+        simplex.setColumnBounds(q, lp.low[q], lp.high[q]);
+    simplex.setMaximumIterations(
+        std::max(least_iterations, iterations_per_size * (lp.rows + lp.n)));
+    simplex.setDualObjectiveLimit(cutoff_of(problem, lp, gap));
+    // The work areas are kept from solve to solve, and the factorisation too while the basis
+    // is the one the last solve left.
+    simplex.dual(0, model.is_warm ? keep_work_areas | reuse_factorisation | skip_unchanged
+                                  : keep_work_areas);
+    lp.last_solve = ++model.solves;
+    const int iterations = simplex.numberIterations();
+    lp.iterations += iterations;
+    lp.work += pass_work(lp) * (2LL + iterations);
+    read_basis(lp, simplex);
+    const int status = simplex.status();
+    model.is_warm = status == 0 || status == 1;
+    if (status == 1 && simplex.secondaryStatus() == 1) {
+        // Stopped at the cut-off: the duals, feasible, already bound the node past it.
+        read_multipliers(lp, simplex);
+        return LpResult::stopped;
+    }
+    if (status == 1) {
+        const double* ray = simplex.ray();
+        if (ray != nullptr ? take_certificate(problem, lp, ray) : take_single_row(problem, lp))
+            return LpResult::infeasible;
+        return LpResult::stopped;
+    }
+    if (status != 0)
+        return LpResult::stopped;
+    read_multipliers(lp, simplex);
+    const double* y = simplex.getColSolution();
+    for (int j = 1; j <= lp.n; ++j)
+        lp.solution[j] = std::clamp(y[j - 1], 0.0, 1.0);
+    return LpResult::optimal;
+}
+
+} // namespace zoip
