@@ -108,7 +108,7 @@ int stages_only(const char* path) {
                     stage("workspace", allocate_workspace(problem, work)) &&
                     stage("heuristic", allocate_heuristic(problem, heuristic)) &&
                     stage("prover", allocate_prover(problem, work.matrix, prover)) &&
-                    stage("warm_lp", allocate_warm_lp(problem, SearchLp::by_shape, work.lp)) &&
+                    stage("warm_lp", allocate_warm_lp(problem, SearchLp::by_shape, work)) &&
                     stage("oracle", !wants_oracle(prover.lp, PipelineLimits{}) ||
                                         allocate_oracle(problem, work.matrix,
                                                         oracle_witness_slots(), oracle)) &&
