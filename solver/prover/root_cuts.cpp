@@ -83,8 +83,11 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     CutPool& pool = p.pool;
     RowStore& rows = pool.rows;
     pool.is_made = true;
-    if (pool.most_cuts == 0 || p.lp.rows == 0)
+    const int before = p.best.z;
+    if (pool.most_cuts == 0 || p.lp.rows == 0) {
+        p.root_best = p.best.z;
         return;
+    }
     probe_pool(pool);
     start_at_root(origin.problem, p);
     const double first_bound = run_cut_rounds(origin, p, false, -1e300);
@@ -99,6 +102,12 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     }
     settle_cuts(pool);
     reshape_prover_lp(view_of(rows), p.lp);
+    if (origin.heuristic != nullptr && pool.probing.matrix != nullptr)
+        search_at_root(origin.problem, *pool.probing.matrix, view_of(rows), p.lp,
+                       origin.heuristic->root, p.best);
+    if (p.best.z < before)
+        p.found_at = p.nodes;
+    p.root_best = p.best.z;
 }
 
 } // namespace zoip

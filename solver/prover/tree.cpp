@@ -171,7 +171,11 @@ bool explore_tree(const Origin& origin, Prover& p) {
         int branch = 0;
         int first = 0;
         bool is_forced = false;
-        if (!evaluate(problem, columns, origin, p, branch, first, is_forced))
+        const int before = p.best.z;
+        const bool is_done = evaluate(problem, columns, origin, p, branch, first, is_forced);
+        if (p.best.z < before)
+            p.found_at = p.nodes;
+        if (!is_done)
             push_decision(problem, columns, p, branch, first, is_forced);
         else if (!next_branch(problem, columns, p))
             return true;
@@ -303,6 +307,7 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
                                  long long budget) {
     const Origin origin{problem, columns, nullptr};
     RowStore& rows = prover.pool.rows;
+    const long long found_at = prover.found_at;
     start_at_root(problem, prover);
     for (int j = 1; j <= problem.n; ++j) {
         if (root.x[j] == 1)
@@ -328,6 +333,7 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
         }
     }
     count_work(prover, lp_work, 0);
+    prover.found_at = found_at;
     if (prover.best.z < bound)
         return Completion::found;
     return is_done ? Completion::none : Completion::unknown;
