@@ -70,6 +70,9 @@ std::string unsound(const Problem& problem, bool said_better, int before, const 
     return "";
 }
 
+// Enough for every dive on the problems of the tests.
+constexpr long long root_work = 1000000000;
+
 class RootHeuristics : public ::testing::TestWithParam<CutCase> {};
 
 // Each dive and the whole root search, on the problem's own rows, from no incumbent and from
@@ -102,7 +105,8 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
                 << "rule " << static_cast<int>(rule);
         }
         const int before = best.z;
-        const bool said = search_at_root(problem, p.matrix, view_of(problem), lp, search, best);
+        const bool said =
+            search_at_root(problem, p.matrix, view_of(problem), lp, root_work, search, best);
         ASSERT_EQ(unsound(problem, said, before, best, optimum), "") << "root search";
         if (optimum == no_value) {
             EXPECT_EQ(best.z, no_value);
@@ -113,7 +117,8 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
         optimal += best.z == optimum ? 1 : 0;
         Feasible at = optimum_point(problem, optimum);
         ASSERT_EQ(at.z, optimum);
-        EXPECT_FALSE(search_at_root(problem, p.matrix, view_of(problem), lp, search, at));
+        EXPECT_FALSE(
+            search_at_root(problem, p.matrix, view_of(problem), lp, root_work, search, at));
         EXPECT_EQ(at.z, optimum);
     }
     if (feasible > 20) {

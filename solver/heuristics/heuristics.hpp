@@ -93,11 +93,12 @@ bool dive(const Problem& problem, const Matrix& matrix, const RowsView& rows, Di
 
 bool allocate_root_search(const Problem& problem, RootSearch& search);
 
-// The root's heuristics: the incumbent (if any) improved by moves, then dives on a copy of
-// `lp` (the prover's LP on `rows`, loaded with them) by each rule in turn while the budget
-// lasts, their points improved by moves. The budget is a number of times the LP's tableau
-// (or, without an LP, the matrix's non-zeros). Returns whether best fell.
+// The root's heuristics: the incumbent (if any) improved by moves, then dives by each rule in
+// turn while the budget lasts, each from a copy of `lp` (the prover's LP on `rows`, best solved
+// at the root: the dives start from its basis), their points improved by moves. The budget is
+// root_work (the LP work the root took so far), within a few and many times the LP's tableau,
+// and a number of times the matrix's non-zeros. Returns whether best fell.
 bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView& rows,
-                    const ProverLp& lp, RootSearch& search, Feasible& best);
+                    const ProverLp& lp, long long root_work, RootSearch& search, Feasible& best);
 
 } // namespace zoip

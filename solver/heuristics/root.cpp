@@ -1,6 +1,6 @@
 // The root's heuristics in order, within one budget of counted work: the incumbent improved
-// by moves, then one dive by each rule on a copy of the prover's LP (so the prover's own LP and
-// its tree stay as they were), each dive's point improved by moves.
+// by moves, then one dive by each rule, each on a copy of the prover's LP as the root left it
+// (so the prover's own LP stays as it was), each dive's point improved by moves.
 #include "solver/heuristics/heuristics.hpp"
 
 #include <algorithm>
@@ -9,9 +9,11 @@ namespace zoip {
 
 namespace {
 
-// The budget: this many times the LP's tableau (about as many pivots), and this many times
-// the matrix's non-zeros for the propagation and the moves.
-constexpr long long tableau_passes = 300;
+// The budget: the root's work, within this many times the LP's tableau (about as many pivots)
+// at least and at most, and this many times the matrix's non-zeros for the propagation and
+// the moves.
+constexpr long long least_tableau_passes = 10;
+constexpr long long most_tableau_passes = 100;
 constexpr long long matrix_passes = 200;
 
 constexpr DiveRule rules[] = {DiveRule::up, DiveRule::locks, DiveRule::fractional,
@@ -38,7 +40,7 @@ bool allocate_root_search(const Problem& problem, RootSearch& search) {
 }
 
 bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView& rows,
-                    const ProverLp& lp, RootSearch& search, Feasible& best) {
+                    const ProverLp& lp, long long root_work, RootSearch& search, Feasible& best) {
     search.work = 0;
     search.dives = 0;
     search.found = 0;
@@ -46,7 +48,8 @@ bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView
     search.better = 0;
     const auto tableau = lp.rows > 0 ? static_cast<long long>(lp.tableau.size()) : 0LL;
     search.budget =
-        tableau_passes * tableau + matrix_passes * (matrix.nonzeros + problem.n + problem.m);
+        std::clamp(root_work, least_tableau_passes * tableau, most_tableau_passes * tableau) +
+        matrix_passes * (matrix.nonzeros + problem.n + problem.m);
     bool is_better = false;
     if (best.z != no_value) {
         std::copy(best.x.begin() + 1, best.x.begin() + problem.n + 1, search.point.begin() + 1);
@@ -54,11 +57,11 @@ bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView
     }
     if (lp.rows == 0)
         return is_better;
-    search.lp = lp;
-    search.work += tableau;
     for (const DiveRule rule : rules) {
         if (search.work >= search.budget)
             break;
+        search.lp = lp;
+        search.work += tableau;
         is_better = dive(problem, matrix, rows, rule, search, best) || is_better;
     }
     return is_better;
