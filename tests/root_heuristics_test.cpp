@@ -106,7 +106,7 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
         }
         const int before = best.z;
         const bool said =
-            search_at_root(problem, p.matrix, view_of(problem), lp, root_work, search, best);
+            search_at_root(problem, p.matrix, view_of(problem), lp, root_work, false, search, best);
         ASSERT_EQ(unsound(problem, said, before, best, optimum), "") << "root search";
         if (optimum == no_value) {
             EXPECT_EQ(best.z, no_value);
@@ -118,7 +118,7 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
         Feasible at = optimum_point(problem, optimum);
         ASSERT_EQ(at.z, optimum);
         EXPECT_FALSE(
-            search_at_root(problem, p.matrix, view_of(problem), lp, root_work, search, at));
+            search_at_root(problem, p.matrix, view_of(problem), lp, root_work, false, search, at));
         EXPECT_EQ(at.z, optimum);
     }
     if (feasible > 20) {

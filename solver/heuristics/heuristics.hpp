@@ -97,8 +97,10 @@ bool allocate_root_search(const Problem& problem, RootSearch& search);
 // turn while the budget lasts, each from a copy of `lp` (the prover's LP on `rows`, best solved
 // at the root: the dives start from its basis), their points improved by moves. The budget is
 // root_work (the LP work the root took so far), within a few and many times the LP's tableau,
-// and a number of times the matrix's non-zeros. Returns whether best fell.
+// and a number of times the matrix's non-zeros; smaller at the root's first look, before its
+// cuts (is_first_look). Returns whether best fell.
 bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView& rows,
-                    const ProverLp& lp, long long root_work, RootSearch& search, Feasible& best);
+                    const ProverLp& lp, long long root_work, bool is_first_look, RootSearch& search,
+                    Feasible& best);
 
 } // namespace zoip

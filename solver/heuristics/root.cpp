@@ -15,6 +15,15 @@ namespace {
 constexpr long long least_tableau_passes = 10;
 constexpr long long most_tableau_passes = 100;
 constexpr long long matrix_passes = 200;
+// At the root's first look, before its cuts: the root's work, within one and this many times
+// the tableau, and this many times the non-zeros.
+constexpr long long first_look_tableau_passes = 30;
+constexpr long long first_look_matrix_passes = 10;
+// The first look runs them only past this many variables and where the rows are fewer than
+// the variables: below, the short search that follows settles most problems in less than the
+// dives cost (3-8% more instructions on knapsacks and coverings of 80-105 variables), and
+// where the rows are many a better start can cost the turns more than it saves (stein45: 23%).
+constexpr int first_look_least_n = 120;
 
 constexpr DiveRule rules[] = {DiveRule::up, DiveRule::locks, DiveRule::fractional,
                               DiveRule::guided};
@@ -40,16 +49,23 @@ bool allocate_root_search(const Problem& problem, RootSearch& search) {
 }
 
 bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView& rows,
-                    const ProverLp& lp, long long root_work, RootSearch& search, Feasible& best) {
+                    const ProverLp& lp, long long root_work, bool is_first_look, RootSearch& search,
+                    Feasible& best) {
     search.work = 0;
+    if (is_first_look && (problem.n <= first_look_least_n || problem.m >= problem.n))
+        return false;
     search.dives = 0;
     search.found = 0;
     search.moves = 0;
     search.better = 0;
     const auto tableau = lp.rows > 0 ? static_cast<long long>(lp.tableau.size()) : 0LL;
+    const long long entries = matrix.nonzeros + problem.n + problem.m;
     search.budget =
-        std::clamp(root_work, least_tableau_passes * tableau, most_tableau_passes * tableau) +
-        matrix_passes * (matrix.nonzeros + problem.n + problem.m);
+        is_first_look
+            ? std::clamp(root_work, tableau, first_look_tableau_passes * tableau) +
+                  first_look_matrix_passes * entries
+            : std::clamp(root_work, least_tableau_passes * tableau, most_tableau_passes * tableau) +
+                  matrix_passes * entries;
     bool is_better = false;
     if (best.z != no_value) {
         std::copy(best.x.begin() + 1, best.x.begin() + problem.n + 1, search.point.begin() + 1);

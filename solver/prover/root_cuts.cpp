@@ -82,7 +82,8 @@ void search_from_root_lp(const Origin& origin, Prover& p, long long root_work) {
     if (gap <= 0 || solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
         return;
     RootSearch& search = origin.heuristic->root;
-    search_at_root(origin.problem, *p.pool.probing.matrix, rows, p.lp, root_work, search, p.best);
+    search_at_root(origin.problem, *p.pool.probing.matrix, rows, p.lp, root_work, false, search,
+                   p.best);
     p.work += search.work;
 }
 

@@ -277,6 +277,11 @@ ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
         make_root_cuts(origin, prover);
     start_at_root(problem, prover);
     const bool is_done = explore_tree(origin, prover);
+    if (!is_done && prover.budget == 1 && prover.pool.probing.matrix != nullptr) {
+        search_at_root(problem, *prover.pool.probing.matrix, view_of(prover.pool.rows), prover.lp,
+                       prover.lp.work - lp_work, true, heuristic.root, prover.best);
+        prover.work += heuristic.root.work;
+    }
     count_work(prover, lp_work, 0);
     return status_of(prover, is_done);
 }
