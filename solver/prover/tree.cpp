@@ -277,6 +277,8 @@ ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
         make_root_cuts(origin, prover);
     start_at_root(problem, prover);
     const bool is_done = explore_tree(origin, prover);
+    // The quick look's root LP, without cuts, guides the root's heuristics (solver/heuristics/,
+    // which decide where they pay there): their point is the short search's start.
     if (!is_done && prover.budget == 1 && prover.pool.probing.matrix != nullptr) {
         search_at_root(problem, *prover.pool.probing.matrix, view_of(prover.pool.rows), prover.lp,
                        prover.lp.work - lp_work, true, heuristic.root, prover.best);
