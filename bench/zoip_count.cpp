@@ -249,6 +249,8 @@ int main(int argc, char** argv) {
                     stats.prover_work, stats.oracle_work);
         std::printf(" walked=%d walk_steps=%lld walk_calls=%lld walk_nodes=%lld",
                     stats.walked ? 1 : 0, stats.walk_steps, stats.walk_calls, stats.walk_nodes);
+        std::printf(" root_value=%s best_found_at=%lld", shown(stats.root_value).c_str(),
+                    stats.best_found_at);
     } else {
         std::printf(" last_incumbent=%lld", incumbent.stored_at);
     }

@@ -36,6 +36,9 @@ struct PipelineStats {
     long long walk_steps = 0;          // its steps, each a variable fixed
     long long walk_calls = 0;          // the prover's calls on a step's subproblem
     long long walk_nodes = 0;          // their prover nodes
+    int root_value = no_value;         // the prover's best once its root's cuts ran, if they did
+    long long best_found_at = 0;       // the prover's node that found its best (0 or 1: its
+                                       // root), -1 when the search's point was better
 };
 
 // How long the pipeline's short search may run before the prover gets its full budget.
@@ -97,6 +100,9 @@ struct PipelineRun {
     long long lp_solves = 0;           //   likewise
     long long warm_lp_solves = 0;      //   likewise
     Walk walk;                         // the walk to the leaf, and the prover's witnesses
+    // The statistics of the same names.
+    int root_value = no_value;
+    long long best_found_at = 0;
     // The watcher of 'progress.hpp', told of each phase; none when null.
     Progress* progress = nullptr;
 };

@@ -67,6 +67,7 @@ void adopt_witness(const Oracle& oracle, Prover& prover) {
     if (oracle.best.z >= prover.best.z)
         return;
     prover.best.z = oracle.best.z;
+    prover.found_at = -1;
     std::copy(oracle.best.x.begin(), oracle.best.x.end(), prover.best.x.begin());
 }
 
@@ -76,6 +77,7 @@ void adopt_search_incumbent(const Problem& problem, const Solution& incumbent, P
         !is_feasible_assignment(problem, incumbent.x))
         return;
     prover.best.z = incumbent.z;
+    prover.found_at = -1;
     std::copy(incumbent.x.begin(), incumbent.x.begin() + problem.n + 1, prover.best.x.begin());
 }
 
@@ -249,6 +251,8 @@ void walk_to_leaf(Problem& problem, Solution& node, Solution& incumbent, Pipelin
 // its memory goes.
 void end_proof(const Problem& problem, const Solution& incumbent, PipelineRun& run) {
     run.best = run.prover.best.z;
+    run.root_value = run.prover.root_best;
+    run.best_found_at = run.prover.found_at;
     if (run.best != no_value && run.best + 1 < incumbent.z)
         add_witness(problem, run.prover.best.x, run.best, run.oracle);
     run.prover = Prover{};
@@ -297,6 +301,8 @@ void fill_stats(const PipelineRun& run, const Solution& node, const Solution& in
     stats.proven_value = run.best;
     stats.prover_nodes = run.prover_nodes;
     stats.prover_work = run.prover_work;
+    stats.root_value = run.root_value;
+    stats.best_found_at = run.best_found_at;
     stats.short_search_nodes = run.short_search_nodes;
     stats.search_nodes = node.evaluated;
     stats.last_incumbent_node = incumbent.stored_at;

@@ -141,7 +141,7 @@ long long assignment_value(const Problem& problem, const std::vector<int>& x) {
 }
 
 bool allocate_heuristic(const Problem& problem, Heuristic& heuristic) {
-    return try_allocate([&] {
+    const bool is_sized = try_allocate([&] {
         heuristic.slack.assign(problem.m + 1, 0);
         heuristic.saved_slack.assign(problem.m + 1, 0);
         heuristic.x.assign(problem.n + 1, 0);
@@ -149,6 +149,7 @@ bool allocate_heuristic(const Problem& problem, Heuristic& heuristic) {
         heuristic.is_barred.assign(problem.n + 1, 0);
         heuristic.order.assign(problem.n, 0);
     });
+    return is_sized && allocate_root_search(problem, heuristic.root);
 }
 
 bool improve_from(const Problem& problem, const SparseColumns& columns, Heuristic& h,

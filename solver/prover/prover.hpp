@@ -8,6 +8,7 @@
 // assignment is checked, and every pruning decision of the prover proven, in exact integers.
 #pragma once
 
+#include "solver/heuristics/heuristics.hpp"
 #include "solver/literals.hpp"
 #include "solver/lp/lp.hpp"
 #include "solver/matrix.hpp"
@@ -22,12 +23,6 @@
 namespace zoip {
 
 struct Progress;
-
-// A feasible assignment of the normal form and its value, z = no_value when none is known.
-struct Feasible {
-    int z = no_value;
-    std::vector<int> x; // [1..n] 0/1
-};
 
 // Verified points of one value, the least offered so far: the prover keeps there every point
 // of its best value that it meets, the walk's witnesses (pipeline/walk.cpp). Sized before the
@@ -49,6 +44,7 @@ struct Heuristic {
     std::vector<int> saved_x;             // [1..n]
     std::vector<int> order;               // [n] scratch: variables in the order a pass visits them
     long long value = 0;                  // objective of x, c[n+1] included
+    RootSearch root;                      // the root's dives and moves (solver/heuristics/)
 };
 
 // Probing's scratch (probing.cpp), on the normal form's rows: their non-zeros by rows and by
@@ -162,6 +158,9 @@ struct Prover {
                                // and, per node and strong branching child, its rows' non-zeros
     Feasible best;             // the best verified assignment
     Presolve presolve;         // the values its trees' roots give their free variables
+    long long found_at = 0;    // statistics: nodes when best.z last fell, -1 when another
+                               // search's point lowered it
+    int root_best = no_value;  // statistics: best.z once the root's cuts and heuristics ran
     // When set, every verified point of value best.z it meets (tree.cpp, keep_point).
     PointStore* points = nullptr;
     // The watcher of 'progress.hpp', told every few nodes; none when null.

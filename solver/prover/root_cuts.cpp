@@ -71,6 +71,22 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
     return last_bound;
 }
 
+// The root's heuristics (solver/heuristics/) on the rows kept, their dives each from the root's
+// LP solved on them, which the tree's root then starts from, with about the LP work the cut
+// rounds took (root_work). Their work counts as the prover's.
+void search_from_root_lp(const Origin& origin, Prover& p, long long root_work) {
+    if (origin.heuristic == nullptr || p.pool.probing.matrix == nullptr)
+        return;
+    const RowsView rows = view_of(p.pool.rows);
+    const long long gap = static_cast<long long>(p.best.z) - p.z;
+    if (gap <= 0 || solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
+        return;
+    RootSearch& search = origin.heuristic->root;
+    search_at_root(origin.problem, *p.pool.probing.matrix, rows, p.lp, root_work, false, search,
+                   p.best);
+    p.work += search.work;
+}
+
 } // namespace
 
 // The root's cuts: the rows probed, then rounds of covers and cliques; then, while the root is
@@ -83,8 +99,12 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     CutPool& pool = p.pool;
     RowStore& rows = pool.rows;
     pool.is_made = true;
-    if (pool.most_cuts == 0 || p.lp.rows == 0)
+    const int before = p.best.z;
+    if (pool.most_cuts == 0 || p.lp.rows == 0) {
+        p.root_best = p.best.z;
         return;
+    }
+    const long long root_work = p.lp.work;
     probe_pool(pool);
     start_at_root(origin.problem, p);
     const double first_bound = run_cut_rounds(origin, p, false, -1e300);
@@ -99,6 +119,10 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     }
     settle_cuts(pool);
     reshape_prover_lp(view_of(rows), p.lp);
+    search_from_root_lp(origin, p, p.lp.work - root_work);
+    if (p.best.z < before)
+        p.found_at = p.nodes;
+    p.root_best = p.best.z;
 }
 
 } // namespace zoip

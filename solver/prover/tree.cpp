@@ -185,7 +185,11 @@ bool explore_tree(const Origin& origin, Prover& p) {
         int branch = 0;
         int first = 0;
         bool is_forced = false;
-        if (!evaluate(problem, columns, origin, p, branch, first, is_forced))
+        const int before = p.best.z;
+        const bool is_done = evaluate(problem, columns, origin, p, branch, first, is_forced);
+        if (p.best.z < before)
+            p.found_at = p.nodes;
+        if (!is_done)
             push_decision(problem, columns, p, branch, first, is_forced);
         else if (!next_branch(problem, columns, p))
             return true;
@@ -293,6 +297,13 @@ ProofStatus prove_optimum(const Problem& problem, const SparseColumns& columns,
     start_at_root(problem, prover);
     set_presolved(prover);
     const bool is_done = explore_tree(origin, prover);
+    // The quick look's root LP, without cuts, guides the root's heuristics (solver/heuristics/,
+    // which decide where they pay there): their point is the short search's start.
+    if (!is_done && prover.budget == 1 && prover.pool.probing.matrix != nullptr) {
+        search_at_root(problem, *prover.pool.probing.matrix, view_of(prover.pool.rows), prover.lp,
+                       prover.lp.work - lp_work, true, heuristic.root, prover.best);
+        prover.work += heuristic.root.work;
+    }
     count_work(prover, lp_work, 0);
     return status_of(prover, is_done);
 }
@@ -324,6 +335,7 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
                                  long long budget) {
     const Origin origin{problem, columns, nullptr};
     RowStore& rows = prover.pool.rows;
+    const long long found_at = prover.found_at;
     start_at_root(problem, prover);
     for (int j = 1; j <= problem.n; ++j) {
         if (root.x[j] == 1)
@@ -350,6 +362,7 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
         }
     }
     count_work(prover, lp_work, 0);
+    prover.found_at = found_at;
     if (prover.best.z < bound)
         return Completion::found;
     return is_done ? Completion::none : Completion::unknown;
