@@ -82,7 +82,9 @@ std::string compare_least(const Problem& problem, const Presolve& presolve, cons
     for (int j = 1; j <= problem.n; ++j)
         if (!is_unfixed(node, j) &&
             (restricted.x[j] != node.x[j] || restricted.is_free[j] != node.is_free[j]))
-            return "x" + std::to_string(j) + " was fixed by the node and changed";
+            return std::string("x")
+                .append(std::to_string(j))
+                .append(" was fixed by the node and changed");
     const int least = least_completion_below(problem, node, no_value);
     const int kept = least_completion_below(problem, restricted, no_value);
     if (least == kept)
