@@ -67,8 +67,8 @@ struct RootSearch {
 bool is_feasible_point(const Problem& problem, const Matrix& matrix, const std::vector<int>& x,
                        std::vector<long long>& activity, long long& work);
 
-// c[n+1] + sum c[j] x[j], in 64 bits.
-long long point_value(const Problem& problem, const std::vector<int>& x);
+// c[n+1] + sum c[j] x[j], in 64 bits: the value of an assignment, the prover's too.
+long long assignment_value(const Problem& problem, const std::vector<int>& x);
 
 // Local search from search.point, which must be feasible: drops (a variable at 1 that no row
 // needs goes to 0) and swaps (a variable at 1 leaves and a cheaper one comes in, every row

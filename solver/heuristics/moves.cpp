@@ -27,10 +27,10 @@ bool is_feasible_point(const Problem& problem, const Matrix& matrix, const std::
     return true;
 }
 
-long long point_value(const Problem& problem, const std::vector<int>& x) {
+long long assignment_value(const Problem& problem, const std::vector<int>& x) {
     long long z = problem.c[problem.n + 1];
     for (int j = 1; j <= problem.n; ++j)
-        z += x[j] == 1 ? static_cast<long long>(problem.c[j]) : 0;
+        z += static_cast<long long>(problem.c[j]) * x[j];
     return z;
 }
 
@@ -134,12 +134,12 @@ bool improve_by_moves(const Problem& problem, const Matrix& matrix, RootSearch& 
                       Feasible& best) {
     if (!load_slacks(problem, matrix, search))
         return false;
-    long long value = point_value(problem, search.point);
+    long long value = assignment_value(problem, search.point);
     while (search.work < search.budget && move_pass(problem, matrix, search, value)) {
     }
     if (value >= best.z ||
         !is_feasible_point(problem, matrix, search.point, search.activity, search.work) ||
-        point_value(problem, search.point) != value)
+        assignment_value(problem, search.point) != value)
         return false;
     best.z = static_cast<int>(value);
     best.x.assign(search.point.begin(), search.point.begin() + problem.n + 1);

@@ -133,13 +133,6 @@ bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x) {
     return true;
 }
 
-long long assignment_value(const Problem& problem, const std::vector<int>& x) {
-    long long z = problem.c[problem.n + 1];
-    for (int j = 1; j <= problem.n; ++j)
-        z += static_cast<long long>(problem.c[j]) * x[j];
-    return z;
-}
-
 bool allocate_heuristic(const Problem& problem, Heuristic& heuristic) {
     const bool is_sized = try_allocate([&] {
         heuristic.slack.assign(problem.m + 1, 0);

@@ -172,8 +172,7 @@ struct Prover {
 // True when x[1..n] satisfies every row exactly, in 64-bit sums.
 bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x);
 
-// c[n+1] + sum c[j] x[j], in 64 bits.
-long long assignment_value(const Problem& problem, const std::vector<int>& x);
+// The value of an assignment: assignment_value, in 'heuristics.hpp'.
 
 bool allocate_heuristic(const Problem& problem, Heuristic& heuristic);
 
