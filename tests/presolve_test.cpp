@@ -270,6 +270,7 @@ TEST(Presolve, EverySubproblemOfSeededProblemsKeepsItsLeastValue) {
     int duplicate_rows = 0;
     int proven = 0;
     int completions = 0;
+    int screened = 0; // calls settled by the last LP's multipliers, before a node of the tree
     for (const Shape& shape : shapes) {
         for (int k = 0; k < 400; ++k) {
             const std::string text = shaped_problem(shape, random);
@@ -313,6 +314,7 @@ TEST(Presolve, EverySubproblemOfSeededProblemsKeepsItsLeastValue) {
                                                 least, 1000000),
                           Completion::none)
                     << "subproblem " << code;
+                screened += p.prover.nodes == 0 ? 1 : 0;
                 if (least == no_value)
                     continue;
                 ++completions;
@@ -334,6 +336,7 @@ TEST(Presolve, EverySubproblemOfSeededProblemsKeepsItsLeastValue) {
     EXPECT_GT(duplicate_rows, 20);
     EXPECT_GT(proven, 600);
     EXPECT_GT(completions, 3000);
+    EXPECT_GT(screened, 300);
 }
 
 // The program's answer comes from the textbook order, which never sees the presolve: with the

@@ -135,6 +135,110 @@ TEST_P(Probing, DivesOfferOnlyFeasibleAssignmentsBetterThanTheBest) {
     }
 }
 
+// Rows of 0-1 coefficients and right-hand sides 1 or 2 (set partitioning, packing and
+// covering), at least four non-zeros each, so that no coefficient is tightened before probing.
+std::string unit_rows_problem(std::mt19937& random) {
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const int n = pick(8, 12);
+    const int m = pick(4, 7);
+    std::ostringstream out;
+    out << "n = " << n << ";\nm = " << m << ";\nmin z =";
+    for (int j = 1; j <= n; ++j)
+        out << ' ' << pick(1, 30);
+    out << '\n';
+    static const char* const relations[] = {"= 1", "= 1", "<= 1", "<= 2", ">= 1", ">= 2"};
+    for (int i = 1; i <= m; ++i) {
+        std::vector<int> row(n, 0);
+        for (int ones = 0; ones < 4;) {
+            const int j = pick(0, n - 1);
+            ones += row[j] == 0 ? 1 : 0;
+            row[j] = 1;
+        }
+        if (pick(0, 1) == 0)
+            row[pick(0, n - 1)] = 1;
+        for (int j = 0; j < n; ++j)
+            out << row[j] << ' ';
+        out << relations[pick(0, 5)] << '\n';
+    }
+    return out.str();
+}
+
+// Unit propagation over the rows "sum a x <= b" to its fixpoint, each row read whole at every
+// round: false when a row cannot hold.
+bool propagate_to_fixpoint(const Problem& problem, std::vector<int>& value) {
+    for (bool is_changed = true; is_changed;) {
+        is_changed = false;
+        for (int i = 1; i <= problem.m; ++i) {
+            long long least = 0;
+            for (int j = 1; j <= problem.n; ++j) {
+                const int a = problem.a[i][j];
+                least += value[j] == unfixed ? std::min(a, 0) : a * value[j];
+            }
+            if (least > problem.b[i])
+                return false;
+            for (int j = 1; j <= problem.n; ++j) {
+                const int a = problem.a[i][j];
+                if (value[j] != unfixed || a == 0)
+                    continue;
+                const long long others = least - std::min(a, 0);
+                if (others + std::max(a, 0) > problem.b[i]) {
+                    value[j] = a > 0 ? 0 : 1;
+                    is_changed = true;
+                    least = others + (a > 0 ? 0 : a);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Probing's propagation reads a row again only when its least activity moved since its last
+// scan: with unit rows, where each literal at 0 of a tight row reaches it again, a scan left
+// out there loses a fixing. Probing, when it rewrote no row, fixes at least what probes in its
+// order (each variable at 1, then at 0, a failed one fixing the other value) fix when each
+// probe propagates the rows to their fixpoint.
+TEST(Probing, FixesWhatProbesPropagatedToTheirFixpointFixOnUnitRows) {
+    std::mt19937 random(2612);
+    int compared = 0;
+    int fixed = 0;
+    for (int k = 0; k < 600; ++k) {
+        const std::string text = unit_rows_problem(random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const Problem& problem = p.problem;
+        CutPool pool;
+        ASSERT_TRUE(allocate_cut_pool(problem, p.matrix, 40, pool));
+        probe_pool(pool);
+        std::vector<int> value(problem.n + 1, unfixed);
+        if (pool.is_probed_infeasible || pool.tightened > 0 ||
+            !propagate_to_fixpoint(problem, value))
+            continue;
+        bool is_infeasible = false;
+        for (int j = 1; j <= problem.n && !is_infeasible; ++j) {
+            for (int v = 1; v >= 0 && value[j] == unfixed; --v) {
+                std::vector<int> probe = value;
+                probe[j] = v;
+                if (propagate_to_fixpoint(problem, probe))
+                    continue;
+                value[j] = 1 - v;
+                is_infeasible = !propagate_to_fixpoint(problem, value);
+            }
+        }
+        if (is_infeasible)
+            continue;
+        ++compared;
+        for (int j = 1; j <= problem.n; ++j) {
+            if (value[j] == unfixed)
+                continue;
+            ++fixed;
+            ASSERT_EQ(static_cast<int>(pool.probing.fixed_value[j]), value[j]) << "x" << j;
+        }
+    }
+    EXPECT_GT(compared, 300);
+    EXPECT_GT(fixed, 300);
+}
+
 INSTANTIATE_TEST_SUITE_P(Prover, Probing, ::testing::ValuesIn(cut_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -35,15 +35,38 @@ struct Family {
     int coefficient_max; // coefficients in [-max, max], or [0, max] when !mixed_signs
     bool mixed_signs;
     bool is_grid = false; // the grid problems of the harness instead, where propagation fathoms
+    bool is_partition = false; // rows of 0-1 coefficients "= 1" (some "<= 1", ">= 1") instead
 };
 
 std::ostream& operator<<(std::ostream& out, const Family& family) {
     return out << family.name;
 }
 
+// Many columns and a few rows of set partitioning: the walk's steps to 0 outnumber its steps
+// to 1 there, and most of its calls are settled before an LP.
+std::string partition_problem(const Family& family, std::mt19937& random) {
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const int n = pick(family.max_n / 2, family.max_n);
+    const int m = pick(1, family.max_m);
+    std::ostringstream out;
+    out << "n = " << n << ";\nm = " << m << ";\n" << (pick(0, 1) ? "max" : "min") << " z =";
+    for (int j = 1; j <= n; ++j)
+        out << ' ' << pick(family.cost_low, family.cost_high);
+    out << '\n';
+    static const char* const relations[] = {"=", "=", "=", "<=", ">="};
+    for (int i = 1; i <= m; ++i) {
+        for (int j = 1; j <= n; ++j)
+            out << (pick(0, 2) == 0 ? 1 : 0) << ' ';
+        out << relations[pick(0, 4)] << " 1\n";
+    }
+    return out.str();
+}
+
 std::string random_problem(const Family& family, std::mt19937& random) {
     if (family.is_grid)
         return testing::grid_problem(random);
+    if (family.is_partition)
+        return partition_problem(family, random);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     const int n = pick(1, family.max_n);
     const int m = pick(0, family.max_m);
@@ -237,6 +260,30 @@ const Family families[] = {
     {"knapsacks_and_covers", 13, 1500, 14, 4, 1, 40, 30, false},
     {"grids", 17, 1500, 14, 0, 0, 0, 0, false, true},
 };
+
+// The walk on set partitions of up to 30 columns and 4 rows, where most of its steps fix a
+// variable at 0 and most of its calls end before an LP: the textbook's block.
+TEST(StartValue, TheWalkOnWideSetPartitionsPrintsTheTextbookResult) {
+    const Family family{"set_partitions", 19, 800, 36, 6, 0, 3, 1, false, false, true};
+    std::mt19937 random(family.seed);
+    int walked = 0;
+    long long steps = 0;
+    long long calls = 0;
+    for (int k = 0; k < family.count; ++k) {
+        const std::string text = random_problem(family, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        const Printed textbook = solve_and_print(text, Run::textbook_from, no_value);
+        const Printed walk = solve_and_print(text, Run::pipeline_without_short_search, 0);
+        ASSERT_EQ(walk.block, textbook.block);
+        ASSERT_FALSE(walk.stats.fell_back);
+        walked += walk.stats.walked ? 1 : 0;
+        steps += walk.stats.walk_steps;
+        calls += walk.stats.walk_calls;
+    }
+    EXPECT_GT(walked, family.count / 2);
+    EXPECT_GT(steps, 2LL * family.count);
+    EXPECT_GT(calls, family.count / 4);
+}
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, StartValue, ::testing::ValuesIn(families),
                          [](const auto& info) { return std::string(info.param.name); });

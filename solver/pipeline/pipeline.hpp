@@ -68,6 +68,10 @@ struct Walk {
     ProverLp root_lp;                  // the prover's LP as the last call's root left it
     std::vector<int> saved_slack;      // [1..m] problem.slack of a paused search, put back after
     std::vector<int> saved_best;       // [1..n] the prover's best, which its calls overwrite
+    std::vector<long long> score;      // [1..n] the choice's scores at the last step to 1
+    std::vector<int> ranked;           // [n] its candidates by score, then by index
+    int ranked_count = 0;
+    int ranked_next = 0; // the first of them that may still be unfixed
     bool is_allocated = false;
     bool is_leaf = false; // it found the reported leaf
     long long steps = 0;  // its steps, each a variable fixed

@@ -54,10 +54,15 @@ long long prover_budget(const ProverLp& lp) {
     return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
 }
 
+// At least lead_floor nodes: past some 60,000 non-zeros the work limit leaves fewer, where the
+// search that follows a lead that gave up costs far more than the prover's nodes (nw04: 171
+// nodes proved it, where 86 were allowed and the search then took 200 s).
 long long lead_budget(const ProverLp& lp) {
     constexpr double work_limit = 4e9;
-    return lp.rows == 0 ? 1
-                        : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
+    constexpr long long lead_floor = 1000;
+    return lp.rows == 0
+               ? 1
+               : std::max(lead_floor, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
 
 // Where the rows (normal form) are fewer than the variables. Where they are at least as many

@@ -117,6 +117,44 @@ int chosen_on_columns(const Problem& problem, const SparseColumns& columns, cons
 
 namespace {
 
+// The walk's choices between two steps to 1 in one order. A step to 0 changes no slack and
+// not the node's value: the candidates stay those of the last step to 1 less the ones fixed
+// since, with the same scores, so chosen_on_columns would take the first unfixed one by score
+// (the larger first, the smaller index of equals). Ranking them once per step to 1 spares the
+// pass over every column's non-zeros at each of the many steps to 0.
+void rank_candidates(const Problem& problem, const SparseColumns& columns, const Solution& node,
+                     int above, Walk& walk) {
+    int count = 0;
+    for (int j = 1; j <= problem.n; ++j) {
+        if (!is_unfixed(node, j) || problem.c[j] + node.z >= above)
+            continue;
+        bool helps = false;
+        long long score = 0;
+        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k) {
+            const int slack = problem.slack[columns.row[k]];
+            const int a = columns.value[k];
+            helps = helps || (slack < 0 && a < 0);
+            score += neg_part(slack - a) - neg_part(slack);
+        }
+        walk.score[j] = score;
+        if (helps)
+            walk.ranked[count++] = j;
+    }
+    const auto before = [&](int p, int q) {
+        return walk.score[p] != walk.score[q] ? walk.score[p] > walk.score[q] : p < q;
+    };
+    std::sort(walk.ranked.begin(), walk.ranked.begin() + count, before);
+    walk.ranked_count = count;
+    walk.ranked_next = 0;
+}
+
+// chosen_on_columns at the node, from the ranking of the last step to 1.
+int next_ranked(const Solution& node, Walk& walk) {
+    while (walk.ranked_next < walk.ranked_count && !is_unfixed(node, walk.ranked[walk.ranked_next]))
+        ++walk.ranked_next;
+    return walk.ranked_next < walk.ranked_count ? walk.ranked[walk.ranked_next] : 0;
+}
+
 // The walk proper from the root, on problem.slack; true when it stands on a feasible node of
 // value z*, the leaf.
 bool walk_down(Problem& problem, const SparseColumns& columns, Prover& prover, long long budget,
@@ -128,16 +166,21 @@ bool walk_down(Problem& problem, const SparseColumns& columns, Prover& prover, l
     walk.above.z = walk.points.z + 1;
     mark_agreeing(walk);
     long long left = budget;
+    bool is_ranked = false;
     for (int step = 0; step <= problem.n; ++step) {
         if (is_feasible_node(problem.m, problem.slack))
             return node.z == walk.points.z;
-        const int j = chosen_on_columns(problem, columns, node, walk.above.z);
+        if (!is_ranked)
+            rank_candidates(problem, columns, node, walk.above.z, walk);
+        is_ranked = true;
+        const int j = next_ranked(node, walk);
         // No candidate: no completion of value z* here, against what the walk knows.
         if (j == 0)
             return false;
         const Holds holds = holds_point(problem, columns, prover, j, left, walk);
         if (holds == Holds::unknown)
             return false;
+        is_ranked = holds != Holds::yes;
         if (holds == Holds::yes)
             step_to_one(problem, columns, j, walk, problem.slack);
         else
@@ -164,6 +207,8 @@ bool allocate_walk(const Problem& problem, Walk& walk) {
         walk.agrees.assign(witness_slots, 0);
         walk.saved_slack.assign(problem.slack.size(), 0);
         walk.saved_best.assign(width, 0);
+        walk.score.assign(width, 0);
+        walk.ranked.assign(width, 0);
     });
     return walk.is_allocated;
 }

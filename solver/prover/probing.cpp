@@ -76,10 +76,26 @@ bool assign(CutPool& pool, int j, int v) {
     return true;
 }
 
-// Undoes the assignments of the trail down to `size`.
+// Undoes the assignments of the trail down to `size`: the rows' scans no longer hold.
 void undo(CutPool& pool, int size) {
+    ++pool.probing.epoch;
     undo_trail(*pool.probing.matrix, pool_value(pool), pool.probing.on_rows, size,
                [](int, signed char) {});
+}
+
+// Whether a scan of row i may fix something, and if so it is taken as done. A scan at a least
+// activity fixes every free literal heavier than the slack; until something is undone or a
+// row rewritten (the epoch), literals only get fixed, so a scan at the same least activity
+// fixes nothing. A row's literals at 0 are trailed before the propagation reaches them, so
+// without this a row left tight was scanned again for each of them: quadratic in its length.
+bool needs_scan(CutPool& pool, int i) {
+    ProbeScratch& probing = pool.probing;
+    const long long least = probing.on_rows.least[i];
+    if (probing.scanned_epoch[i] == probing.epoch && probing.scanned_least[i] == least)
+        return false;
+    probing.scanned_epoch[i] = probing.epoch;
+    probing.scanned_least[i] = least;
+    return true;
 }
 
 // The consequences of the assignments on the trail from `head`: false when a row cannot hold.
@@ -99,7 +115,7 @@ bool propagate(CutPool& pool, int head) {
                 return false;
             // The literals that cannot be 1: those heavier than the row's slack, so none when
             // its heaviest fits (the scan of the row would find nothing).
-            if (pool.probing.heaviest[i] <= rows.b[i] - on_rows.least[i])
+            if (pool.probing.heaviest[i] <= rows.b[i] - on_rows.least[i] || !needs_scan(pool, i))
                 continue;
             fix_by_least(matrix, pool_value(pool), on_rows, i, rows.b[i],
                          [&](int k, signed char v) { assign(pool, k, v); });
@@ -151,6 +167,7 @@ bool write_literal(CutPool& pool, int i, int j, long long w, long long capacity)
     if (w > INT_MAX || b > INT_MAX || b < INT_MIN)
         return false;
     const int changed = static_cast<int>(a < 0 ? -w : w);
+    ++pool.probing.epoch;
     change_fixed_value(pool.probing.on_rows, i, j, a, changed);
     rows.a[i][j] = changed;
     pool.probing.heaviest[i] = std::max(pool.probing.heaviest[i], w);
@@ -220,6 +237,8 @@ bool allocate_probing(const Matrix& matrix, CutPool& pool) {
                pool.probing.fixed_value.assign(static_cast<std::size_t>(matrix.n) + 1, unfixed);
                pool.probing.capacity.assign(static_cast<std::size_t>(matrix.m) + 1, 0);
                pool.probing.heaviest.assign(static_cast<std::size_t>(matrix.m) + 1, 0);
+               pool.probing.scanned_least.assign(static_cast<std::size_t>(matrix.m) + 1, 0);
+               pool.probing.scanned_epoch.assign(static_cast<std::size_t>(matrix.m) + 1, -1);
            });
 }
 
@@ -231,6 +250,7 @@ ProbeResult probe_rows(CutPool& pool) {
     const Matrix& matrix = *pool.probing.matrix;
     RowTrail& on_rows = pool.probing.on_rows;
     start_row_trail(matrix, pool_value(pool), on_rows);
+    ++pool.probing.epoch;
     pool.probing.work = 0;
     for (int i = 1; i <= m; ++i)
         compute_capacity(pool, i);
@@ -291,6 +311,7 @@ bool start_from_fixed(CutPool& pool) {
     const int n = pool.rows.n;
     const int m = pool.problem_rows;
     start_row_trail(*pool.probing.matrix, pool_value(pool), pool.probing.on_rows);
+    ++pool.probing.epoch;
     for (int i = 1; i <= m; ++i)
         compute_capacity(pool, i);
     for (int j = 1; j <= n; ++j)

@@ -55,6 +55,9 @@ struct ProbeScratch {
     std::vector<signed char> fixed_value; // [1..n] unfixed, else fixed at every feasible point
     std::vector<long long> capacity;      // [1..m] b plus the weights of the negative terms
     std::vector<long long> heaviest;      // [1..m] at least the weight of each literal of the row
+    std::vector<long long> scanned_least; // [1..m] the least activity of the row's last scan
+    std::vector<long long> scanned_epoch; // [1..m] the epoch of that scan
+    long long epoch = 0;                  // advanced whenever a scan may no longer hold
     long long work = 0;                   // non-zeros visited by the propagation
 };
 

@@ -330,6 +330,29 @@ ProofStatus continue_proof(const Problem& problem, const SparseColumns& columns,
 // first completion below the bound. Its LP starts from the basis of the last call's root, kept
 // apart: the search calls at nodes close to each other, and the last node of a tree can lie far
 // from them.
+namespace {
+
+// Whether the subtree's exact Lagrangian bound at the multipliers of root_lp's last solve
+// already passes the prover's best (its bound): then it holds no point below it, and neither
+// the LP's copy nor a solve is needed. Any multipliers >= 0 bound every subtree, whichever node
+// they were solved at; those of a walk's or an oracle's last call are mostly close to the next
+// one's. The node as explore_tree's first evaluation sees it: a feasible node, or one whose
+// gap is gone, is left to the tree. Counts a node's pass over the rows as work.
+bool is_cut_by_last_multipliers(Prover& prover, const ProverLp& root_lp) {
+    const RowStore& rows = prover.pool.rows;
+    const long long gap = static_cast<long long>(prover.best.z) - prover.z;
+    if (root_lp.rows == 0 || root_lp.rows != rows.m ||
+        prover.lp.multiplier.size() <= static_cast<std::size_t>(rows.m) || gap <= 0 ||
+        is_feasible_node(rows.m, prover.node_slack))
+        return false;
+    std::copy(root_lp.multiplier.begin(), root_lp.multiplier.begin() + rows.m + 1,
+              prover.lp.multiplier.begin());
+    prover.work += node_work(prover);
+    return exact_bound(rows, prover.pool.columns, prover, gap).is_cut;
+}
+
+} // namespace
+
 Completion find_completion_below(const Problem& problem, const SparseColumns& columns,
                                  Prover& prover, ProverLp& root_lp, const Solution& root, int bound,
                                  long long budget) {
@@ -347,6 +370,10 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
     prover.nodes = 0;
     prover.probe_nodes = 0;
     prover.work = 0;
+    if (is_cut_by_last_multipliers(prover, root_lp)) {
+        prover.found_at = found_at;
+        return Completion::none;
+    }
     prover.lp = root_lp;
     // Each copy of the LP costs its tableau's entries (the sparse code's: its basis).
     const long long copy_work = lp_copy_work(prover.lp);
