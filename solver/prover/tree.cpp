@@ -328,6 +328,24 @@ ProofStatus continue_proof(const Problem& problem, const SparseColumns& columns,
     return status_of(prover, is_done);
 }
 
+namespace {
+
+// Whether the Lagrangian of the multipliers the LP holds (the last call's root's, each >= 0,
+// so valid at every node) already proves, in exact integers, that no completion of the
+// prover's root is below `bound`: then no LP is solved and no node counted. The walk's calls
+// follow one path down, where most of the subtrees it asks about are empty by the bound of a
+// node just above them (mitre: most of 800 calls, each a node of its budget).
+bool is_empty_by_last_multipliers(Prover& prover, int bound) {
+    const RowStore& rows = prover.pool.rows;
+    prover.work += node_work(prover);
+    for (int i = 1; i <= rows.m; ++i)
+        if (!std::isfinite(prover.lp.multiplier[i]))
+            return false;
+    return exact_bound(rows, prover.pool.columns, prover, bound - prover.z).is_cut;
+}
+
+} // namespace
+
 // The prover's tree rooted at a node of another search: its fixings are the root's, set on its
 // own rows (the normal form's, tightened, with any cuts of its pool), not decisions on the
 // stack, so the tree never undoes them; it runs one node at a time so that it stops at the
@@ -356,6 +374,11 @@ Completion find_completion_below(const Problem& problem, const SparseColumns& co
     const long long copy_work = lp_copy_work(prover.lp);
     prover.work += copy_work;
     const long long lp_work = prover.lp.work;
+    if (is_empty_by_last_multipliers(prover, bound)) {
+        count_work(prover, lp_work, 0);
+        prover.found_at = found_at;
+        return Completion::none;
+    }
     bool is_done = false;
     while (!is_done && prover.best.z == bound && prover.nodes < budget) {
         prover.budget = prover.nodes + 1;
