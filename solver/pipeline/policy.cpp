@@ -60,6 +60,11 @@ long long lead_budget(const ProverLp& lp) {
                         : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
 
+long long walk_budget(const ProverLp& lp) {
+    constexpr long long lead_shares = 32;
+    return lead_shares * lead_budget(lp);
+}
+
 // Where the rows (normal form) are fewer than the variables. Where they are at least as many
 // (stein27, stein45) the prover's proof costs more than the search it saves: measured, stein27
 // took 22% longer with the walk.

@@ -239,7 +239,7 @@ void walk_to_leaf(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         return;
     enter_phase(run.progress, Phase::walk, prover.best.z, prover.best.z);
     const long long budget =
-        run.limits->walk_budget > 0 ? run.limits->walk_budget : lead_budget(prover.lp);
+        run.limits->walk_budget > 0 ? run.limits->walk_budget : walk_budget(prover.lp);
     if (!walk_to_first_leaf(problem, run.work.matrix.by_column, run.prover, budget, run.walk,
                             incumbent))
         return;
