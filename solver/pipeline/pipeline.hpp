@@ -114,13 +114,11 @@ struct PipelineRun {
 long long prover_budget(const ProverLp& lp);
 
 // The prover's budget in nodes when it leads: full strength, bounded only so that a proof out
-// of reach falls back to the turns.
+// of reach falls back to the turns. About 1.3e11 of counted work: cap6000's proof takes
+// about 1e11, and mitre's walk 13,202 nodes in 4,121 calls (at 4e9, 1,149 nodes, both gave up).
 long long lead_budget(const ProverLp& lp);
 
-// The walk's budget in prover nodes, for all its calls: a larger share than the lead's, as its
-// calls are subproblems the proof did not have to settle (mitre: 13,202 nodes in 4,121 calls,
-// against its proof's 190 nodes and the lead's 1,149). No benchmark file's walk gives up at the
-// lead's budget, so there the larger one changes nothing.
+// The walk's budget in prover nodes, for all its calls: the lead's.
 long long walk_budget(const ProverLp& lp);
 
 // Whether the prover leads past the short search and the walk finds the leaf.

@@ -55,14 +55,13 @@ long long prover_budget(const ProverLp& lp) {
 }
 
 long long lead_budget(const ProverLp& lp) {
-    constexpr double work_limit = 4e9;
+    constexpr double work_limit = 1.28e11;
     return lp.rows == 0 ? 1
                         : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
 
 long long walk_budget(const ProverLp& lp) {
-    constexpr long long lead_shares = 32;
-    return lead_shares * lead_budget(lp);
+    return lead_budget(lp);
 }
 
 // Where the rows (normal form) are fewer than the variables. Where they are at least as many
