@@ -187,6 +187,16 @@ bool prover_turn_after_search(Problem& problem, const Solution& node, Solution& 
     prover.budget = leads ? prover.nodes + lead_budget(prover.lp)
                           : turn_budget(prover, search_side_work(node, run.work, run.oracle));
     run.proof = prover_turn(problem, run, false);
+    // A turn that verified the first value (its root's cuts and heuristics, mostly) leads at once,
+    // where the next search turn would only delay the lead (mitre: 12,400 search nodes, 19 s).
+    if (!leads && run.proof == ProofStatus::unknown && prover.best.z != no_value) {
+        if (!take_lead(problem, run, leads))
+            return false;
+        if (leads) {
+            prover.budget = prover.nodes + lead_budget(prover.lp);
+            run.proof = prover_turn(problem, run, false);
+        }
+    }
     share_cuts(prover, run.oracle, run.work);
     if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
         incumbent.z = prover.best.z + 1;
