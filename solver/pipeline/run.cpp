@@ -16,7 +16,8 @@
 // (solver/fast/oracle.cpp), where its measurements say that this costs less than searching them.
 //
 // Where the rows are fewer than the variables, the prover leads instead once the short search
-// (at most 5000 nodes there) is done and a value is verified: one turn with its whole budget,
+// (at most 5000 nodes there) is done and a value is verified (or as soon as one of its turns
+// verifies the first): one turn with its whole budget,
 // keeping the points of its best value it meets as witnesses; with the optimum proven, the
 // walk (walk.cpp) goes from the root to the textbook's first leaf of that value, and the run
 // ends there. When the lead does not prove, the turns go on; when the walk gives up, the search
