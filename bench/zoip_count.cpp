@@ -20,6 +20,8 @@
 // --prove runs the heuristic and the prover alone, with no budget, and prints the proof, the
 // value it proved (as the file states it), the prover's nodes and the children its strong
 // branching solved, seconds, the rows it tightened, the cuts it made by kind and those it kept,
+// the root's LP bound before any cut and on the rows kept after them (both in the normal form's
+// minimisation), its best value once the root was done and the node that found its best,
 // the prover's counted work and its LP's code (tableau or sparse) and iterations, then what each
 // reduction of its presolve found (solver/presolve/presolve.hpp) and its work;
 // --prove-tableau and --prove-sparse do the same with the prover's LP on that code, where
@@ -149,13 +151,17 @@ int prove_only(const char* path, zoip::LpCode code) {
         value = std::to_string(reported_value(problem, incumbent));
     }
     static const char* const proofs[] = {"optimal", "infeasible", "unknown"};
+    const std::string root_best =
+        prover.root_best == no_value ? "none" : std::to_string(prover.root_best);
     const CutPool& pool = prover.pool;
     std::printf("proof=%s value=%s prover_nodes=%lld probe_nodes=%lld seconds=%.6f "
                 "tightened=%d probed_fixed=%d probe_tightened=%d covers=%d cliques=%d rounding=%d "
-                "cuts_kept=%d work=%lld lp=%s lp_iterations=%lld",
+                "cuts_kept=%d root_bound=%.3f cut_bound=%.3f root_best=%s found_at=%lld "
+                "work=%lld lp=%s lp_iterations=%lld",
                 proofs[static_cast<int>(proof)], value.c_str(), prover.nodes, prover.probe_nodes,
                 took.count(), pool.tightened, pool.probed_fixed, pool.probe_tightened, pool.covers,
-                pool.cliques, pool.basis_cuts, pool.rows.m - pool.problem_rows, prover.work,
+                pool.cliques, pool.basis_cuts, pool.rows.m - pool.problem_rows, pool.root_bound,
+                pool.cut_bound, root_best.c_str(), prover.found_at, prover.work,
                 prover.lp.is_sparse ? "sparse" : "tableau", prover.lp.iterations);
     const Presolve& presolve = prover.presolve;
     std::printf(" presolve_forced=%d presolve_zero_free=%d presolve_one_free=%d "

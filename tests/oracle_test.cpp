@@ -65,6 +65,7 @@ TEST(FindCompletionBelow, ProvesEmptinessOnlyWithoutACompletionAndFindsOnlyTrueO
     std::mt19937 random(20261223);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int outcomes[3] = {0, 0, 0};
+    int by_last_multipliers = 0;
     for (int k = 0; k < 1500; ++k) {
         const std::string text = random_problem(random);
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
@@ -100,6 +101,8 @@ TEST(FindCompletionBelow, ProvesEmptinessOnlyWithoutACompletionAndFindsOnlyTrueO
             ++outcomes[static_cast<int>(got)];
             if (got == Completion::none) {
                 ASSERT_EQ(below, no_value) << "a completion below the bound exists";
+                // Proven by the last call's multipliers, before any node.
+                by_last_multipliers += p.oracle.prover.nodes == 0 ? 1 : 0;
             } else if (got == Completion::found) {
                 const Feasible& found = p.oracle.prover.best;
                 ASSERT_LT(found.z, bound);
@@ -120,6 +123,8 @@ TEST(FindCompletionBelow, ProvesEmptinessOnlyWithoutACompletionAndFindsOnlyTrueO
     EXPECT_GT(outcomes[static_cast<int>(Completion::none)], 500);
     EXPECT_GT(outcomes[static_cast<int>(Completion::found)], 500);
     EXPECT_GT(outcomes[static_cast<int>(Completion::unknown)], 100);
+    EXPECT_GT(by_last_multipliers, 500);
+    RecordProperty("by_last_multipliers", by_last_multipliers);
 }
 
 // --- the test inside the fast search

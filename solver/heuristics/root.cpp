@@ -15,6 +15,10 @@ namespace {
 constexpr long long least_tableau_passes = 10;
 constexpr long long most_tableau_passes = 100;
 constexpr long long matrix_passes = 200;
+// The sparse code's iterations are each far cheaper than a pivot of a tableau of its size, and a
+// dive on a problem of thousands of variables takes hundreds of them: its budget may reach this
+// many iterations of the root's work.
+constexpr long long most_sparse_passes = 1000;
 // At the root's first look, before its cuts: the root's work, within one and this many times
 // the tableau, and this many times the non-zeros.
 constexpr long long first_look_tableau_passes = 30;
@@ -27,6 +31,17 @@ constexpr int first_look_least_n = 120;
 
 constexpr DiveRule rules[] = {DiveRule::up, DiveRule::locks, DiveRule::fractional,
                               DiveRule::guided};
+
+// What one step of the LP costs in counted work: a pivot of the dense tableau touches its
+// entries, an iteration of the sparse code passes over the rows' non-zeros, rows and columns
+// (lp.hpp). The budget's bounds are counted in these.
+long long pivot_work(const ProverLp& lp) {
+    if (lp.rows == 0)
+        return 0;
+    if (lp.is_sparse)
+        return sparse_work_unit * (lp.nonzeros + lp.rows + lp.n + 1);
+    return static_cast<long long>(lp.tableau.size());
+}
 
 } // namespace
 
@@ -58,13 +73,14 @@ bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView
     search.found = 0;
     search.moves = 0;
     search.better = 0;
-    const auto tableau = lp.rows > 0 ? static_cast<long long>(lp.tableau.size()) : 0LL;
+    const long long tableau = pivot_work(lp);
     const long long entries = matrix.nonzeros + problem.n + problem.m;
     search.budget =
         is_first_look
             ? std::clamp(root_work, tableau, first_look_tableau_passes * tableau) +
                   first_look_matrix_passes * entries
-            : std::clamp(root_work, least_tableau_passes * tableau, most_tableau_passes * tableau) +
+            : std::clamp(root_work, least_tableau_passes * tableau,
+                         (lp.is_sparse ? most_sparse_passes : most_tableau_passes) * tableau) +
                   matrix_passes * entries;
     bool is_better = false;
     if (best.z != no_value) {
@@ -77,7 +93,7 @@ bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView
         if (search.work >= search.budget)
             break;
         search.lp = lp;
-        search.work += tableau;
+        search.work += lp_copy_work(lp);
         is_better = dive(problem, matrix, rows, rule, search, best) || is_better;
     }
     return is_better;

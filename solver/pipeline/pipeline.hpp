@@ -117,9 +117,13 @@ struct PipelineRun {
 // short search): about the same work on every problem.
 long long prover_budget(const ProverLp& lp);
 
-// The prover's budget in nodes when it leads, and the walk's in all: full strength, bounded
-// only so that a proof out of reach falls back to the turns.
+// The prover's budget in nodes when it leads: full strength, bounded only so that a proof out
+// of reach falls back to the turns. About 1.3e11 of counted work: cap6000's proof takes
+// about 1e11, and mitre's walk 13,202 nodes in 4,121 calls (at 4e9, 1,149 nodes, both gave up).
 long long lead_budget(const ProverLp& lp);
+
+// The walk's budget in prover nodes, for all its calls: the lead's.
+long long walk_budget(const ProverLp& lp);
 
 // Whether the prover leads past the short search and the walk finds the leaf.
 bool walks(const Problem& problem, const PipelineLimits& limits);

@@ -58,11 +58,15 @@ long long prover_budget(const ProverLp& lp) {
 // search that follows a lead that gave up costs far more than the prover's nodes (nw04: 171
 // nodes proved it, where 86 were allowed and the search then took 200 s).
 long long lead_budget(const ProverLp& lp) {
-    constexpr double work_limit = 4e9;
+    constexpr double work_limit = 1.28e11;
     constexpr long long lead_floor = 1000;
     return lp.rows == 0
                ? 1
                : std::max(lead_floor, static_cast<long long>(work_limit / prover_node_work(lp)));
+}
+
+long long walk_budget(const ProverLp& lp) {
+    return lead_budget(lp);
 }
 
 // Where the rows (normal form) are fewer than the variables. Where they are at least as many

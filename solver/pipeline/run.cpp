@@ -16,11 +16,12 @@
 // (solver/fast/oracle.cpp), where its measurements say that this costs less than searching them.
 //
 // Where the rows are fewer than the variables, the prover leads instead once the short search
-// (at most 5000 nodes there) is done and a value is verified: one turn with its whole budget,
-// keeping the points of its best value it meets as witnesses; with the optimum proven, the
-// walk (walk.cpp) goes from the root to the textbook's first leaf of that value, and the run
-// ends there. When the lead does not prove, the turns go on; when the walk gives up, the search
-// from the proven value + 1 with its stop runs as above.
+// (at most 5000 nodes there) is done and a value is verified (or as soon as one of its turns
+// verifies the first): one turn with its whole budget, keeping the points of its best value it
+// meets as witnesses; with the optimum proven, the walk (walk.cpp) goes from the root to the
+// textbook's first leaf of that value, and the run ends there. When the lead does not prove,
+// the turns go on; when the walk gives up, the search from the proven value + 1 with its stop
+// runs as above.
 //
 // run_pipeline reads as the ladder of these steps; how much work each phase may take is
 // policy.cpp's, and the statistics are filled once, at the end (fill_stats).
@@ -187,6 +188,16 @@ bool prover_turn_after_search(Problem& problem, const Solution& node, Solution& 
     prover.budget = leads ? prover.nodes + lead_budget(prover.lp)
                           : turn_budget(prover, search_side_work(node, run.work, run.oracle));
     run.proof = prover_turn(problem, run, false);
+    // A turn that verified the first value (its root's cuts and heuristics, mostly) leads at once,
+    // where the next search turn would only delay the lead (mitre: 12,400 search nodes, 19 s).
+    if (!leads && run.proof == ProofStatus::unknown && prover.best.z != no_value) {
+        if (!take_lead(problem, run, leads))
+            return false;
+        if (leads) {
+            prover.budget = prover.nodes + lead_budget(prover.lp);
+            run.proof = prover_turn(problem, run, false);
+        }
+    }
     share_cuts(prover, run.oracle, run.work);
     if (prover.best.z != no_value && prover.best.z + 1 < incumbent.z) {
         incumbent.z = prover.best.z + 1;
@@ -239,7 +250,7 @@ void walk_to_leaf(Problem& problem, Solution& node, Solution& incumbent, Pipelin
         return;
     enter_phase(run.progress, Phase::walk, prover.best.z, prover.best.z);
     const long long budget =
-        run.limits->walk_budget > 0 ? run.limits->walk_budget : lead_budget(prover.lp);
+        run.limits->walk_budget > 0 ? run.limits->walk_budget : walk_budget(prover.lp);
     if (!walk_to_first_leaf(problem, run.work.matrix.by_column, run.prover, budget, run.walk,
                             incumbent))
         return;

@@ -27,8 +27,10 @@ constexpr double largest_kept_slack = 1e-6;
 constexpr int conflict_graph_limit = 2000;
 
 // Rounding cuts from the LP's basis take a dense factor of the rows squared: past this many
-// rows, none.
+// rows, none; past the larger where the sparse code solves the LP (its room for cuts is
+// larger, tree.cpp), at most 50 MB of factor.
 constexpr int basis_cut_row_limit = 1200;
+constexpr int sparse_basis_cut_row_limit = 2500;
 
 } // namespace
 
@@ -163,7 +165,9 @@ bool allocate_cut_pool(const Problem& problem, const Matrix& matrix, int most_cu
     pool.probe_tightened = 0;
     pool.is_probed_infeasible = false;
     pool.basis_cuts = 0;
-    if (pool.most_cuts > 0 && problem.m + pool.most_cuts <= basis_cut_row_limit) {
+    const int row_limit =
+        prefers_sparse(problem.m, n) ? sparse_basis_cut_row_limit : basis_cut_row_limit;
+    if (pool.most_cuts > 0 && problem.m + pool.most_cuts <= row_limit) {
         if (!allocate_basis_cuts(pool) || !try_allocate([&] {
                 pool.saved_begin.assign(static_cast<std::size_t>(pool.most_cuts) + 1, 0);
                 pool.saved_rhs.assign(pool.most_cuts, 0);

@@ -118,6 +118,8 @@ struct CutPool {
     bool is_probed = false;               // probe_pool has run on the rows
     bool is_probed_infeasible = false;    // probing proved that no feasible point exists
     int probe_tightened = 0;              // coefficients that probing changed
+    double root_bound = 0;                // statistics: the root's LP bound before any cut,
+    double cut_bound = 0;                 //   and on the rows kept after the rounds (c[n+1] in)
 };
 
 // What probing the rows found.

@@ -20,8 +20,20 @@ constexpr int stall_rounds = 3;
 // The rise of the root's bound, as a share of the bound the covers and cliques reached, that
 // the rounding cuts must bring to be kept.
 constexpr double rounding_rise = 0.03;
+// Or the share of the gap between the first rounds' bound and the best value that they close.
+constexpr double rounding_gap_share = 0.25;
 // The rounds with rounding cuts must have passed the bound of the first rounds by this round.
 constexpr int rounds_to_catch_up = 3;
+
+// Whether the rounds with rounding cuts, from the first rounds' bound to `bound`, lifted it
+// enough to keep their rows: by rounding_rise of the bound, or by rounding_gap_share of the
+// gap to the best value (`gap`, both counted from the root's objective): a bound of large
+// value with a small gap (p2756: 3053 -> 3116 against 3129) closes most of it by a rise of 2%.
+bool is_worth_rounding(double first_bound, double bound, long long gap) {
+    const double rise = bound - first_bound;
+    return rise >= rounding_rise * std::max(std::fabs(first_bound), 1.0) ||
+           rise >= rounding_gap_share * (static_cast<double>(gap) - first_bound);
+}
 
 // Rounds of cuts at the root: the LP's solution separated, the violated cuts added, the LP
 // solved again with them, until none is found or the bound stalls; its solutions guide the
@@ -45,6 +57,8 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
         double bound = 0;
         for (int j = 1; j <= rows.n; ++j)
             bound += rows.c[j] * p.lp.solution[j];
+        if (round == 0 && !uses_rounding)
+            pool.root_bound = bound + rows.c[rows.n + 1];
         if (round >= rounds_to_catch_up && bound < floor)
             return -1e300;
         if (origin.heuristic != nullptr) {
@@ -81,6 +95,9 @@ void search_from_root_lp(const Origin& origin, Prover& p, long long root_work) {
     const long long gap = static_cast<long long>(p.best.z) - p.z;
     if (gap <= 0 || solve_prover_lp(rows, p.lp, p.node, gap) != LpResult::optimal)
         return;
+    p.pool.cut_bound = (*rows.c)[rows.n + 1];
+    for (int j = 1; j <= rows.n; ++j)
+        p.pool.cut_bound += (*rows.c)[j] * p.lp.solution[j];
     RootSearch& search = origin.heuristic->root;
     search_at_root(origin.problem, *p.pool.probing.matrix, rows, p.lp, root_work, false, search,
                    p.best);
@@ -114,7 +131,7 @@ void make_root_cuts(const Origin& origin, Prover& p) {
         rows.m = pool.problem_rows;
         // Rounds that have not caught up with the first ones by their fourth are given up.
         const double bound = run_cut_rounds(origin, p, true, first_bound);
-        if (bound < first_bound + rounding_rise * std::max(std::fabs(first_bound), 1.0))
+        if (!is_worth_rounding(first_bound, bound, p.best.z - p.z))
             restore_cuts(pool);
     }
     settle_cuts(pool);

@@ -38,9 +38,13 @@ constexpr int fixing_rounds = 4;
 constexpr int most_cuts = 300;
 constexpr int cuts_per_row = 2;
 constexpr int cuts_per_variable = 1;
+// Where the sparse code solves the LP (thousands of rows and variables), its work grows with
+// the non-zeros, not with a tableau's size, and 300 cuts fill at the second round (p2756).
+constexpr int most_sparse_cuts = 1500;
 
 int cut_room(const Problem& problem) {
-    return std::min(most_cuts, std::max(cuts_per_row * problem.m, cuts_per_variable * problem.n));
+    const int most = prefers_sparse(problem.m, problem.n) ? most_sparse_cuts : most_cuts;
+    return std::min(most, std::max(cuts_per_row * problem.m, cuts_per_variable * problem.n));
 }
 
 void set_to_one(RowStore& problem, const SparseColumns& columns, Prover& p, int j) {
