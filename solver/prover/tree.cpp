@@ -340,15 +340,18 @@ namespace {
 // already passes the prover's best (its bound): then it holds no point below it, and neither
 // the LP's copy nor a solve is needed. Any multipliers >= 0 bound every subtree, whichever node
 // they were solved at; those of a walk's or an oracle's last call are mostly close to the next
-// one's. The node as explore_tree's first evaluation sees it: a feasible node, or one whose
-// gap is gone, is left to the tree. Counts a node's pass over the rows as work.
+// one's. The node as explore_tree's first evaluation sees it: a feasible node is left to the
+// tree; one whose gap is gone holds no point below the bound (the normal form's costs are all
+// >= 0). Counts a node's pass over the rows as work.
 bool is_cut_by_last_multipliers(Prover& prover, const ProverLp& root_lp) {
     const RowStore& rows = prover.pool.rows;
     const long long gap = static_cast<long long>(prover.best.z) - prover.z;
     if (root_lp.rows == 0 || root_lp.rows != rows.m ||
-        prover.lp.multiplier.size() <= static_cast<std::size_t>(rows.m) || gap <= 0 ||
+        prover.lp.multiplier.size() <= static_cast<std::size_t>(rows.m) ||
         is_feasible_node(rows.m, prover.node_slack))
         return false;
+    if (gap <= 0)
+        return true;
     std::copy(root_lp.multiplier.begin(), root_lp.multiplier.begin() + rows.m + 1,
               prover.lp.multiplier.begin());
     prover.work += node_work(prover);
