@@ -54,8 +54,11 @@ long long prover_budget(const ProverLp& lp) {
     return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
 }
 
+// The lead's whole budget (and the walk's): the prover alone proves large_knapsack10_300_s2
+// in 9.7e9 of its work; at 4e9 the lead gave up there and the search then took 29.7 s in place
+// of the prover's 6.2 s. No other benchmark file reaches 4e9.
 long long lead_budget(const ProverLp& lp) {
-    constexpr double work_limit = 4e9;
+    constexpr double work_limit = 2e10;
     return lp.rows == 0 ? 1
                         : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
@@ -67,14 +70,18 @@ bool walks(const Problem& problem, const PipelineLimits& limits) {
     return limits.walk && problem.m < problem.n;
 }
 
-// Before the prover leads, 5000 nodes at most: past that, the prover's proof and the walk cost
-// less than the search on most problems measured (knapsacks of 70 to 100 variables, p0033,
-// lseu, mod008), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27%
-// slower when they walked after 2000; coverings of 400 variables, 350 nodes, 65% slower after
-// 200).
+// Before the prover leads, 5000 nodes at most up to 70 variables: past that, the prover's proof
+// and the walk cost less than the search on most problems measured (knapsacks of 70 variables,
+// p0033), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27% slower when
+// they walked after 2000; knapsack_55 and PB6 slower after 1000). Past 70 variables, 1000: the
+// searches that end within 5000 nodes there end within 1000 too (the knapsacks of 80
+// variables, WEISH, WEING), and the others reach their lead sooner (knapsack10_100 and the
+// knapsacks of 150 variables 20-60% faster, lseu 25%). Coverings of 400 variables, 350 nodes,
+// were 65% slower after 200; the work limit below keeps them above that.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
     constexpr double work_limit = 5e7;
-    constexpr long long before_lead = 5000;
+    constexpr int long_search_most_n = 70;
+    const long long before_lead = problem.n <= long_search_most_n ? 5000 : 1000;
     const long long most = walks(problem, limits) ? std::min(before_lead, limits.short_search_nodes)
                                                   : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
