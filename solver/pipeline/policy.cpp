@@ -73,15 +73,16 @@ bool walks(const Problem& problem, const PipelineLimits& limits) {
 // Before the prover leads, 5000 nodes at most up to 70 variables: past that, the prover's proof
 // and the walk cost less than the search on most problems measured (knapsacks of 70 variables,
 // p0033), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27% slower when
-// they walked after 2000; knapsack_55 and PB6 slower after 1000). Past 70 variables, 1000: the
-// searches that end within 5000 nodes there end within 1000 too (the knapsacks of 80
-// variables, WEISH, WEING), and the others reach their lead sooner (knapsack10_100 and the
-// knapsacks of 150 variables 20-60% faster, lseu 25%). Coverings of 400 variables, 350 nodes,
-// were 65% slower after 200; the work limit below keeps them above that.
+// they walked after 2000; knapsack_55 and PB6 slower after 1000). Past 70 variables, 2000: the
+// searches that end within 5000 nodes there end within 2000 too (knapsack_80 at 1993, WEISH,
+// WEING; knapsack_80 was 10% slower when it walked after 1000), and the others reach their
+// lead sooner (knapsack10_100 and the knapsacks of 150 variables 20-50% faster, lseu 25%,
+// generalized assignment up to 2.7x). Coverings of 400 variables, 350 nodes, were 65% slower
+// after 200; the work limit below keeps them above that.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
     constexpr double work_limit = 5e7;
     constexpr int long_search_most_n = 70;
-    const long long before_lead = problem.n <= long_search_most_n ? 5000 : 1000;
+    const long long before_lead = problem.n <= long_search_most_n ? 5000 : 2000;
     const long long most = walks(problem, limits) ? std::min(before_lead, limits.short_search_nodes)
                                                   : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
