@@ -2,7 +2,9 @@
 // evaluating no more nodes. Thousands of seeded random problems with every relation, both
 // senses and mixed signs; some are tight knapsacks and covers, where the extra tests fathom.
 #include "driver/report.hpp"
+#include "harness.hpp"
 #include "problem/problem.hpp"
+#include "solver/fast/fast.hpp"
 #include "solver/solver.hpp"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,56 @@ TEST(FastSearch, WithTheSparseLpGuidingItThePipelinePrintsWhatTheTextbookSearchP
         const Outcome piped = solve_and_print(out.str(), Method::pipeline);
         ASSERT_EQ(piped.printed, plain.printed);
     }
+}
+
+// With no incumbent value the bounds can fathom only a node with no feasible completion; on
+// subset sums with an equation they seldom can, so past their trial they test one node in a
+// few. The search must still end with the textbook's assignment (or none, for the sums no
+// subset makes), and the gate must have closed on these problems, or they check nothing.
+TEST(FastSearch, WithFewFathomsAndNoIncumbentTheBoundsStepAsideAndTheAssignmentStays) {
+    std::mt19937 random(20261226);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int gated = 0;
+    for (int k = 0; k < 10; ++k) {
+        const int n = pick(17, 18);
+        std::ostringstream out;
+        out << "n = " << n << ";\nm = 2;\n" << (pick(0, 1) ? "max" : "min") << " z =";
+        for (int j = 1; j <= n; ++j)
+            out << ' ' << pick(-9, 9);
+        out << '\n';
+        int sum = 0;
+        for (int j = 1; j <= n; ++j) {
+            const int a = 2 * pick(40, 90);
+            sum += pick(0, 2) == 0 ? a : 0;
+            out << a << ' ';
+        }
+        // An odd right-hand side leaves no point at all: the weights are even.
+        out << "= " << sum + k % 2 << '\n';
+        for (int j = 1; j <= n; ++j)
+            out << 1 << ' ';
+        out << "<= " << n - 2 << '\n';
+        const std::string text = out.str();
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Problem textbook;
+        Solution textbook_node;
+        Solution textbook_incumbent;
+        ASSERT_EQ(testing::prepare_normal_form(text, textbook, textbook_node, textbook_incumbent),
+                  "");
+        search(textbook, textbook_node, textbook_incumbent);
+
+        Problem problem;
+        Solution node;
+        Solution incumbent;
+        ASSERT_EQ(testing::prepare_normal_form(text, problem, node, incumbent), "");
+        Workspace work;
+        ASSERT_TRUE(allocate_workspace(problem, work));
+        fast_search(problem, node, incumbent, work);
+        ASSERT_EQ(incumbent.z, textbook_incumbent.z);
+        for (int j = 1; j <= problem.n && incumbent.z != no_value; ++j)
+            ASSERT_EQ(incumbent.x[j], textbook_incumbent.x[j]) << "x" << j;
+        gated += work.without_value.tests < work.without_value.nodes;
+    }
+    EXPECT_GE(gated, 5);
 }
 
 } // namespace

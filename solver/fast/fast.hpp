@@ -108,6 +108,17 @@ struct Propagation {
 // The fast search's state: what the textbook steps recompute at every node, kept up to date
 // on each forward step and backtrack, and the scratch arrays of the exact bounds. Everything
 // is sized once by allocate_workspace; the search allocates nothing.
+// The bounds' record at the nodes searched while no incumbent value is known. There they can
+// fathom a node only by proving that it has no feasible completion at all, which on some
+// problems they seldom do (enigma: 1 node in 100, for a quarter of the search's time) and on
+// others they do at every other node (the mixed family). Past a trial, where they fathom too
+// few, they test one such node in sample_every only, and their record keeps counting there.
+struct BoundTrial {
+    long long nodes = 0;   // nodes that reached the bounds with no incumbent value
+    long long tests = 0;   // of which the bounds tested
+    long long fathoms = 0; // of which they fathomed
+};
+
 struct Workspace {
     int n = 0;                           // variables of the problem in normal form
     int m = 0;                           // its rows, all "<=" rows
@@ -129,6 +140,7 @@ struct Workspace {
     std::vector<long long> cover_total_cost;   // [0..k] prefix sums of the costs
     NodeLp lp;                                 // the LP that guides the surrogate rows
     Propagation propagation;                   // the propagation test
+    BoundTrial without_value;                  // the bounds at nodes searched with no incumbent
     bool is_back = false;    // a search cut short by its node limit resumes with a backtracked node
     long long node_work = 0; // a node's counted work beside its LP's and propagation's: a pass
                              // over the matrix (its non-zeros when sparse) and the variables
@@ -287,6 +299,9 @@ bool allocate_propagation(const Problem& problem, const Matrix& matrix, Propagat
 // True for one in a few of the fathoms of the test's trial, counted as sampled: the caller then
 // adds to also_bounded when the bounds fathom the node too.
 bool is_sampled_fathom(Propagation& prop);
+
+// Whether the bounds test a node reached with no incumbent value (BoundTrial); counts it.
+bool tests_without_value(BoundTrial& trial);
 
 // Forgets the fixed points of an earlier search: the next node starts from nothing fixed.
 void start_propagation(Propagation& prop);

@@ -190,7 +190,28 @@ bool fast_test_node(Problem& problem, Solution& node, Solution& incumbent, Works
                 no_completion_improves(problem, node, work, gap) != Fathom::open;
         return fathom(node, Fathom::propagation);
     }
-    return fathom(node, no_completion_improves(problem, node, work, gap));
+    if (incumbent.z != no_value)
+        return fathom(node, no_completion_improves(problem, node, work, gap));
+    BoundTrial& trial = work.without_value;
+    if (!tests_without_value(trial))
+        return fathom(node, Fathom::open);
+    const Fathom test = no_completion_improves(problem, node, work, gap);
+    trial.fathoms += test != Fathom::open;
+    return fathom(node, test);
+}
+
+bool tests_without_value(BoundTrial& trial) {
+    // Measured on the benchmark: enigma's bounds fathom 0.9% of these nodes, mixed_30's 49%;
+    // no other file searches 2000 nodes with no incumbent value.
+    constexpr long long trial_tests = 2000;
+    constexpr long long least_share = 20; // at least one fathom in this many tests
+    constexpr long long sample_every = 32;
+    ++trial.nodes;
+    const bool pays = trial.tests < trial_tests || trial.fathoms * least_share >= trial.tests;
+    if (!pays && trial.nodes % sample_every != 0)
+        return false;
+    ++trial.tests;
+    return true;
 }
 
 bool fast_choose_variable(const Problem& problem, Solution& node, const Solution& incumbent,

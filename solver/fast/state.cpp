@@ -88,6 +88,7 @@ void start_workspace(Problem& problem, const Solution& node, Workspace& work) {
     }
     work.z = node_objective(problem, node);
     start_propagation(work.propagation);
+    work.without_value = BoundTrial{};
 }
 
 void fix_to_one(Problem& problem, Solution& node, Workspace& work, int j) {

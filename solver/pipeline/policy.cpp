@@ -54,9 +54,12 @@ long long prover_budget(const ProverLp& lp) {
     return lp.rows == 0 ? 0 : static_cast<long long>(work_limit / prover_node_work(lp));
 }
 
-// At least lead_floor nodes: past some 60,000 non-zeros the work limit leaves fewer, where the
-// search that follows a lead that gave up costs far more than the prover's nodes (nw04: 171
-// nodes proved it, where 86 were allowed and the search then took 200 s).
+// The lead's whole budget: cap6000's proof takes about 1e11 of the prover's work, and
+// large_knapsack10_300_s2's 9.7e9 (at 4e9 the lead gave up there and the search then took
+// 29.7 s in place of the prover's 6.2 s). At least lead_floor nodes: past some 60,000 non-zeros
+// the work limit leaves fewer, where the search that follows a lead that gave up costs far
+// more than the prover's nodes (nw04: 171 nodes proved it, where 86 were allowed and the search
+// then took 200 s).
 long long lead_budget(const ProverLp& lp) {
     constexpr double work_limit = 1.28e11;
     constexpr long long lead_floor = 1000;
@@ -76,14 +79,19 @@ bool walks(const Problem& problem, const PipelineLimits& limits) {
     return limits.walk && problem.m < problem.n;
 }
 
-// Before the prover leads, 5000 nodes at most: past that, the prover's proof and the walk cost
-// less than the search on most problems measured (knapsacks of 70 to 100 variables, p0033,
-// lseu, mod008), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27%
-// slower when they walked after 2000; coverings of 400 variables, 350 nodes, 65% slower after
-// 200).
+// Before the prover leads, 5000 nodes at most up to 70 variables: past that, the prover's proof
+// and the walk cost less than the search on most problems measured (knapsacks of 70 variables,
+// p0033), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27% slower when
+// they walked after 2000; knapsack_55 and PB6 slower after 1000). Past 70 variables, 2000: the
+// searches that end within 5000 nodes there end within 2000 too (knapsack_80 at 1993, WEISH,
+// WEING; knapsack_80 was 10% slower when it walked after 1000), and the others reach their
+// lead sooner (knapsack10_100 and the knapsacks of 150 variables 20-50% faster, lseu 25%,
+// generalized assignment up to 2.7x). Coverings of 400 variables, 350 nodes, were 65% slower
+// after 200; the work limit below keeps them above that.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
     constexpr double work_limit = 5e7;
-    constexpr long long before_lead = 5000;
+    constexpr int long_search_most_n = 70;
+    const long long before_lead = problem.n <= long_search_most_n ? 5000 : 2000;
     const long long most = walks(problem, limits) ? std::min(before_lead, limits.short_search_nodes)
                                                   : limits.short_search_nodes;
     return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
