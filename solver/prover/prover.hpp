@@ -132,6 +132,20 @@ enum class ProofStatus {
     unknown,    // paused at its budget: best holds the best assignment found, if any
 };
 
+// A node the prover's tree leaves for later (tree.cpp, on the sparse LP): the decisions from
+// its tree's root, kept at `offset` of the open paths, and its parent's exact bound, which
+// holds for it too (its completions are its parent's): no completion of it beating the best
+// is worth less than z + value / scale. `key`, the parent's LP value, orders them.
+struct OpenNode {
+    double key = 0;
+    long long serial = 0; // the tree's nodes when it was left: ties of the key go by it
+    long long offset = 0;
+    int length = 0;
+    long long z = 0;
+    Wide value{};
+    long long scale = 0;
+};
+
 // The prover's record: its own search stack over fixings, its LP and the best assignment
 // found. Sized once by allocate_prover.
 struct Prover {
@@ -149,6 +163,20 @@ struct Prover {
     std::vector<double> up_sum;          //   x[j] moved down (to 0) or up (to 1), summed,
     std::vector<int> down_count;         //   and how many rises were summed
     std::vector<int> up_count;
+    std::vector<unsigned char> parent_basic; // [width] the sparse LP: the node's basis, which
+    std::vector<unsigned char> parent_at;    //   each strong branching child starts from
+    // The sparse LP: the basis of each node on the stack whose other branch is still to come,
+    // by depth, up to level_slots depths (each lp.width entries), which that branch starts from.
+    std::vector<unsigned char> level_basic;
+    std::vector<unsigned char> level_at;
+    int level_slots = 0;
+    // The sparse LP: the tree goes best first, each node's other child left in `open` (a heap,
+    // least key on top) while the first is dived into; the paths of the open nodes lie in
+    // open_path (spare_path: where they are moved to when it fills). Their capacity, reserved
+    // once, is the room; with none left a node keeps its other branch on the stack instead.
+    std::vector<OpenNode> open;
+    std::vector<int> open_path;
+    std::vector<int> spare_path;
     long long probe_nodes = 0; // children solved by strong branching since its root
     long long z = 0;           // objective of the current node
     long long nodes = 0;       // nodes evaluated since its root
