@@ -133,7 +133,8 @@ enum class ProofStatus {
 };
 
 // A node the prover's tree leaves for later (tree.cpp, on the sparse LP): the decisions from
-// its tree's root, kept at `offset` of the open paths, and its parent's exact bound, which
+// its tree's root, kept at `offset` of the open paths, its parent's LP basis, which its LP
+// starts from (O(rows + columns at 1), not O(n)), and its parent's exact bound, which
 // holds for it too (its completions are its parent's): no completion of it beating the best
 // is worth less than z + value / scale. `key`, the parent's LP value, orders them.
 struct OpenNode {
@@ -141,6 +142,8 @@ struct OpenNode {
     long long serial = 0; // the tree's nodes when it was left: ties of the key go by it
     long long offset = 0;
     int length = 0;
+    long long basis_offset = 0; // its parent's basis in open_basis: the basic columns q, then
+    int basis_length = 0;       //   -(q + 1) for each nonbasic one at 1
     long long z = 0;
     Wide value{};
     long long scale = 0;
@@ -177,6 +180,8 @@ struct Prover {
     std::vector<OpenNode> open;
     std::vector<int> open_path;
     std::vector<int> spare_path;
+    std::vector<int> open_basis; // the open nodes' parents' bases (spare_basis: as spare_path)
+    std::vector<int> spare_basis;
     long long probe_nodes = 0; // children solved by strong branching since its root
     long long z = 0;           // objective of the current node
     long long nodes = 0;       // nodes evaluated since its root

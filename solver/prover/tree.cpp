@@ -145,12 +145,49 @@ bool is_later(const OpenNode& a, const OpenNode& b) {
 // the nodes taken since is free again.
 void compact_open_paths(Prover& p) {
     p.spare_path.clear();
+    p.spare_basis.clear();
     for (OpenNode& open : p.open) {
         const auto begin = p.open_path.begin() + open.offset;
         open.offset = static_cast<long long>(p.spare_path.size());
         p.spare_path.insert(p.spare_path.end(), begin, begin + open.length);
+        const auto basis = p.open_basis.begin() + open.basis_offset;
+        open.basis_offset = static_cast<long long>(p.spare_basis.size());
+        p.spare_basis.insert(p.spare_basis.end(), basis, basis + open.basis_length);
     }
     std::swap(p.open_path, p.spare_path);
+    std::swap(p.open_basis, p.spare_basis);
+}
+
+// The LP's basis entries: its basic columns and its nonbasic ones at 1.
+std::size_t basis_entries(const ProverLp& lp) {
+    std::size_t count = 0;
+    for (int q = 0; q < lp.width; ++q)
+        count += lp.is_basic[q] == 1 || lp.at[q] == 1 ? 1 : 0;
+    return count;
+}
+
+// Writes the LP's basis at the end of open_basis (room checked).
+void keep_open_basis(Prover& p) {
+    const ProverLp& lp = p.lp;
+    for (int q = 0; q < lp.width; ++q)
+        if (lp.is_basic[q] == 1)
+            p.open_basis.push_back(q);
+        else if (lp.at[q] == 1)
+            p.open_basis.push_back(-(q + 1));
+}
+
+// The open node's parent's basis becomes the LP's start.
+void take_open_basis(Prover& p, const OpenNode& open) {
+    std::fill(p.parent_basic.begin(), p.parent_basic.end(), 0);
+    std::fill(p.parent_at.begin(), p.parent_at.end(), 0);
+    for (int k = 0; k < open.basis_length; ++k) {
+        const int q = p.open_basis[static_cast<std::size_t>(open.basis_offset + k)];
+        if (q >= 0)
+            p.parent_basic[static_cast<std::size_t>(q)] = 1;
+        else
+            p.parent_at[static_cast<std::size_t>(-q - 1)] = 1;
+    }
+    put_back_sparse_basis(p.lp, p.parent_basic, p.parent_at);
 }
 
 // Leaves the node's child x[branch] = value for later, with the node's exact bound and LP value
@@ -159,9 +196,14 @@ bool leave_open(Prover& p, int branch, int value, const Bound& bound, double key
     const auto length = static_cast<std::size_t>(p.node.depth) + 1;
     if (p.open.size() == p.open.capacity())
         return false;
-    if (p.open_path.size() + length > p.open_path.capacity())
+    const std::size_t entries = basis_entries(p.lp);
+    const auto has_room = [&] {
+        return p.open_path.size() + length <= p.open_path.capacity() &&
+               p.open_basis.size() + entries <= p.open_basis.capacity();
+    };
+    if (!has_room())
         compact_open_paths(p);
-    if (p.open_path.size() + length > p.open_path.capacity())
+    if (!has_room())
         return false;
     OpenNode open;
     open.key = key;
@@ -171,6 +213,9 @@ bool leave_open(Prover& p, int branch, int value, const Bound& bound, double key
     open.z = p.z;
     open.value = bound.value;
     open.scale = bound.scale;
+    open.basis_offset = static_cast<long long>(p.open_basis.size());
+    open.basis_length = static_cast<int>(entries);
+    keep_open_basis(p);
     p.open_path.insert(p.open_path.end(), p.node.path.begin(), p.node.path.begin() + p.node.depth);
     p.open_path.push_back(value == 1 ? branch : -branch);
     p.open.push_back(open);
@@ -188,6 +233,7 @@ bool take_open_node(RowStore& problem, const SparseColumns& columns, Prover& p) 
         const long long gap = static_cast<long long>(p.best.z) - open.z;
         if (gap <= 0 || wide_less(wide_product(open.scale, gap - 1), open.value))
             continue;
+        take_open_basis(p, open);
         for (int k = 0; k < open.length; ++k) {
             const int entry = p.open_path[static_cast<std::size_t>(open.offset + k)];
             push_decision(problem, columns, p, entry < 0 ? -entry : entry, entry > 0 ? 1 : 0, true);
@@ -319,6 +365,7 @@ void start_at_root(const Problem& problem, Prover& p) {
     const RowStore& rows = p.pool.rows;
     p.open.clear();
     p.open_path.clear();
+    p.open_basis.clear();
     reset_solution(problem, p.node);
     for (int i = 1; i <= rows.m; ++i)
         p.node_slack[i] = rows.b[i];
@@ -410,6 +457,8 @@ bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prove
                 prover.open.reserve(static_cast<std::size_t>(most_open));
                 prover.open_path.reserve(static_cast<std::size_t>(entries));
                 prover.spare_path.reserve(static_cast<std::size_t>(entries));
+                prover.open_basis.reserve(static_cast<std::size_t>(entries));
+                prover.spare_basis.reserve(static_cast<std::size_t>(entries));
             }
         }))
         return false;
