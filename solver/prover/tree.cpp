@@ -1,6 +1,11 @@
 // The prover: a branch and bound of its own order that computes the optimum value, so that the
 // search in the textbook order can stop at its first leaf of that value. Depth first, the
-// LP's rounding deciding which branch goes first, with the LP of lp/ at every node.
+// LP's rounding deciding which branch goes first, with the LP of lp/ at every node. On the
+// sparse LP (the problems of thousands of variables) best first instead: it dives into the
+// first child until the dive ends, the other child left open with its path, its parent's basis
+// and its parent's exact bound; then it takes the open node of the least LP value that this
+// bound does not prove worthless. When no room is left for open nodes, the stack keeps the
+// other branches as depth first does.
 //
 // The LP is floating point and only guides. What prunes is an exact Lagrangian bound: for
 // integer multipliers u >= 0 and a scale K >= 0, every completion y with a y <= slack has
