@@ -55,7 +55,10 @@ long long prover_budget(const ProverLp& lp) {
 }
 
 long long lead_budget(const ProverLp& lp) {
-    constexpr double work_limit = 4e9;
+    // On the sparse LP (the files of thousands of variables) ten times as much: the lead's proofs
+    // of air04 and air05 take 700-1200 nodes and air05's walk 2449, past the 555-750 nodes that
+    // 4e9 gives them there.
+    const double work_limit = lp.is_sparse ? 4e10 : 4e9;
     return lp.rows == 0 ? 1
                         : std::max(1LL, static_cast<long long>(work_limit / prover_node_work(lp)));
 }
