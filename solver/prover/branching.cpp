@@ -131,7 +131,7 @@ double pseudo_rise(const std::vector<double>& sum, const std::vector<int>& count
 namespace {
 
 int choose_by_strong_branching(RowStore& problem, const SparseColumns& columns, Prover& p,
-                               long long gap, int& forced) {
+                               long long gap, int& forced, int candidates) {
     forced = -1;
     const int n = problem.n;
     std::copy(p.lp.solution.begin(), p.lp.solution.end(), p.parent_solution.begin());
@@ -178,7 +178,7 @@ int choose_by_strong_branching(RowStore& problem, const SparseColumns& columns, 
         const double y = p.parent_solution[j];
         double score = 0;
         const bool is_reliable = p.down_count[j] >= reliability && p.up_count[j] >= reliability;
-        if (!is_reliable && probed < strong_candidates) {
+        if (!is_reliable && probed < candidates) {
             ++probed;
             p.probe_nodes += 2;
             const Side down = probe_child(problem, columns, p, j, 0, parent_bound);
@@ -209,8 +209,9 @@ int choose_by_strong_branching(RowStore& problem, const SparseColumns& columns, 
 } // namespace
 
 int strong_branching_variable(RowStore& problem, const SparseColumns& columns, Prover& p,
-                              long long gap, int& forced) {
-    const int j = choose_by_strong_branching(problem, columns, p, gap, forced);
+                              long long gap, int& forced, bool probes) {
+    const int j = choose_by_strong_branching(problem, columns, p, gap, forced,
+                                             probes ? strong_candidates : 0);
     // The sparse LP's child starts from the node's basis, not from the last child solved.
     if (p.lp.is_sparse)
         put_back_sparse_basis(p.lp, p.parent_basic, p.parent_at);

@@ -416,9 +416,10 @@ int branching_variable(const RowStore& problem, const SparseColumns& columns, co
 // Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
 // ways first (strong branching, a few of the most fractional at a node). Returns the variable
 // to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
-// empty, returns it at once with `forced` the value of the other side, its only branch.
+// empty, returns it at once with `forced` the value of the other side, its only branch. Without
+// `probes`, by the pseudo-costs alone.
 int strong_branching_variable(RowStore& problem, const SparseColumns& columns, Prover& p,
-                              long long gap, int& forced);
+                              long long gap, int& forced, bool probes = true);
 
 // in 'root_cuts.cpp'
 

@@ -306,7 +306,10 @@ bool evaluate(RowStore& problem, const SparseColumns& columns, const Origin& ori
         branch = 0;
         if (has_solution) {
             int forced = -1;
-            branch = strong_branching_variable(problem, columns, p, gap, forced);
+            // The trees rooted at another search's node (no heuristic: the walk's and the
+            // oracle's calls) branch on the sparse LP by the pseudo-costs the proof learnt.
+            const bool probes = !p.lp.is_sparse || origin.heuristic != nullptr;
+            branch = strong_branching_variable(problem, columns, p, gap, forced, probes);
             if (forced >= 0) {
                 first = forced;
                 is_forced = true;
