@@ -25,7 +25,9 @@
 // the prover's counted work and its LP's code (tableau or sparse) and iterations, then what each
 // reduction of its presolve found (solver/presolve/presolve.hpp) and its work;
 // --prove-tableau and --prove-sparse do the same with the prover's LP on that code, where
-// --prove lets the size choose.
+// --prove lets the size choose. With ZOIP_TRACE set in the environment, these three also print
+// the prover's nodes, best value and root bound (the normal form's, minimised) and the seconds
+// so far on standard error every 16 nodes.
 // --stages reads the file as the program does (streamed) and builds the pipeline's records one
 // after the other, printing for each stage its seconds and the process's resident memory and
 // address space after it (kB): the reading, the normal form, the search's workspace (the matrix's
@@ -34,6 +36,7 @@
 // start one: its prover has an LP), and the walk's records.
 #include "problem/problem.hpp"
 #include "solver/pipeline/pipeline.hpp"
+#include "solver/progress.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -141,6 +144,17 @@ int prove_only(const char* path, zoip::LpCode code) {
         return 1;
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     prover.budget = std::numeric_limits<long long>::max();
+    Progress trace;
+    trace.report = [](const Progress& p) {
+        static const auto begin = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> at = std::chrono::steady_clock::now() - begin;
+        std::fprintf(stderr, "trace %.2f s nodes=%lld best=%d bound=%d\n", at.count(),
+                     p.prover_nodes, p.best, p.bound);
+    };
+    trace.phase = Phase::prover;
+    trace.prover_mask = 15;
+    if (std::getenv("ZOIP_TRACE") != nullptr)
+        prover.progress = &trace;
     const ProofStatus proof = prove_optimum(problem, columns, heuristic, prover);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::string value = "none";

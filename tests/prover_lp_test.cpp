@@ -760,5 +760,70 @@ TEST(ProverLp, SparseCodeAgreesWithTheTableauOnLargerLps) {
     EXPECT_GT(stopped, 20);
 }
 
+// The sparse code's cap on iterations and a basis put back, on seeded LPs of 20 to 60 variables
+// along random nodes: a solve stopped at its cap reports a value and multipliers that do not pass
+// the node's optimum (the tableau's), and the root's basis, put back after other solves, solves
+// the root again with no iteration at its old optimum.
+TEST(ProverLp, SparseCodeAtItsIterationCapAndWithABasisPutBack) {
+    const LpCase shape{"larger", 0, 60, 30, -9, 9, 60, 25, 40, false, false, 0};
+    std::mt19937 random(91);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int capped = 0;
+    int put_back = 0;
+    for (int k = 0; k < 8; ++k) {
+        Problem problem;
+        do
+            make_problem(shape, random, problem);
+        while (problem.n < 20 || problem.m < 5);
+        Solution node;
+        ASSERT_TRUE(allocate_solution(problem, node));
+        reset_solution(problem, node);
+        ProverLp dense;
+        dense.code = LpCode::tableau;
+        ProverLp sparse;
+        sparse.code = LpCode::sparse;
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), dense));
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), sparse));
+        if (solve_prover_lp(view_of(problem), sparse, node, no_gap) != LpResult::optimal)
+            continue;
+        const double root_value = objective_of(problem, sparse);
+        const std::vector<unsigned char> root_basic = sparse.is_basic;
+        const std::vector<unsigned char> root_at = sparse.at;
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE("problem " + std::to_string(k) + " step " + std::to_string(step));
+            reset_solution(problem, node);
+            for (int j = 1; j <= problem.n; ++j)
+                if (pick(0, 5) == 0) {
+                    // Fixed at 1 (x 1, is_free 1) or at 0 (x 0, is_free 0), as the dives fix.
+                    node.x[j] = pick(0, 2) == 0 ? 1 : 0;
+                    node.is_free[j] = node.x[j];
+                }
+            const LpResult want = solve_prover_lp(view_of(problem), dense, node, no_gap);
+            put_back_sparse_basis(sparse, root_basic, root_at);
+            sparse.iteration_cap = pick(1, 3);
+            const LpResult got = solve_prover_lp(view_of(problem), sparse, node, no_gap);
+            sparse.iteration_cap = 0;
+            if (want == LpResult::optimal && got == LpResult::stopped) {
+                ++capped;
+                const double z = objective_of(problem, dense);
+                const double slack = 1e-6 * (1 + std::fabs(z));
+                const Box box = box_of(problem, node, no_gap);
+                ASSERT_LE(sparse.dual_value, z + slack);
+                ASSERT_LE(static_cast<double>(rounded_bound(problem, box, sparse)), z + slack);
+            }
+            reset_solution(problem, node);
+            put_back_sparse_basis(sparse, root_basic, root_at);
+            const long long before = sparse.iterations;
+            ASSERT_EQ(solve_prover_lp(view_of(problem), sparse, node, no_gap), LpResult::optimal);
+            ASSERT_EQ(sparse.iterations, before);
+            ASSERT_NEAR(objective_of(problem, sparse), root_value,
+                        1e-9 * (1 + std::fabs(root_value)));
+            ++put_back;
+        }
+    }
+    EXPECT_GT(capped, 100);
+    EXPECT_GT(put_back, 300);
+}
+
 } // namespace
 } // namespace zoip

@@ -270,6 +270,78 @@ TEST_P(OnEachLp, WithItsCutsAgreesWithTheBruteForceAndKeepsThemForALaterRun) {
     EXPECT_GT(with_cuts, 100);
 }
 
+// The sparse LP's tree goes best first: with the room its open nodes may take cut short (a few
+// nodes; paths and bases that fill at once, compacted, after which the stack keeps the other
+// branch; none, depth first), or paused every few nodes and continued, it proves the brute
+// force's value.
+TEST(Prover, BestFirstOnTheSparseCodeInLittleRoomOrPausedProvesTheBruteForcesValue) {
+    // Wider than the cut cases, so that trees branch.
+    const CutCase shapes[] = {
+        {"wide_knapsacks", 0, 16, 20, 2, 4, 1, 40, 10, "L", 50, false, false, false, 0},
+        {"wide_mixed", 0, 16, 20, 2, 5, -20, 30, 20, "<L=G>", 40, false, false, false, 0},
+        {"wide_equalities", 0, 16, 20, 2, 4, -9, 9, 30, "=", 30, false, false, false, 0},
+    };
+    std::mt19937 random(33);
+    std::vector<std::string> texts;
+    std::vector<std::optional<long long>> optima;
+    for (int k = 0; k < 90; ++k) {
+        texts.push_back(random_problem(shapes[k % std::size(shapes)], random));
+        Problem original;
+        ASSERT_TRUE(parse_problem(texts.back(), original).ok);
+        optima.push_back(testing::enumerate_optimum(testing::model_of(original)));
+    }
+    const struct {
+        const char* name;
+        bool is_resized;
+        std::size_t open;    // open nodes at most
+        std::size_t entries; // entries of their paths, and of their bases, at most
+        long long step;      // nodes between pauses, 0: none
+    } rooms[] = {
+        {"as sized", false, 0, 0, 0},
+        {"three open nodes", true, 3, 100000, 0},
+        {"paths and bases fill at once", true, 1000, 200, 0},
+        {"no room: depth first", true, 1000, 0, 0},
+        {"paused every 3 nodes", false, 0, 0, 3},
+    };
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.name);
+        int deep = 0;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + texts[k]);
+            Prepared p;
+            prepare(texts[k], p, LpCode::sparse);
+            ASSERT_TRUE(p.prover.lp.is_sparse);
+            if (room.is_resized) {
+                p.prover.open = std::vector<OpenNode>();
+                p.prover.open.reserve(room.open);
+                for (auto* room_of : {&p.prover.open_path, &p.prover.spare_path,
+                                      &p.prover.open_basis, &p.prover.spare_basis}) {
+                    *room_of = std::vector<int>();
+                    room_of->reserve(room.entries);
+                }
+            }
+            ProofStatus status = ProofStatus::unknown;
+            if (room.step == 0) {
+                status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+            } else {
+                p.prover.budget = room.step;
+                status = prove_optimum(p.problem, p.columns, p.heuristic, p.prover);
+                while (status == ProofStatus::unknown) {
+                    p.prover.budget += room.step;
+                    status = continue_proof(p.problem, p.columns, p.heuristic, p.prover);
+                }
+            }
+            ASSERT_EQ(status, optima[k] ? ProofStatus::optimal : ProofStatus::infeasible);
+            if (optima[k]) {
+                p.incumbent.z = p.prover.best.z;
+                EXPECT_EQ(reported_value(p.problem, p.incumbent), *optima[k]);
+            }
+            deep += p.prover.nodes > 10 ? 1 : 0;
+        }
+        EXPECT_GT(deep, 10);
+    }
+}
+
 // The sparse code's work is counted from its iterations, never a clock: the same file proven
 // twice, each time from a new prover, takes the same nodes, iterations and work.
 TEST(Prover, OnTheSparseCodeCountsTheSameWorkOnEveryRun) {

@@ -94,6 +94,11 @@ struct ProverLp {
     long long last_solve = 0;            // the model's solve number when this copy last solved
     long long nonzeros = 0;              // non-zeros of its rows
     long long iterations = 0;            // the sparse code's iterations, never reset
+    // The sparse code's iterations of a solve at most when above 0 (else its own limit): a
+    // solve stopped there returns stopped with the multipliers and value it reached, which its
+    // dual simplex keeps dual feasible, so they still bound (and guide) the node.
+    int iteration_cap = 0;
+    double dual_value = 0; // the sparse code: the objective its last solve reached
 };
 
 // Where a column of DualSimplex stands.
@@ -183,6 +188,11 @@ LpResult run_dual_simplex(const RowsView& problem, ProverLp& lp);
 bool is_certificate(const RowsView& problem, ProverLp& lp);
 
 // --- in 'sparse_lp.cpp': the sparse code's steps
+
+// Makes is_basic and at[0..width) this copy's basis, which its next solve starts from (the
+// sparse code: a basis kept before other solves of the model, put back).
+void put_back_sparse_basis(ProverLp& lp, const std::vector<unsigned char>& is_basic,
+                           const std::vector<unsigned char>& at, std::size_t from = 0);
 
 // A new sparse model, its messages silenced; false when memory runs out.
 bool allocate_sparse_lp(ProverLp& lp);

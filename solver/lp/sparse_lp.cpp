@@ -137,6 +137,15 @@ void new_simplex(SparseModel& model) {
 
 } // namespace
 
+void put_back_sparse_basis(ProverLp& lp, const std::vector<unsigned char>& is_basic,
+                           const std::vector<unsigned char>& at, std::size_t from) {
+    const auto begin = static_cast<std::ptrdiff_t>(from);
+    std::copy(is_basic.begin() + begin, is_basic.begin() + begin + lp.width, lp.is_basic.begin());
+    std::copy(at.begin() + begin, at.begin() + begin + lp.width, lp.at.begin());
+    // Not the basis the model's last solve left: the next solve puts this one in.
+    lp.last_solve = -1;
+}
+
 bool allocate_sparse_lp(ProverLp& lp) {
     return try_allocate([&] {
         lp.sparse = std::make_shared<SparseModel>();
@@ -215,7 +224,8 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     for (int q = 0; q < lp.n; ++q)
         simplex.setColumnBounds(q, lp.low[q], lp.high[q]);
     simplex.setMaximumIterations(
-        std::max(least_iterations, iterations_per_size * (lp.rows + lp.n)));
+        lp.iteration_cap > 0 ? lp.iteration_cap
+                             : std::max(least_iterations, iterations_per_size * (lp.rows + lp.n)));
     simplex.setDualObjectiveLimit(cutoff_of(problem, lp, gap));
     // The work areas are kept from solve to solve, and the factorisation too while the basis
     // is the one the last solve left.
@@ -228,6 +238,12 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     read_basis(lp, simplex);
     const int status = simplex.status();
     model.is_warm = status == 0 || status == 1;
+    lp.dual_value = simplex.objectiveValue();
+    if (status == 3 && lp.iteration_cap > 0) {
+        // At the cap: the dual simplex's multipliers, dual feasible, bound the node still.
+        read_multipliers(lp, simplex);
+        return LpResult::stopped;
+    }
     if (status == 1 && simplex.secondaryStatus() == 1) {
         // Stopped at the cut-off: the duals, feasible, already bound the node past it.
         read_multipliers(lp, simplex);

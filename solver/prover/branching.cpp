@@ -16,6 +16,9 @@ namespace {
 // side after which a variable's pseudo-cost is taken as reliable.
 constexpr int strong_candidates = 8;
 constexpr int reliability = 1;
+// The sparse LP's iterations per strong branching child at most: a child's bound is an estimate
+// that need not be reached, and a solve stopped short still bounds the child exactly.
+constexpr int probe_iterations = 100;
 
 } // namespace
 
@@ -79,12 +82,21 @@ Side probe_child(RowStore& problem, const SparseColumns& columns, Prover& p, int
     if (gap <= 0 || has_unreachable_row(problem, columns, p, gap)) {
         side.is_empty = true;
     } else {
+        const bool is_sparse = p.lp.is_sparse;
+        if (is_sparse) {
+            put_back_sparse_basis(p.lp, p.parent_basic, p.parent_at);
+            p.lp.iteration_cap = probe_iterations;
+        }
         const LpResult result = solve_prover_lp(view_of(problem), p.lp, p.node, gap);
+        p.lp.iteration_cap = 0;
         side.is_empty = exact_bound(problem, columns, p, gap).is_cut;
         if (result == LpResult::optimal)
             side.rise = std::max(0.0, lp_objective(problem, p) - parent_bound);
         else if (result == LpResult::infeasible)
             side.rise = infeasible_rise;
+        else if (is_sparse)
+            // Stopped at the cap or the cut-off: the dual simplex's value, a bound it reached.
+            side.rise = std::max(0.0, p.lp.dual_value - parent_bound);
     }
     pop_decision(problem, columns, p);
     return side;
@@ -116,12 +128,18 @@ double pseudo_rise(const std::vector<double>& sum, const std::vector<int>& count
 // ways first (strong branching, a few of the most fractional at a node). Returns the variable
 // to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
 // empty, returns it at once with `forced` the value of the other side, its only branch.
-int strong_branching_variable(RowStore& problem, const SparseColumns& columns, Prover& p,
-                              long long gap, int& forced) {
+namespace {
+
+int choose_by_strong_branching(RowStore& problem, const SparseColumns& columns, Prover& p,
+                               long long gap, int& forced, int candidates) {
     forced = -1;
     const int n = problem.n;
     std::copy(p.lp.solution.begin(), p.lp.solution.end(), p.parent_solution.begin());
     const double parent_bound = lp_objective(problem, p);
+    if (p.lp.is_sparse) {
+        std::copy(p.lp.is_basic.begin(), p.lp.is_basic.end(), p.parent_basic.begin());
+        std::copy(p.lp.at.begin(), p.lp.at.end(), p.parent_at.begin());
+    }
     int count = 0;
     double down_total = 0;
     double up_total = 0;
@@ -160,7 +178,7 @@ int strong_branching_variable(RowStore& problem, const SparseColumns& columns, P
         const double y = p.parent_solution[j];
         double score = 0;
         const bool is_reliable = p.down_count[j] >= reliability && p.up_count[j] >= reliability;
-        if (!is_reliable && probed < strong_candidates) {
+        if (!is_reliable && probed < candidates) {
             ++probed;
             p.probe_nodes += 2;
             const Side down = probe_child(problem, columns, p, j, 0, parent_bound);
@@ -186,6 +204,18 @@ int strong_branching_variable(RowStore& problem, const SparseColumns& columns, P
         }
     }
     return best;
+}
+
+} // namespace
+
+int strong_branching_variable(RowStore& problem, const SparseColumns& columns, Prover& p,
+                              long long gap, int& forced, bool probes) {
+    const int j = choose_by_strong_branching(problem, columns, p, gap, forced,
+                                             probes ? strong_candidates : 0);
+    // The sparse LP's child starts from the node's basis, not from the last child solved.
+    if (p.lp.is_sparse)
+        put_back_sparse_basis(p.lp, p.parent_basic, p.parent_at);
+    return j;
 }
 
 } // namespace zoip

@@ -137,6 +137,23 @@ enum class ProofStatus {
     unknown,    // paused at its budget: best holds the best assignment found, if any
 };
 
+// A node the prover's tree leaves for later (tree.cpp, on the sparse LP): the decisions from
+// its tree's root, kept at `offset` of the open paths, its parent's LP basis, which its LP
+// starts from (O(rows + columns at 1), not O(n)), and its parent's exact bound, which
+// holds for it too (its completions are its parent's): no completion of it beating the best
+// is worth less than z + value / scale. `key`, the parent's LP value, orders them.
+struct OpenNode {
+    double key = 0;
+    long long serial = 0; // the tree's nodes when it was left: ties of the key go by it
+    long long offset = 0;
+    int length = 0;
+    long long basis_offset = 0; // its parent's basis in open_basis: the basic columns q, then
+    int basis_length = 0;       //   -(q + 1) for each nonbasic one at 1
+    long long z = 0;
+    Wide value{};
+    long long scale = 0;
+};
+
 // The prover's record: its own search stack over fixings, its LP and the best assignment
 // found. Sized once by allocate_prover.
 struct Prover {
@@ -154,6 +171,22 @@ struct Prover {
     std::vector<double> up_sum;          //   x[j] moved down (to 0) or up (to 1), summed,
     std::vector<int> down_count;         //   and how many rises were summed
     std::vector<int> up_count;
+    std::vector<unsigned char> parent_basic; // [width] the sparse LP: the node's basis, which
+    std::vector<unsigned char> parent_at;    //   each strong branching child starts from
+    // The sparse LP: the basis of each node on the stack whose other branch is still to come,
+    // by depth, up to level_slots depths (each lp.width entries), which that branch starts from.
+    std::vector<unsigned char> level_basic;
+    std::vector<unsigned char> level_at;
+    int level_slots = 0;
+    // The sparse LP: the tree goes best first, each node's other child left in `open` (a heap,
+    // least key on top) while the first is dived into; the paths of the open nodes lie in
+    // open_path (spare_path: where they are moved to when it fills). Their capacity, reserved
+    // once, is the room; with none left a node keeps its other branch on the stack instead.
+    std::vector<OpenNode> open;
+    std::vector<int> open_path;
+    std::vector<int> spare_path;
+    std::vector<int> open_basis; // the open nodes' parents' bases (spare_basis: as spare_path)
+    std::vector<int> spare_basis;
     long long probe_nodes = 0; // children solved by strong branching since its root
     long long z = 0;           // objective of the current node
     long long nodes = 0;       // nodes evaluated since its root
@@ -388,9 +421,10 @@ int branching_variable(const RowStore& problem, const SparseColumns& columns, co
 // Branching by pseudo-costs, the variables whose pseudo-costs are not yet reliable solved both
 // ways first (strong branching, a few of the most fractional at a node). Returns the variable
 // to branch on, 0 when none is fractional. When the exact bound proves one side of a variable
-// empty, returns it at once with `forced` the value of the other side, its only branch.
+// empty, returns it at once with `forced` the value of the other side, its only branch. Without
+// `probes`, by the pseudo-costs alone.
 int strong_branching_variable(RowStore& problem, const SparseColumns& columns, Prover& p,
-                              long long gap, int& forced);
+                              long long gap, int& forced, bool probes = true);
 
 // in 'root_cuts.cpp'
 

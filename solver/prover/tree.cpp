@@ -1,6 +1,11 @@
 // The prover: a branch and bound of its own order that computes the optimum value, so that the
 // search in the textbook order can stop at its first leaf of that value. Depth first, the
-// LP's rounding deciding which branch goes first, with the LP of lp/ at every node.
+// LP's rounding deciding which branch goes first, with the LP of lp/ at every node. On the
+// sparse LP (the problems of thousands of variables) best first instead: it dives into the
+// first child until the dive ends, the other child left open with its path, its parent's basis
+// and its parent's exact bound; then it takes the open node of the least LP value that this
+// bound does not prove worthless. When no room is left for open nodes, the stack keeps the
+// other branches as depth first does.
 //
 // The LP is floating point and only guides. What prunes is an exact Lagrangian bound: for
 // integer multipliers u >= 0 and a scale K >= 0, every completion y with a y <= slack has
@@ -41,6 +46,13 @@ constexpr int cuts_per_variable = 1;
 // Where the sparse code solves the LP (thousands of rows and variables), its work grows with
 // the non-zeros, not with a tableau's size, and 300 cuts fill at the second round (p2756).
 constexpr int most_sparse_cuts = 1500;
+// The bytes the sparse LP's bases kept by depth may take at most.
+constexpr long long level_bytes = 1LL << 25;
+// The open nodes of the best-first tree at most, and the decisions their paths may hold (per
+// variable and at most).
+constexpr long long most_open = 1LL << 18;
+constexpr long long open_entries_per_variable = 1000;
+constexpr long long most_open_entries = 1LL << 23;
 
 int cut_room(const Problem& problem) {
     const int most = prefers_sparse(problem.m, problem.n) ? most_sparse_cuts : most_cuts;
@@ -106,6 +118,140 @@ void pop_decision(RowStore& problem, const SparseColumns& columns, Prover& p) {
 
 namespace {
 
+// The sparse LP's basis at the node of this depth, whose other branch comes later, kept for it
+// (where a slot is left). A slot holds the widest basis: lp.is_basic's size.
+void keep_level_basis(Prover& p) {
+    const int depth = p.node.depth;
+    if (!p.lp.is_sparse || depth >= p.level_slots)
+        return;
+    const auto at = static_cast<std::ptrdiff_t>(depth * p.lp.is_basic.size());
+    std::copy(p.lp.is_basic.begin(), p.lp.is_basic.begin() + p.lp.width,
+              p.level_basic.begin() + at);
+    std::copy(p.lp.at.begin(), p.lp.at.begin() + p.lp.width, p.level_at.begin() + at);
+}
+
+// The node at this depth's basis, kept by keep_level_basis, becomes the LP's start: its other
+// branch then starts a bound away from its solution, not from the last node of the subtree.
+void take_level_basis(Prover& p, int depth) {
+    if (!p.lp.is_sparse || depth >= p.level_slots)
+        return;
+    const auto at = static_cast<std::size_t>(depth) * p.lp.is_basic.size();
+    put_back_sparse_basis(p.lp, p.level_basic, p.level_at, at);
+}
+
+// --- the best-first order of the sparse LP's tree
+
+bool is_best_first(const Prover& p) {
+    return p.lp.is_sparse && p.open_path.capacity() > 0;
+}
+
+// The heap's order: the least key on top, the earlier left first among equal keys.
+bool is_later(const OpenNode& a, const OpenNode& b) {
+    return a.key != b.key ? a.key > b.key : a.serial > b.serial;
+}
+
+// Moves the open nodes' paths to the front of the spare room, which becomes theirs: the room of
+// the nodes taken since is free again.
+void compact_open_paths(Prover& p) {
+    p.spare_path.clear();
+    p.spare_basis.clear();
+    for (OpenNode& open : p.open) {
+        const auto begin = p.open_path.begin() + open.offset;
+        open.offset = static_cast<long long>(p.spare_path.size());
+        p.spare_path.insert(p.spare_path.end(), begin, begin + open.length);
+        const auto basis = p.open_basis.begin() + open.basis_offset;
+        open.basis_offset = static_cast<long long>(p.spare_basis.size());
+        p.spare_basis.insert(p.spare_basis.end(), basis, basis + open.basis_length);
+    }
+    std::swap(p.open_path, p.spare_path);
+    std::swap(p.open_basis, p.spare_basis);
+}
+
+// The LP's basis entries: its basic columns and its nonbasic ones at 1.
+std::size_t basis_entries(const ProverLp& lp) {
+    std::size_t count = 0;
+    for (int q = 0; q < lp.width; ++q)
+        count += lp.is_basic[q] == 1 || lp.at[q] == 1 ? 1 : 0;
+    return count;
+}
+
+// Writes the LP's basis at the end of open_basis (room checked).
+void keep_open_basis(Prover& p) {
+    const ProverLp& lp = p.lp;
+    for (int q = 0; q < lp.width; ++q)
+        if (lp.is_basic[q] == 1)
+            p.open_basis.push_back(q);
+        else if (lp.at[q] == 1)
+            p.open_basis.push_back(-(q + 1));
+}
+
+// The open node's parent's basis becomes the LP's start.
+void take_open_basis(Prover& p, const OpenNode& open) {
+    std::fill(p.parent_basic.begin(), p.parent_basic.end(), 0);
+    std::fill(p.parent_at.begin(), p.parent_at.end(), 0);
+    for (int k = 0; k < open.basis_length; ++k) {
+        const int q = p.open_basis[static_cast<std::size_t>(open.basis_offset + k)];
+        if (q >= 0)
+            p.parent_basic[static_cast<std::size_t>(q)] = 1;
+        else
+            p.parent_at[static_cast<std::size_t>(-q - 1)] = 1;
+    }
+    put_back_sparse_basis(p.lp, p.parent_basic, p.parent_at);
+}
+
+// Leaves the node's child x[branch] = value for later, with the node's exact bound and LP value
+// (key); false when no room is left for it.
+bool leave_open(Prover& p, int branch, int value, const Bound& bound, double key) {
+    const auto length = static_cast<std::size_t>(p.node.depth) + 1;
+    if (p.open.size() == p.open.capacity())
+        return false;
+    const std::size_t entries = basis_entries(p.lp);
+    const auto has_room = [&] {
+        return p.open_path.size() + length <= p.open_path.capacity() &&
+               p.open_basis.size() + entries <= p.open_basis.capacity();
+    };
+    if (!has_room())
+        compact_open_paths(p);
+    if (!has_room())
+        return false;
+    OpenNode open;
+    open.key = key;
+    open.serial = p.nodes;
+    open.offset = static_cast<long long>(p.open_path.size());
+    open.length = static_cast<int>(length);
+    open.z = p.z;
+    open.value = bound.value;
+    open.scale = bound.scale;
+    open.basis_offset = static_cast<long long>(p.open_basis.size());
+    open.basis_length = static_cast<int>(entries);
+    keep_open_basis(p);
+    p.open_path.insert(p.open_path.end(), p.node.path.begin(), p.node.path.begin() + p.node.depth);
+    p.open_path.push_back(value == 1 ? branch : -branch);
+    p.open.push_back(open);
+    std::push_heap(p.open.begin(), p.open.end(), is_later);
+    return true;
+}
+
+// From the tree's root (the stack empty), goes to the open node of the least key whose parent's
+// bound does not prove it holds nothing better than the best; false when none is left.
+bool take_open_node(RowStore& problem, const SparseColumns& columns, Prover& p) {
+    while (!p.open.empty()) {
+        std::pop_heap(p.open.begin(), p.open.end(), is_later);
+        const OpenNode open = p.open.back();
+        p.open.pop_back();
+        const long long gap = static_cast<long long>(p.best.z) - open.z;
+        if (gap <= 0 || wide_less(wide_product(open.scale, gap - 1), open.value))
+            continue;
+        take_open_basis(p, open);
+        for (int k = 0; k < open.length; ++k) {
+            const int entry = p.open_path[static_cast<std::size_t>(open.offset + k)];
+            push_decision(problem, columns, p, entry < 0 ? -entry : entry, entry > 0 ? 1 : 0, true);
+        }
+        return true;
+    }
+    return false;
+}
+
 // Undoes decisions from the top until one has its other branch left, and takes that branch.
 // False when the stack is empty: the whole tree is done.
 bool next_branch(RowStore& problem, const SparseColumns& columns, Prover& p) {
@@ -116,6 +262,7 @@ bool next_branch(RowStore& problem, const SparseColumns& columns, Prover& p) {
         const int j = entry < 0 ? -entry : entry;
         pop_decision(problem, columns, p);
         if (p.is_last[top] == 0) {
+            take_level_basis(p, top);
             push_decision(problem, columns, p, j, entry > 0 ? 0 : 1, true);
             return true;
         }
@@ -128,8 +275,10 @@ bool next_branch(RowStore& problem, const SparseColumns& columns, Prover& p) {
 // when the other value is proven to hold nothing better. With a heuristic, some nodes' LP
 // solutions are rounded into assignments.
 bool evaluate(RowStore& problem, const SparseColumns& columns, const Origin& origin, Prover& p,
-              int& branch, int& first, bool& is_forced) {
+              int& branch, int& first, bool& is_forced, Bound& node_bound, double& key) {
     is_forced = false;
+    node_bound = Bound{};
+    key = static_cast<double>(p.z);
     for (int round = 0;; ++round) {
         if (is_feasible_node(problem.m, p.node_slack)) {
             offer_node(origin.problem, p);
@@ -143,6 +292,7 @@ bool evaluate(RowStore& problem, const SparseColumns& columns, const Origin& ori
             solve_prover_lp(view_of(problem), p.lp, p.node, gap) == LpResult::optimal;
         if (has_lp) {
             const Bound bound = exact_bound(problem, columns, p, gap);
+            node_bound = bound;
             if (p.progress != nullptr && p.node.depth == 0)
                 prove_bound(*p.progress, p.z, bound.value, bound.scale, gap, p.best.z);
             if (bound.is_cut)
@@ -160,7 +310,10 @@ bool evaluate(RowStore& problem, const SparseColumns& columns, const Origin& ori
         branch = 0;
         if (has_solution) {
             int forced = -1;
-            branch = strong_branching_variable(problem, columns, p, gap, forced);
+            // The trees rooted at another search's node (no heuristic: the walk's and the
+            // oracle's calls) branch on the sparse LP by the pseudo-costs the proof learnt.
+            const bool probes = !p.lp.is_sparse || origin.heuristic != nullptr;
+            branch = strong_branching_variable(problem, columns, p, gap, forced, probes);
             if (forced >= 0) {
                 first = forced;
                 is_forced = true;
@@ -172,6 +325,11 @@ bool evaluate(RowStore& problem, const SparseColumns& columns, const Origin& ori
         if (branch == 0)
             return true;
         first = has_solution && p.parent_solution[branch] >= 0.5 ? 1 : 0;
+        if (has_solution) {
+            key = static_cast<double>(problem.c[problem.n + 1]);
+            for (int j = 1; j <= problem.n; ++j)
+                key += problem.c[j] * p.parent_solution[j];
+        }
         return false;
     }
 }
@@ -189,14 +347,24 @@ bool explore_tree(const Origin& origin, Prover& p) {
         int branch = 0;
         int first = 0;
         bool is_forced = false;
+        Bound bound;
+        double key = 0;
         const int before = p.best.z;
-        const bool is_done = evaluate(problem, columns, origin, p, branch, first, is_forced);
+        const bool is_done =
+            evaluate(problem, columns, origin, p, branch, first, is_forced, bound, key);
         if (p.best.z < before)
             p.found_at = p.nodes;
-        if (!is_done)
-            push_decision(problem, columns, p, branch, first, is_forced);
-        else if (!next_branch(problem, columns, p))
+        if (!is_done) {
+            // Best first on the sparse LP: the other child is left open, this one dived into.
+            bool is_last = is_forced;
+            if (!is_last && is_best_first(p))
+                is_last = leave_open(p, branch, 1 - first, bound, key);
+            if (!is_last)
+                keep_level_basis(p);
+            push_decision(problem, columns, p, branch, first, is_last);
+        } else if (!next_branch(problem, columns, p) && !take_open_node(problem, columns, p)) {
             return true;
+        }
     }
     return false;
 }
@@ -207,6 +375,9 @@ bool explore_tree(const Origin& origin, Prover& p) {
 // rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
 void start_at_root(const Problem& problem, Prover& p) {
     const RowStore& rows = p.pool.rows;
+    p.open.clear();
+    p.open_path.clear();
+    p.open_basis.clear();
     reset_solution(problem, p.node);
     for (int i = 1; i <= rows.m; ++i)
         p.node_slack[i] = rows.b[i];
@@ -282,6 +453,25 @@ bool allocate_prover(const Problem& problem, const Matrix& matrix, Prover& prove
             prover.up_sum.assign(problem.n + 1, 0.0);
             prover.down_count.assign(problem.n + 1, 0);
             prover.up_count.assign(problem.n + 1, 0);
+            if (prover.lp.is_sparse) {
+                prover.parent_basic.assign(prover.lp.is_basic.size(), 0);
+                prover.parent_at.assign(prover.lp.at.size(), 0);
+                // Each slot holds a basis of the most rows the LP takes.
+                const auto width =
+                    std::max<long long>(static_cast<long long>(prover.lp.is_basic.size()), 1);
+                prover.level_slots =
+                    static_cast<int>(std::min<long long>(problem.n + 1, level_bytes / (2 * width)));
+                const auto size = static_cast<std::size_t>(prover.level_slots * width);
+                prover.level_basic.assign(size, 0);
+                prover.level_at.assign(size, 0);
+                const long long entries =
+                    std::min(most_open_entries, open_entries_per_variable * (problem.n + 1LL));
+                prover.open.reserve(static_cast<std::size_t>(most_open));
+                prover.open_path.reserve(static_cast<std::size_t>(entries));
+                prover.spare_path.reserve(static_cast<std::size_t>(entries));
+                prover.open_basis.reserve(static_cast<std::size_t>(entries));
+                prover.spare_basis.reserve(static_cast<std::size_t>(entries));
+            }
         }))
         return false;
     reset_solution(problem, prover.node);
