@@ -187,6 +187,8 @@ struct Prover {
     std::vector<int> spare_path;
     std::vector<int> open_basis; // the open nodes' parents' bases (spare_basis: as spare_path)
     std::vector<int> spare_basis;
+    std::size_t taken_path = 0;  // entries of open_path and open_basis whose nodes were taken
+    std::size_t taken_basis = 0; //   since they were last moved: what moving them gives back
     long long probe_nodes = 0; // children solved by strong branching since its root
     long long z = 0;           // objective of the current node
     long long nodes = 0;       // nodes evaluated since its root

@@ -165,6 +165,8 @@ void compact_open_paths(Prover& p) {
     }
     std::swap(p.open_path, p.spare_path);
     std::swap(p.open_basis, p.spare_basis);
+    p.taken_path = 0;
+    p.taken_basis = 0;
 }
 
 // The LP's basis entries: its basic columns and its nonbasic ones at 1.
@@ -206,14 +208,18 @@ bool leave_open(Prover& p, int branch, int value, const Bound& bound, double key
     if (p.open.size() == p.open.capacity())
         return false;
     const std::size_t entries = basis_entries(p.lp);
-    const auto has_room = [&] {
-        return p.open_path.size() + length <= p.open_path.capacity() &&
-               p.open_basis.size() + entries <= p.open_basis.capacity();
+    const auto has_room = [&](std::size_t path_used, std::size_t basis_used) {
+        return path_used + length <= p.open_path.capacity() &&
+               basis_used + entries <= p.open_basis.capacity();
     };
-    if (!has_room())
+    if (!has_room(p.open_path.size(), p.open_basis.size())) {
+        // Moving the paths gives back only the room of the nodes taken since the last move; where
+        // that is too little the room stays full, and moving them at every node would cost the
+        // whole room each time (mitre's walk: most of its time).
+        if (!has_room(p.open_path.size() - p.taken_path, p.open_basis.size() - p.taken_basis))
+            return false;
         compact_open_paths(p);
-    if (!has_room())
-        return false;
+    }
     OpenNode open;
     open.key = key;
     open.serial = p.nodes;
@@ -239,6 +245,8 @@ bool take_open_node(RowStore& problem, const SparseColumns& columns, Prover& p) 
         std::pop_heap(p.open.begin(), p.open.end(), is_later);
         const OpenNode open = p.open.back();
         p.open.pop_back();
+        p.taken_path += static_cast<std::size_t>(open.length);
+        p.taken_basis += static_cast<std::size_t>(open.basis_length);
         const long long gap = static_cast<long long>(p.best.z) - open.z;
         if (gap <= 0 || wide_less(wide_product(open.scale, gap - 1), open.value))
             continue;
@@ -378,6 +386,8 @@ void start_at_root(const Problem& problem, Prover& p) {
     p.open.clear();
     p.open_path.clear();
     p.open_basis.clear();
+    p.taken_path = 0;
+    p.taken_basis = 0;
     reset_solution(problem, p.node);
     for (int i = 1; i <= rows.m; ++i)
         p.node_slack[i] = rows.b[i];
