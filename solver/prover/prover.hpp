@@ -189,18 +189,18 @@ struct Prover {
     std::vector<int> spare_basis;
     std::size_t taken_path = 0;  // entries of open_path and open_basis whose nodes were taken
     std::size_t taken_basis = 0; //   since they were last moved: what moving them gives back
-    long long probe_nodes = 0; // children solved by strong branching since its root
-    long long z = 0;           // objective of the current node
-    long long nodes = 0;       // nodes evaluated since its root
-    long long budget = 0;      // the nodes (probe_nodes included) it may have
-                               // evaluated before it pauses
-    long long work = 0;        // its counted work since its root: its LP's (ProverLp::work)
-                               // and, per node and strong branching child, its rows' non-zeros
-    Feasible best;             // the best verified assignment
-    Presolve presolve;         // the values its trees' roots give their free variables
-    long long found_at = 0;    // statistics: nodes when best.z last fell, -1 when another
-                               // search's point lowered it
-    int root_best = no_value;  // statistics: best.z once the root's cuts and heuristics ran
+    long long probe_nodes = 0;   // children solved by strong branching since its root
+    long long z = 0;             // objective of the current node
+    long long nodes = 0;         // nodes evaluated since its root
+    long long budget = 0;        // the nodes (probe_nodes included) it may have
+                                 // evaluated before it pauses
+    long long work = 0;          // its counted work since its root: its LP's (ProverLp::work)
+                                 // and, per node and strong branching child, its rows' non-zeros
+    Feasible best;               // the best verified assignment
+    Presolve presolve;           // the values its trees' roots give their free variables
+    long long found_at = 0;      // statistics: nodes when best.z last fell, -1 when another
+                                 // search's point lowered it
+    int root_best = no_value;    // statistics: best.z once the root's cuts and heuristics ran
     // When set, every verified point of value best.z it meets (tree.cpp, keep_point).
     PointStore* points = nullptr;
     // The watcher of 'progress.hpp', told every few nodes; none when null.
