@@ -681,6 +681,29 @@ double objective_of(const Problem& problem, const ProverLp& lp) {
     return z;
 }
 
+// A seeded LP of 20 to 60 variables and 5 to 30 rows, its node at the root, loaded on the dense
+// tableau and on the sparse code.
+struct LargerLp {
+    Problem problem;
+    Solution node;
+    ProverLp dense;
+    ProverLp sparse;
+};
+
+const LpCase larger_shape{"larger", 0, 60, 30, -9, 9, 60, 25, 40, false, false, 0};
+
+void make_larger_lp(std::mt19937& random, LargerLp& lp) {
+    do
+        make_problem(larger_shape, random, lp.problem);
+    while (lp.problem.n < 20 || lp.problem.m < 5);
+    ASSERT_TRUE(allocate_solution(lp.problem, lp.node));
+    reset_solution(lp.problem, lp.node);
+    lp.dense.code = LpCode::tableau;
+    lp.sparse.code = LpCode::sparse;
+    ASSERT_TRUE(allocate_prover_lp(view_of(lp.problem), lp.dense));
+    ASSERT_TRUE(allocate_prover_lp(view_of(lp.problem), lp.sparse));
+}
+
 // Seeded LPs of 20 to 60 variables and 5 to 30 rows along random dives from the root:
 // the dense tableau, the sparse code, and a copy of the sparse one (which shares its model, so
 // that each solve of one puts its own basis back) solve every node. They agree on feasibility
@@ -688,26 +711,19 @@ double objective_of(const Problem& problem, const ProverLp& lp) {
 // rounded, bound the node to within rounding of its optimum (past the cut-off where it stopped),
 // and every infeasibility it claims is proven exactly.
 TEST(ProverLp, SparseCodeAgreesWithTheTableauOnLargerLps) {
-    const LpCase shape{"larger", 0, 60, 30, -9, 9, 60, 25, 40, false, false, 0};
+    const LpCase& shape = larger_shape;
     std::mt19937 random(77);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int optimal = 0;
     int infeasible = 0;
     int stopped = 0;
     for (int k = 0; k < 8; ++k) {
-        Problem problem;
-        do
-            make_problem(shape, random, problem);
-        while (problem.n < 20 || problem.m < 5);
-        Solution node;
-        ASSERT_TRUE(allocate_solution(problem, node));
-        reset_solution(problem, node);
-        ProverLp dense;
-        dense.code = LpCode::tableau;
-        ProverLp sparse;
-        sparse.code = LpCode::sparse;
-        ASSERT_TRUE(allocate_prover_lp(view_of(problem), dense));
-        ASSERT_TRUE(allocate_prover_lp(view_of(problem), sparse));
+        LargerLp both;
+        ASSERT_NO_FATAL_FAILURE(make_larger_lp(random, both));
+        const Problem& problem = both.problem;
+        Solution& node = both.node;
+        ProverLp& dense = both.dense;
+        ProverLp& sparse = both.sparse;
         ProverLp copy = sparse;
         for (int step = 0; step < 150; ++step) {
             SCOPED_TRACE("problem " + std::to_string(k) + " step " + std::to_string(step));
@@ -765,25 +781,17 @@ TEST(ProverLp, SparseCodeAgreesWithTheTableauOnLargerLps) {
 // the node's optimum (the tableau's), and the root's basis, put back after other solves, solves
 // the root again with no iteration at its old optimum.
 TEST(ProverLp, SparseCodeAtItsIterationCapAndWithABasisPutBack) {
-    const LpCase shape{"larger", 0, 60, 30, -9, 9, 60, 25, 40, false, false, 0};
     std::mt19937 random(91);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int capped = 0;
     int put_back = 0;
     for (int k = 0; k < 8; ++k) {
-        Problem problem;
-        do
-            make_problem(shape, random, problem);
-        while (problem.n < 20 || problem.m < 5);
-        Solution node;
-        ASSERT_TRUE(allocate_solution(problem, node));
-        reset_solution(problem, node);
-        ProverLp dense;
-        dense.code = LpCode::tableau;
-        ProverLp sparse;
-        sparse.code = LpCode::sparse;
-        ASSERT_TRUE(allocate_prover_lp(view_of(problem), dense));
-        ASSERT_TRUE(allocate_prover_lp(view_of(problem), sparse));
+        LargerLp both;
+        ASSERT_NO_FATAL_FAILURE(make_larger_lp(random, both));
+        const Problem& problem = both.problem;
+        Solution& node = both.node;
+        ProverLp& dense = both.dense;
+        ProverLp& sparse = both.sparse;
         if (solve_prover_lp(view_of(problem), sparse, node, no_gap) != LpResult::optimal)
             continue;
         const double root_value = objective_of(problem, sparse);
