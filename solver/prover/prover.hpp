@@ -386,6 +386,26 @@ void pop_decision(RowStore& problem, const SparseColumns& columns, Prover& p);
 // rooted by pushing its fixings from here (push_decision with is_last) before explore_tree.
 void start_at_root(const Problem& problem, Prover& p);
 
+// in 'open_nodes.cpp' (the sparse LP's best-first order)
+
+// The sparse LP's basis at the node of this depth, whose other branch comes later, kept for it
+// (where a slot is left).
+void keep_level_basis(Prover& p);
+
+// The basis keep_level_basis kept at this depth becomes the LP's start.
+void take_level_basis(Prover& p, int depth);
+
+// The tree goes best first: the sparse LP, with room for open nodes.
+bool is_best_first(const Prover& p);
+
+// Leaves the node's child x[branch] = value open, with the node's exact bound and LP value
+// (key); false when no room is left for it.
+bool leave_open(Prover& p, int branch, int value, const Bound& bound, double key);
+
+// From the tree's root (the stack empty), goes to the open node of the least key whose parent's
+// bound does not prove it holds nothing better than the best; false when none is left.
+bool take_open_node(RowStore& problem, const SparseColumns& columns, Prover& p);
+
 // in 'node_bound.cpp'
 
 // No row of the node (at its slacks, slack[1..m]) is violated.
