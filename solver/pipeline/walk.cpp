@@ -85,6 +85,20 @@ void step_to_zero(const Problem& problem, int j, Walk& walk) {
         walk.agrees[k] &= witness_of(walk.points, k, problem.n)[j] == 0 ? 1 : 0;
 }
 
+// Adds to `score` what x[j] = 1 changes on the rows of j's column (the sum of the negative
+// parts of the slacks); true when it lowers the violation of a violated row, where j is a
+// candidate.
+bool column_score(const Problem& problem, const SparseColumns& columns, int j, long long& score) {
+    bool helps = false;
+    for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k) {
+        const int slack = problem.slack[columns.row[k]];
+        const int a = columns.value[k];
+        helps = helps || (slack < 0 && a < 0);
+        score += neg_part(slack - a) - neg_part(slack);
+    }
+    return helps;
+}
+
 } // namespace
 
 int chosen_on_columns(const Problem& problem, const SparseColumns& columns, const Solution& node,
@@ -99,15 +113,8 @@ int chosen_on_columns(const Problem& problem, const SparseColumns& columns, cons
     for (int j = 1; j <= problem.n; ++j) {
         if (!is_unfixed(node, j) || problem.c[j] + node.z >= above)
             continue;
-        bool helps = false;
         long long score = base;
-        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k) {
-            const int slack = problem.slack[columns.row[k]];
-            const int a = columns.value[k];
-            helps = helps || (slack < 0 && a < 0);
-            score += neg_part(slack - a) - neg_part(slack);
-        }
-        if (helps && score > best) {
+        if (column_score(problem, columns, j, score) && score > best) {
             best = score;
             chosen = j;
         }
@@ -128,14 +135,8 @@ void rank_candidates(const Problem& problem, const SparseColumns& columns, const
     for (int j = 1; j <= problem.n; ++j) {
         if (!is_unfixed(node, j) || problem.c[j] + node.z >= above)
             continue;
-        bool helps = false;
         long long score = 0;
-        for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k) {
-            const int slack = problem.slack[columns.row[k]];
-            const int a = columns.value[k];
-            helps = helps || (slack < 0 && a < 0);
-            score += neg_part(slack - a) - neg_part(slack);
-        }
+        const bool helps = column_score(problem, columns, j, score);
         walk.score[j] = score;
         if (helps)
             walk.ranked[count++] = j;
