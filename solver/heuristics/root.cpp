@@ -32,17 +32,6 @@ constexpr int first_look_least_n = 120;
 constexpr DiveRule rules[] = {DiveRule::up, DiveRule::locks, DiveRule::fractional,
                               DiveRule::guided};
 
-// What one step of the LP costs in counted work: a pivot of the dense tableau touches its
-// entries, an iteration of the sparse code passes over the rows' non-zeros, rows and columns
-// (lp.hpp). The budget's bounds are counted in these.
-long long pivot_work(const ProverLp& lp) {
-    if (lp.rows == 0)
-        return 0;
-    if (lp.is_sparse)
-        return sparse_work_unit * (lp.nonzeros + lp.rows + lp.n + 1);
-    return static_cast<long long>(lp.tableau.size());
-}
-
 } // namespace
 
 bool allocate_root_search(const Problem& problem, RootSearch& search) {
@@ -73,7 +62,7 @@ bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView
     search.found = 0;
     search.moves = 0;
     search.better = 0;
-    const long long tableau = pivot_work(lp);
+    const long long tableau = lp_step_work(lp);
     const long long entries = matrix.nonzeros + problem.n + problem.m;
     search.budget =
         is_first_look

@@ -56,6 +56,12 @@ long long lp_copy_work(const ProverLp& lp) {
     return lp.is_sparse ? lp.width : static_cast<long long>(lp.tableau.size());
 }
 
+long long lp_step_work(const ProverLp& lp) {
+    if (lp.rows == 0)
+        return 0;
+    return lp.is_sparse ? sparse_pass_work(lp) : static_cast<long long>(lp.tableau.size());
+}
+
 bool is_sound(const ProverLp& lp) {
     for (int r = 0; r < lp.rows; ++r)
         if (!std::isfinite(lp.value[r]))

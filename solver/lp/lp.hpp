@@ -200,6 +200,10 @@ bool allocate_sparse_lp(ProverLp& lp);
 // Loads the rows of `problem` (lp.rows of them) into the model, from the slack basis.
 void load_sparse_rows(const RowsView& problem, ProverLp& lp);
 
+// The work of one pass over the model: its non-zeros, rows and columns, in the tableau's units
+// (an iteration of the sparse code counts one).
+long long sparse_pass_work(const ProverLp& lp);
+
 // Solves the node's LP from this copy's basis; fills multiplier, solution, basis, is_basic and
 // at (the basis read back). Infeasible only with multipliers that certify it in floating point;
 // stopped, with the multipliers of a dual solution, when the LP's value passes the cost of the
@@ -215,6 +219,10 @@ bool prefers_sparse(int rows, int n);
 
 // Work that a copy of the LP costs (its tableau, or its basis).
 long long lp_copy_work(const ProverLp& lp);
+
+// Work of one step of the LP: a pivot of the dense tableau touches its entries, an iteration of
+// the sparse code passes over the model (0 without rows).
+long long lp_step_work(const ProverLp& lp);
 
 // False when a basic value or a reduced cost is not finite: the basis is to be rebuilt.
 bool is_sound(const ProverLp& lp);

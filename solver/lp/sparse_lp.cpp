@@ -33,11 +33,6 @@ constexpr int skip_unchanged = 4;
 // The gaps that ask for no cut-off (the callers' "no gap": 2^40 and more).
 constexpr long long no_cutoff = 1LL << 40;
 
-// The work of one pass over the model: its non-zeros, rows and columns, in the tableau's units.
-long long pass_work(const ProverLp& lp) {
-    return sparse_work_unit * (lp.nonzeros + lp.rows + lp.n + 1);
-}
-
 // Puts this copy's basis into the model: each column or slack basic, or at the bound `at`
 // names (a slack nonbasic at 0 holds its row at the right-hand side).
 void put_basis(ProverLp& lp, ClpSimplex& simplex) {
@@ -153,6 +148,10 @@ bool allocate_sparse_lp(ProverLp& lp) {
     });
 }
 
+long long sparse_pass_work(const ProverLp& lp) {
+    return sparse_work_unit * (lp.nonzeros + lp.rows + lp.n + 1);
+}
+
 void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
     SparseModel& model = *lp.sparse;
     // Other rows: a new model, so that no work area of the old one outlives them.
@@ -201,7 +200,7 @@ void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
     for (int r = 0; r < lp.rows; ++r)
         lp.basis[r] = n + r;
     lp.last_solve = model.solves;
-    lp.work += pass_work(lp);
+    lp.work += sparse_pass_work(lp);
 }
 
 LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& node,
@@ -234,7 +233,7 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     lp.last_solve = ++model.solves;
     const int iterations = simplex.numberIterations();
     lp.iterations += iterations;
-    lp.work += pass_work(lp) * (2LL + iterations);
+    lp.work += sparse_pass_work(lp) * (2LL + iterations);
     read_basis(lp, simplex);
     const int status = simplex.status();
     model.is_warm = status == 0 || status == 1;

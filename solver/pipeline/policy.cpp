@@ -20,7 +20,7 @@ double search_node_work(const Problem& problem) {
 // columns (the work it counts, in the tableau's units).
 double prover_node_work(const ProverLp& lp) {
     if (lp.is_sparse)
-        return (static_cast<double>(lp.nonzeros) + lp.rows + lp.n + 1.0) * sparse_work_unit * 8.0;
+        return static_cast<double>(sparse_pass_work(lp)) * 8.0;
     return (lp.rows + 1.0) * (lp.n + 1.0) * 8.0;
 }
 
