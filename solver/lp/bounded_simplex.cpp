@@ -219,9 +219,14 @@ void place_nonbasic(ProverLp& lp) {
 
 // The basic variable whose violation of its bounds, squared, is the largest against the
 // squared norm of its row of B^-1 (dual steepest edge, the norms computed afresh for the few
-// violated rows), or -1 when none is violated.
+// violated rows), or -1 when none is violated. Row r of B^-1 is the tableau's row r at the
+// places of the nonbasic slacks (and 1 at the row's own slack when basic): the norms add over
+// those places only, listed once, in the order of the places, so the sums are those over the
+// whole row. The work counts the whole row per norm, as the budgets were calibrated on it.
 ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
     const double* is_slack = lp.is_slack_place.data();
+    int* slack_place = lp.candidate.data();
+    int slacks = -1;
     int leave = -1;
     double best = 0;
     for (int r = 0; r < lp.rows; ++r) {
@@ -232,11 +237,17 @@ ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
         const double outside = std::max(below, above);
         if (outside <= primal_tolerance)
             continue;
+        if (slacks < 0) {
+            slacks = 0;
+            for (int k = 0; k < lp.n; ++k)
+                if (is_slack[k] != 0)
+                    slack_place[slacks++] = k;
+        }
         const double* row = row_of(lp, r);
         double norm = q >= lp.n ? 1.0 : 0.0;
         lp.work += lp.n;
-        for (int k = 0; k < lp.n; ++k)
-            norm += row[k] * row[k] * is_slack[k];
+        for (int t = 0; t < slacks; ++t)
+            norm += row[slack_place[t]] * row[slack_place[t]];
         const double score = outside * outside / norm;
         if (score > best) {
             best = score;
