@@ -10,10 +10,13 @@
 // and 45 variables: the search alone took 7.5 s, and 4.5-5 s with the warm LP). With fewer
 // rows DualSimplex is as fast or faster per solve, and its solutions, found from the slack
 // basis, fit more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand and
-// up to twice the time with the warm one). It takes the warm one too where the prover's LP runs
-// on the sparse code: there a restart from the slack basis costs hundreds of pivots on a large
-// dense tableau at every node (l152lav, 97 rows and 1989 variables: 600 search nodes took
-// about 40 s), or the tableau does not fit at all.
+// up to twice the time with the warm one, when the search ran alone). From warm_rows_least
+// rows on the warm one again: the coverings and set partitions of 100-200 rows and 200-400
+// variables took 0.44-0.84 of the time with it (CPU seconds, 9 alternated runs of the whole
+// program), p0548 0.94, where p0201 and p0282 took 1.07 and 1.03. It takes the warm one too where
+// the prover's LP runs on the sparse code: there a restart from the slack basis costs hundreds of
+// pivots on a large dense tableau at every node (l152lav, 97 rows and 1989 variables: 600 search
+// nodes took about 40 s), or the tableau does not fit at all.
 #include "solver/fast/fast.hpp"
 
 #include <algorithm>
@@ -23,6 +26,10 @@ namespace zoip {
 namespace {
 
 constexpr double tolerance = 1e-9;
+
+// From this many rows on, the warm LP: the restart's pivots, about one per row, each over the
+// whole tableau, cost more than the cut-off solutions' fit saves.
+constexpr int warm_rows_least = 100;
 
 // One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
 constexpr int kept_limit = 1500;
@@ -160,7 +167,8 @@ bool allocate_warm_lp(const Problem& problem, SearchLp use, Workspace& work) {
     lp.use = SearchLp::cold;
     const bool is_sparse = prefers_sparse(problem.m, problem.n);
     const bool wants_warm = use == SearchLp::warm ||
-                            (use == SearchLp::by_shape && (problem.m >= problem.n || is_sparse));
+                            (use == SearchLp::by_shape &&
+                             (problem.m >= problem.n || problem.m >= warm_rows_least || is_sparse));
     if (problem.m == 0 || (lp.rows == 0 && !is_sparse) || !wants_warm)
         return true;
     if (!allocate_prover_lp(view_of(problem), lp.warm))
