@@ -15,8 +15,16 @@ namespace {
 
 // Rounds of cuts at the root: separate at the LP's solution, add, solve again.
 constexpr int cut_rounds = 50;
-// Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop.
+// Rounds in a row that lift the root's LP bound by almost nothing before the rounds stop:
+// by less than this share of the gap left. The first rounds' rows are set aside when the
+// rounding cuts' rounds follow, which start again from the normal form's rows, so there a
+// round must close more of the gap to be worth its LP (p0548: 22 rounds of covers and cliques
+// lifted the bound from 7949 to 8043 after their fifth, where the rounding cuts' rounds reached
+// 8664; they took 43% of the prover's work). When the rounding cuts are not kept, the first
+// rounds' rows return, their bound then a little below what more rounds would have reached.
 constexpr int stall_rounds = 3;
+constexpr double least_rise = 1e-3;
+constexpr double least_first_rise = 1e-2;
 // The rise of the root's bound, as a share of the bound the covers and cliques reached, that
 // the rounding cuts must bring to be kept.
 constexpr double rounding_rise = 0.03;
@@ -68,7 +76,9 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
         }
         // Rounds that lift the bound by almost nothing end the loop.
         const double gap_left = p.best.z == no_value ? std::fabs(bound) : p.best.z - p.z - bound;
-        stalled = bound > last_bound + 1e-3 * (1.0 + std::fabs(gap_left)) ? 0 : stalled + 1;
+        const double rise =
+            uses_rounding || pool.rounding.factor.empty() ? least_rise : least_first_rise;
+        stalled = bound > last_bound + rise * (1.0 + std::fabs(gap_left)) ? 0 : stalled + 1;
         last_bound = bound;
         const bool is_last = round == cut_rounds || stalled >= stall_rounds;
         // The rounding cuts come from this LP's basis, so before its rows change.
