@@ -152,8 +152,83 @@ TEST_P(RootHeuristics, StopAtTheirBudget) {
     }
 }
 
+// The dive to a first point from no incumbent, against the enumeration: it searches depth first
+// to the end of its budget, so every feasible problem gets a point, feasible and of the value
+// stored; an infeasible one gets none; from a point of the optimum's value nothing is returned.
+TEST_P(RootHeuristics, DiveToFirstPointFindsOneOnEveryFeasibleProblem) {
+    const CutCase& c = GetParam();
+    std::mt19937 random(c.seed + 500);
+    int feasible = 0;
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        const Problem& problem = p.problem;
+        const int optimum = enumerate_normal_form(problem);
+        ProverLp lp;
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
+        RootSearch& search = p.heuristic.root;
+        search.lp = lp;
+        search.work = 0;
+        search.budget = 1000000000;
+        Feasible best;
+        const bool said = dive_to_first_point(problem, p.matrix, view_of(problem), search, best);
+        ASSERT_EQ(unsound(problem, said, no_value, best, optimum), "");
+        if (optimum == no_value) {
+            EXPECT_FALSE(said);
+            continue;
+        }
+        ++feasible;
+        EXPECT_TRUE(said);
+        Feasible at = optimum_point(problem, optimum);
+        search.lp = lp;
+        EXPECT_FALSE(dive_to_first_point(problem, p.matrix, view_of(problem), search, at));
+        EXPECT_EQ(at.z, optimum);
+    }
+    RecordProperty("feasible", feasible);
+}
+
 INSTANTIATE_TEST_SUITE_P(Heuristics, RootHeuristics, ::testing::ValuesIn(cut_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A problem of 30 variables and 6 equations of general coefficients (the benchmark's mixed_30),
+// on which the dives with their few take-backs find no point, nor the search in its first
+// 66,000 nodes: the prover's root, its cuts made, goes on with the dive to a first point, whose
+// point is feasible, of the value stored, and no better than the optimum the benchmark's index
+// gives (-49, a minimum).
+TEST(RootHeuristicsWithoutAPoint, FindAFirstPointOnEquationsOfGeneralCoefficients) {
+    Prepared p;
+    prepare(testing::read_file(ZOIP_SOURCE "/bench/instances/random/mixed/mixed_30.txt"), p);
+    const Problem& problem = p.problem;
+    ProverLp lp;
+    ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
+    Solution root;
+    ASSERT_TRUE(allocate_solution(problem, root));
+    reset_solution(problem, root);
+    ASSERT_EQ(solve_prover_lp(view_of(problem), lp, root, static_cast<long long>(no_value) * 4),
+              LpResult::optimal);
+    RootSearch& search = p.heuristic.root;
+    for (const DiveRule rule : every_rule) {
+        search.lp = lp;
+        search.work = 0;
+        search.budget = 1000000000;
+        Feasible none;
+        EXPECT_FALSE(dive(problem, p.matrix, view_of(problem), rule, search, none))
+            << "rule " << static_cast<int>(rule);
+    }
+    p.prover.budget = 2;
+    prove_optimum(problem, p.columns, p.heuristic, p.prover);
+    ASSERT_NE(p.prover.root_best, no_value);
+    const Feasible& best = p.prover.best;
+    ASSERT_LE(best.z, p.prover.root_best);
+    ASSERT_TRUE(is_feasible_assignment(problem, best.x));
+    ASSERT_EQ(assignment_value(problem, best.x), best.z);
+    p.incumbent.z = best.z;
+    std::copy(best.x.begin(), best.x.end(), p.incumbent.x.begin());
+    to_given_variables(problem, p.incumbent);
+    EXPECT_GE(reported_value(problem, p.incumbent), -49);
+}
 
 // Small problems whose LP leads a dive straight to the optimum: an assignment (its LP is
 // whole), the triangle of "at most one" pairs (LP 1/2 everywhere; one variable fixed and the

@@ -4,10 +4,15 @@
 // bound that cannot beat the incumbent takes back the latest decision not yet taken back and
 // tries its other value, a few times in all; then the dive ends. The LP is floating point: a
 // whole solution is only a candidate, which counts once the exact check accepts it.
+//
+// The dive to a first point is the same walk with no limit on its take-backs (a depth-first
+// search on the LP, within the budget only), which goes on past a candidate the check turns
+// down: it serves where nothing feasible is known yet.
 #include "solver/heuristics/heuristics.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zoip {
 
@@ -201,17 +206,16 @@ bool can_beat(const RowsView& rows, const RootSearch& s, const Feasible& best) {
     return bound <= best.z - 1 + 1e-6 * (1.0 + std::fabs(bound));
 }
 
-} // namespace
-
-bool dive(const Problem& problem, const Matrix& matrix, const RowsView& rows, DiveRule rule,
-          RootSearch& s, Feasible& best) {
+// A dive by `rule` that may take back `left` decisions; with `goes_on`, a candidate that the
+// check turns down is taken back too, in place of ending the dive.
+bool dive_with(const Problem& problem, const Matrix& matrix, const RowsView& rows, DiveRule rule,
+               RootSearch& s, Feasible& best, int left, bool goes_on) {
     ++s.dives;
     start_row_trail(matrix, stored, s.on_rows);
     s.work += matrix.nonzeros + problem.n;
     if (!propagate_all(problem, matrix, s))
         return false;
     int depth = 0;
-    int left = take_backs;
     while (s.work < s.budget) {
         const long long z = load_node(problem, s);
         const long long gap = best.z == no_value ? static_cast<long long>(no_value) * 4
@@ -226,9 +230,10 @@ bool dive(const Problem& problem, const Matrix& matrix, const RowsView& rows, Di
         if (is_open && j == 0) {
             ++s.found;
             round_solution(problem, s);
-            return improve_by_moves(problem, matrix, s, best);
-        }
-        if (is_open) {
+            const bool is_better = improve_by_moves(problem, matrix, s, best);
+            if (is_better || !goes_on)
+                return is_better;
+        } else if (is_open) {
             s.decision[depth] = v == at_one ? j : -j;
             s.decision_trail[depth] = s.on_rows.trail_size;
             s.is_flipped[depth] = 0;
@@ -240,6 +245,19 @@ bool dive(const Problem& problem, const Matrix& matrix, const RowsView& rows, Di
             return false;
     }
     return false;
+}
+
+} // namespace
+
+bool dive(const Problem& problem, const Matrix& matrix, const RowsView& rows, DiveRule rule,
+          RootSearch& s, Feasible& best) {
+    return dive_with(problem, matrix, rows, rule, s, best, take_backs, false);
+}
+
+bool dive_to_first_point(const Problem& problem, const Matrix& matrix, const RowsView& rows,
+                         RootSearch& s, Feasible& best) {
+    return dive_with(problem, matrix, rows, DiveRule::fractional, s, best,
+                     std::numeric_limits<int>::max(), true);
 }
 
 } // namespace zoip

@@ -89,6 +89,13 @@ bool improve_by_moves(const Problem& problem, const Matrix& matrix, RootSearch& 
 bool dive(const Problem& problem, const Matrix& matrix, const RowsView& rows, DiveRule rule,
           RootSearch& search, Feasible& best);
 
+// The dive to a first point, for a problem with no feasible point known: a dive by the
+// fractional rule with no limit on its take-backs, so a depth-first search on search.lp that
+// goes on past a candidate the exact check turns down, until a point beats best (checked
+// exactly and improved by moves) or search.budget is spent. Returns whether best fell.
+bool dive_to_first_point(const Problem& problem, const Matrix& matrix, const RowsView& rows,
+                         RootSearch& search, Feasible& best);
+
 // --- in 'root.cpp'
 
 bool allocate_root_search(const Problem& problem, RootSearch& search);
@@ -98,7 +105,9 @@ bool allocate_root_search(const Problem& problem, RootSearch& search);
 // at the root: the dives start from its basis), their points improved by moves. The budget is
 // root_work (the LP work the root took so far), within a few and many times the LP's tableau,
 // and a number of times the matrix's non-zeros; smaller at the root's first look, before its
-// cuts (is_first_look). Returns whether best fell.
+// cuts (is_first_look). After the cuts, where no point is known once the dives are done and the
+// variables are few (at most 70), the dive to a first point follows with a budget of its own,
+// many times the dives'. Returns whether best fell.
 bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView& rows,
                     const ProverLp& lp, long long root_work, bool is_first_look, RootSearch& search,
                     Feasible& best);

@@ -29,6 +29,16 @@ constexpr long long first_look_matrix_passes = 10;
 // where the rows are many a better start can cost the turns more than it saves (stein45: 23%).
 constexpr int first_look_least_n = 120;
 
+// After the cuts, where the dives found no point, the dive to a first point may take this many
+// times their budget, up to this many variables: mixed_30 (30 variables, 6 equations of general
+// coefficients) found its first point at 261 times, where the search meets its first leaf at
+// its node 66,310 and the prover's tree at its node 17,568. Past 70 variables the short search
+// before the prover's lead is shorter, and a point alone need not shorten the run: on enigma
+// (100 variables) the dive took some 1900 times, and a point of the optimum's value found at
+// the root leaves the walk 73 calls of the prover (21,180 nodes), 2.5 times the search's time.
+constexpr long long first_point_budgets = 400;
+constexpr int first_point_most_n = 70;
+
 constexpr DiveRule rules[] = {DiveRule::up, DiveRule::locks, DiveRule::fractional,
                               DiveRule::guided};
 
@@ -85,7 +95,12 @@ bool search_at_root(const Problem& problem, const Matrix& matrix, const RowsView
         search.work += lp_copy_work(lp);
         is_better = dive(problem, matrix, rows, rule, search, best) || is_better;
     }
-    return is_better;
+    if (best.z != no_value || is_first_look || problem.n > first_point_most_n)
+        return is_better;
+    search.budget = search.work + first_point_budgets * search.budget;
+    search.lp = lp;
+    search.work += lp_copy_work(lp);
+    return dive_to_first_point(problem, matrix, rows, search, best);
 }
 
 } // namespace zoip
