@@ -30,7 +30,11 @@ constexpr double least_first_rise = 1e-2;
 constexpr double rounding_rise = 0.03;
 // Or the share of the gap between the first rounds' bound and the best value that they close.
 constexpr double rounding_gap_share = 0.25;
-// The rounds with rounding cuts must have passed the bound of the first rounds by this round.
+// The rounds with rounding cuts must have passed the bound of the first rounds by this round,
+// or by the round at which the first rounds ended, if later: they start again from the normal
+// form's rows, and may take as many rounds to climb back (p0282: the first rounds took 10; the
+// rounding cuts' rounds given up at their fourth had not yet given the root's heuristics the
+// LP solutions that lead them to the optimum, found at their sixth).
 constexpr int rounds_to_catch_up = 3;
 
 // Whether the rounds with rounding cuts, from the first rounds' bound to `bound`, lifted it
@@ -47,12 +51,20 @@ bool is_worth_rounding(double first_bound, double bound, long long gap) {
 // solved again with them, until none is found or the bound stalls; its solutions guide the
 // heuristic and the dive on the way. The cuts slack at each solution are dropped. With
 // `uses_rounding`, each round adds the rounding cuts of the LP's basis too. Returns the last
-// LP bound, or nothing (-infinity) when an LP of the rounds did not solve or when, from its
-// fourth round on, the bound is still below `floor`.
-double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, double floor) {
+// LP bound, or nothing (-infinity) when an LP of the rounds did not solve or when, from round
+// rounds_to_catch_up and `floor_round` on, the bound is still below `floor`; and the last
+// round that solved its LP.
+struct CutRounds {
+    double bound = -1e300;
+    int rounds = 0;
+};
+
+CutRounds run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, double floor,
+                         int floor_round) {
     CutPool& pool = p.pool;
     RowStore& rows = pool.rows;
     double last_bound = -1e300;
+    int last_round = 0;
     int stalled = 0;
     for (int round = 0; round <= cut_rounds; ++round) {
         report_work(p.progress);
@@ -61,14 +73,15 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
             break;
         reshape_prover_lp(view_of(rows), p.lp);
         if (solve_prover_lp(view_of(rows), p.lp, p.node, gap) != LpResult::optimal)
-            return -1e300;
+            return {-1e300, round};
         double bound = 0;
         for (int j = 1; j <= rows.n; ++j)
             bound += rows.c[j] * p.lp.solution[j];
         if (round == 0 && !uses_rounding)
             pool.root_bound = bound + rows.c[rows.n + 1];
-        if (round >= rounds_to_catch_up && bound < floor)
-            return -1e300;
+        last_round = round;
+        if (round >= std::max(rounds_to_catch_up, floor_round) && bound < floor)
+            return {-1e300, round};
         if (origin.heuristic != nullptr) {
             improve_from(origin.problem, origin.columns, *origin.heuristic, p.lp.solution.data(),
                          p.best);
@@ -92,7 +105,7 @@ double run_cut_rounds(const Origin& origin, Prover& p, bool uses_rounding, doubl
         if (added == 0)
             break;
     }
-    return last_bound;
+    return {last_bound, last_round};
 }
 
 // The root's heuristics (solver/heuristics/) on the rows kept, their dives each from the root's
@@ -134,13 +147,14 @@ void make_root_cuts(const Origin& origin, Prover& p) {
     const long long root_work = p.lp.work;
     probe_pool(pool);
     start_at_root(origin.problem, p);
-    const double first_bound = run_cut_rounds(origin, p, false, -1e300);
+    const CutRounds first = run_cut_rounds(origin, p, false, -1e300, 0);
+    const double first_bound = first.bound;
     if (!pool.rounding.factor.empty() && first_bound > -1e300 &&
         p.best.z - p.z > first_bound + 1e-6) {
         save_cuts(pool);
         rows.m = pool.problem_rows;
-        // Rounds that have not caught up with the first ones by their fourth are given up.
-        const double bound = run_cut_rounds(origin, p, true, first_bound);
+        // Rounds that have not caught up with the first ones by their last are given up.
+        const double bound = run_cut_rounds(origin, p, true, first_bound, first.rounds).bound;
         if (!is_worth_rounding(first_bound, bound, p.best.z - p.z))
             restore_cuts(pool);
     }
