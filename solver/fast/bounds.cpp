@@ -148,7 +148,7 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
             row.used[row.used_count++] = i;
     if (work.matrix.is_sparse) {
         // Row by row, over the rows with a multiplier: the LP's duals are mostly zero.
-        std::fill(row.weight.begin(), row.weight.end(), 0LL);
+        std::fill(row.weight, row.weight + work.n + 1, 0LL);
         for (int u = 0; u < row.used_count; ++u) {
             const int i = row.used[u];
             for (int k = work.matrix.row_begin[i]; k < work.matrix.row_begin[i + 1]; ++k) {
@@ -157,7 +157,7 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
             }
         }
     } else {
-        const long long* scaled = row.scaled.data();
+        const long long* scaled = row.scaled;
         for (int j = 1; j <= work.n; ++j) {
             const int* column = column_of(work, j);
             long long w = 0;
@@ -171,7 +171,7 @@ void build_surrogate_row(const Problem& problem, const Workspace& work, Surrogat
             row.order[row.count++] = j;
     const auto& c = problem.c;
     const auto& weight = row.weight;
-    std::sort(row.order.begin(), row.order.begin() + row.count, [&](int p, int q) {
+    std::sort(row.order, row.order + row.count, [&](int p, int q) {
         const Wide lhs = wide_product(c[p], -weight[q]);
         const Wide rhs = wide_product(c[q], -weight[p]);
         return lhs != rhs ? wide_less(lhs, rhs) : p < q;
@@ -194,8 +194,7 @@ bool surrogate_row_too_costly(const Problem& problem, const Solution& node, Work
     const auto weight_of = [&](int j) { return -weight[j]; };
     return cover_too_costly(
         problem, node, work,
-        Demand<decltype(weight_of)>{row.order.data(), row.count, weight_of, -rhs, surrogate_budget},
-        gap);
+        Demand<decltype(weight_of)>{row.order, row.count, weight_of, -rhs, surrogate_budget}, gap);
 }
 
 // A completion better than the incumbent uses only unfixed variables cheaper than the gap, so
@@ -279,12 +278,19 @@ bool allocate_bounds(const Problem& problem, Workspace& work) {
     const long long slot_size = 2LL * n + m + 3;
     const bool per_depth = work.lp.rows > 0 && (n + 1LL) * slot_size <= surrogate_entry_limit;
     return try_allocate([&] {
-        work.surrogate.resize(work.lp.rows == 0 ? 0 : per_depth ? n + 1 : 1);
-        for (auto& row : work.surrogate) {
-            row.scaled.resize(m + 1);
-            row.used.resize(m);
-            row.weight.resize(n + 1);
-            row.order.resize(n);
+        const std::size_t slots = work.lp.rows == 0 ? 0 : per_depth ? n + 1 : 1;
+        SurrogateSlots& store = work.surrogate_slots;
+        store.scaled = ZeroedArray<long long>(slots * (m + 1));
+        store.used = ZeroedArray<int>(slots * m);
+        store.weight = ZeroedArray<long long>(slots * (n + 1));
+        store.order = ZeroedArray<int>(slots * n);
+        work.surrogate.assign(slots, SurrogateRow{});
+        for (std::size_t k = 0; k < slots; ++k) {
+            SurrogateRow& row = work.surrogate[k];
+            row.scaled = store.scaled.data() + k * (m + 1);
+            row.used = store.used.data() + k * m;
+            row.weight = store.weight.data() + k * (n + 1);
+            row.order = store.order.data() + k * n;
         }
         work.cover_weight.resize(n);
         work.cover_cost.resize(n);

@@ -14,6 +14,7 @@
 #include "solver/propagation.hpp"
 #include "solver/prover/prover.hpp"
 #include "solver/solver.hpp"
+#include "solver/zeroed.hpp"
 
 #include <cstddef>
 #include <vector>
@@ -35,15 +36,26 @@ enum class SearchLp { by_shape, warm, cold };
 // incrementally kept state equals the one computed from scratch, and aborts if not.
 inline constexpr bool check_state = ZOIP_CHECK_STATE != 0;
 
-// A surrogate row: the rows combined with non-negative integer multipliers into one.
+// A surrogate row: the rows combined with non-negative integer multipliers into one. Its
+// arrays lie in the workspace's SurrogateSlots, one stretch per slot.
 struct SurrogateRow {
-    std::vector<long long> scaled; // [1..m] the multipliers, the largest 2^24
-    std::vector<int> used;         // the rows i with scaled[i] > 0, ascending
-    int used_count = 0;            // entries of used
-    std::vector<long long> weight; // [1..n] the combined coefficients
-    std::vector<int> order;        // the j with weight[j] < 0, by c[j] / -weight[j]
-    int count = 0;                 // entries of order
-    bool is_built = false;         // the fields hold a row
+    long long* scaled = nullptr; // [1..m] the multipliers, the largest 2^24
+    int* used = nullptr;         // [m] the rows i with scaled[i] > 0, ascending
+    int used_count = 0;          // entries of used
+    long long* weight = nullptr; // [1..n] the combined coefficients
+    int* order = nullptr;        // [n] the j with weight[j] < 0, by c[j] / -weight[j]
+    int count = 0;               // entries of order
+    bool is_built = false;       // the fields hold a row
+};
+
+// The surrogate rows' arrays, slot after slot: a slot per depth, of which a search reaches few,
+// so only the slots it builds rows in are ever touched (ZeroedArray). The rows point into them:
+// a workspace is moved, never copied.
+struct SurrogateSlots {
+    ZeroedArray<long long> scaled; // slots x (m + 1)
+    ZeroedArray<int> used;         // slots x m
+    ZeroedArray<long long> weight; // slots x (n + 1)
+    ZeroedArray<int> order;        // slots x n
 };
 
 // The LP that guides the surrogate rows ('node_lp.cpp'): the dual simplex of lp/ on the node's
@@ -55,8 +67,8 @@ struct NodeLp {
     std::vector<double> relaxed;         // [1..n] the last LP's solution, 0 outside it
     std::vector<int> support;            // [0] count, then the j with relaxed[j] > 0, ascending
     bool has_relaxed = false;            // relaxed holds an optimal LP solution
-    std::vector<double> kept;            // per depth d, n + 1 values: a solution fitting depth d
-    std::vector<int> kept_support;       // per depth d, n + 1 entries: its support, as support
+    ZeroedArray<double> kept;            // per depth d, n + 1 values: a solution fitting depth d
+    ZeroedArray<int> kept_support;       // per depth d, n + 1 entries: its support, as support
     std::vector<unsigned char> has_kept; // [0..n] the slot of depth d holds one
     std::vector<double> row_use;         // [1..m] scratch: the rows' use by a kept solution
     // The same LP as the prover solves it, with every variable a column within the node's
@@ -133,6 +145,7 @@ struct Workspace {
     std::vector<int> repair_order;       // per row, the j with a[i][j] < 0 by c[j] / -a[i][j]
     std::vector<int> improving_sum;      // [1..m] helping_sum over the variables that can improve
     std::vector<SurrogateRow> surrogate; // per depth, the row built there from an LP (or one)
+    SurrogateSlots surrogate_slots;      // their arrays
     int last_surrogate = -1;             // the slot built last
     std::vector<long long> cover_weight; // [k] scratch of a cover: item weights
     std::vector<long long> cover_cost;   // [k] item costs

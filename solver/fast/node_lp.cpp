@@ -107,8 +107,8 @@ bool allocate_answers(const Problem& problem, NodeLp& lp) {
     return try_allocate([&] {
         lp.multiplier.resize(rows + 1);
         lp.relaxed.resize(n + 1);
-        lp.kept.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
-        lp.kept_support.resize(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        lp.kept = ZeroedArray<double>(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
+        lp.kept_support = ZeroedArray<int>(keeps ? static_cast<std::size_t>(n + 1) * (n + 1) : 0);
         lp.support.resize(n + 1);
         lp.has_kept.assign(keeps ? n + 1 : 0, 0);
         lp.row_use.resize(rows + 1);

@@ -33,7 +33,7 @@ bool allocate_sparse_arrays(const RowsView& problem, ProverLp& lp, int more_rows
     lp.n = lp.most_rows > 0 ? n : 0;
     const std::size_t width = lp.most_rows > 0 ? static_cast<std::size_t>(n) + lp.most_rows : 0;
     return try_allocate([&] {
-               lp.tableau.clear();
+               lp.tableau = TableauRows{};
                lp.basis.assign(lp.most_rows, 0);
                lp.is_basic.assign(width, 0);
                lp.at.assign(width, 0);
@@ -94,7 +94,9 @@ bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
     const std::size_t columns = static_cast<std::size_t>(lp.n);
     const std::size_t width = lp.most_rows > 0 ? columns + lp.most_rows : 0;
     if (!try_allocate([&] {
-            lp.tableau.assign(static_cast<std::size_t>(lp.most_rows) * (columns + 1), 0.0);
+            lp.tableau.entries =
+                ZeroedArray<double>(static_cast<std::size_t>(lp.most_rows) * (columns + 1));
+            lp.tableau.used = 0;
             lp.reduced.assign(columns, 0.0);
             lp.nonbasic.assign(columns, 0);
             lp.is_slack_place.assign(columns, 0.0);
@@ -122,6 +124,7 @@ bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
 void reshape_prover_lp(const RowsView& problem, ProverLp& lp) {
     lp.rows = lp.most_rows > 0 ? std::min(problem.m, lp.most_rows) : 0;
     lp.width = lp.rows > 0 ? lp.n + lp.rows : 0;
+    lp.tableau.used = lp.is_sparse ? 0 : static_cast<std::size_t>(lp.rows) * (lp.n + 1);
     if (!lp.is_sparse)
         build_slack_basis(problem, lp);
     else if (lp.rows > 0)

@@ -15,6 +15,7 @@
 
 #include "solver/matrix.hpp"
 #include "solver/solver.hpp"
+#include "solver/zeroed.hpp"
 
 #include <memory>
 #include <vector>
@@ -51,6 +52,32 @@ struct SparseModel {
     ~SparseModel();
 };
 
+// The dense tableau's entries: room for most_rows x (n + 1) of them, zero until written, whose
+// pages the system maps only when first touched (ZeroedArray), so that the room for cuts costs
+// a run nothing until the cuts come. A copy copies the rows in use only, `used` entries, which
+// reshape_prover_lp sets: the rows past them are written (build_slack_basis) before they are read.
+struct TableauRows {
+    ZeroedArray<double> entries;
+    std::size_t used = 0;
+    TableauRows() = default;
+    TableauRows(const TableauRows& other) : used(other.used) {
+        entries.copy_first(other.entries, other.used);
+    }
+    TableauRows(TableauRows&&) noexcept = default;
+    TableauRows& operator=(const TableauRows& other) {
+        entries.copy_first(other.entries, other.used);
+        used = other.used;
+        return *this;
+    }
+    TableauRows& operator=(TableauRows&&) noexcept = default;
+    ~TableauRows() = default;
+    std::size_t size() const { return entries.size(); }
+    double* data() { return entries.data(); }
+    const double* data() const { return entries.data(); }
+    double& operator[](std::size_t k) { return entries[k]; }
+    const double& operator[](std::size_t k) const { return entries[k]; }
+};
+
 // The prover's LP at a node: min c y subject to A y + s = b, s >= 0, and y[j] within the node's
 // bounds (fixed at 0 or 1, or free in [0, 1] when cheaper than the gap), by the bounded dual
 // simplex on a dense tableau kept from node to node, so that a child starts from its parent's
@@ -62,7 +89,7 @@ struct ProverLp {
     int n = 0;                           // the problem's n: the tableau's nonbasic columns
     int width = 0;                       // n + rows: y[j] is column j - 1, slack i column n + i - 1
     int most_rows = 0;                   // the rows it is sized for (the problem's and cuts)
-    std::vector<double> tableau;         // rows x (n + 1), row-major: B^-1 N, then B^-1 b
+    TableauRows tableau;                 // rows x (n + 1), row-major: B^-1 N, then B^-1 b
     std::vector<double> reduced;         // [n] reduced costs of the nonbasic columns, by place
     std::vector<int> nonbasic;           // [n] the column at each place of the tableau
     std::vector<double> is_slack_place;  // [n] 1 where that column is a slack, else 0
@@ -122,7 +149,7 @@ struct DualSimplex {
     int written_count = 0;                 // entries of written
     std::vector<int> var;                  // [q] LP column q -> variable j
     std::vector<long long> growth;         // [1..m] scratch: row i's positive coefficients summed
-    std::vector<double> tableau;           // active x structural, row-major: B^-1 N, the
+    ZeroedArray<double> tableau;           // active x structural, row-major: B^-1 N, the
                                            //   nonbasic columns only, in `column_at` order
     std::vector<int> column_at;            // [p] tableau position p -> the LP column held there
     std::vector<int> position_of;          // [q] LP column q -> its tableau position, -1 when basic

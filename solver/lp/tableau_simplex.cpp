@@ -345,7 +345,7 @@ bool allocate_dual_simplex(const Problem& problem, DualSimplex& lp) {
         lp.written.resize(rows);
         lp.var.resize(n);
         lp.growth.resize(rows + 1);
-        lp.tableau.resize(rows * static_cast<std::size_t>(n));
+        lp.tableau = ZeroedArray<double>(rows * static_cast<std::size_t>(n));
         lp.column_at.resize(n);
         lp.position_of.resize(width);
         lp.value.resize(rows);

@@ -244,7 +244,7 @@ bool allocate_basis_cuts(CutPool& pool) {
     const int n = pool.rows.n;
     const int most = pool.problem_rows + pool.most_cuts;
     if (!try_allocate([&] {
-            pool.rounding.factor.assign(static_cast<std::size_t>(most) * most, 0.0);
+            pool.rounding.factor = ZeroedArray<double>(static_cast<std::size_t>(most) * most);
             pool.rounding.pivot.assign(most, 0);
             pool.rounding.inverse.assign(most, 0.0);
             pool.rounding.integer_multiplier.assign(most, 0);

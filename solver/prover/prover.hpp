@@ -16,6 +16,7 @@
 #include "solver/propagation.hpp"
 #include "solver/solver.hpp"
 #include "solver/wide.hpp"
+#include "solver/zeroed.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -65,7 +66,7 @@ struct ProbeScratch {
 // B^-1, its integer multipliers, the rows' sizes, the integer row made from them, the variables
 // complemented, and the cuts made at one point before they join the rows.
 struct BasisCutScratch {
-    std::vector<double> factor;                 // [most rows^2]
+    ZeroedArray<double> factor;                 // [most rows^2]
     std::vector<int> pivot;                     // [most rows]
     std::vector<double> inverse;                // [most rows]
     std::vector<long long> integer_multiplier;  // [most rows]

@@ -1,8 +1,11 @@
 // Replacement allocation operators for a test copy of the program, which fail one chosen
 // allocation of a run the way an exhausted heap does: ZOIP_FAIL_ALLOCATION=k makes the k-th
-// call of any operator new of the run fail (std::bad_alloc, or a null pointer for the nothrow
-// forms) and lets every other call succeed; ZOIP_COUNT_ALLOCATIONS=path writes the number of
-// calls of the run to `path` when the process ends.
+// call of any operator new of the run, or of the solver's zeroed arrays' allocation
+// (allocate_zeroed, solver/zeroed.hpp), fail (std::bad_alloc, or a null pointer for the nothrow
+// forms and allocate_zeroed) and lets every other call succeed; ZOIP_COUNT_ALLOCATIONS=path writes
+// the number of calls of the run to `path` when the process ends.
+#include "solver/zeroed.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -13,13 +16,18 @@ long long allocations = 0;
 long long failing = 0; // the call that fails; 0 for none
 bool configured = false;
 
-void* allocate(std::size_t size, std::size_t alignment = 0) {
+// Counts the call; true when it is the one to fail.
+bool fails_now() {
     if (!configured) {
         configured = true;
         if (const char* chosen = std::getenv("ZOIP_FAIL_ALLOCATION"))
             failing = std::strtoll(chosen, nullptr, 10);
     }
-    if (++allocations == failing)
+    return ++allocations == failing;
+}
+
+void* allocate(std::size_t size, std::size_t alignment = 0) {
+    if (fails_now())
         return nullptr;
     if (size == 0)
         size = 1;
@@ -75,6 +83,11 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return allocate(size, static_cast<std::size_t>(alignment));
+}
+
+// Zeroed with calloc, as the library's own (solver/zeroed.cpp), which this one replaces.
+void* zoip::allocate_zeroed(std::size_t count, std::size_t size) {
+    return fails_now() ? nullptr : std::calloc(count, size);
 }
 
 void operator delete(void* block) noexcept {
