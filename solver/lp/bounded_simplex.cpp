@@ -72,6 +72,7 @@ void build_slack_basis(const RowsView& problem, ProverLp& lp) {
         lp.place[n + r] = r;
         lp.is_basic[n + r] = 1;
         lp.at[n + r] = 0;
+        lp.has_norm[r] = 0;
     }
     for (int k = 0; k < n; ++k) {
         lp.nonbasic[k] = k;
@@ -110,6 +111,7 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
         count += pivot_row[p] != 0 && p != k;
     }
     pivot_row[k] = 1.0 / t;
+    lp.has_norm[r] = 0;
     const bool is_sparse = 2 * count < columns;
     long long changed = 0;
     for (int i = 0; i < lp.rows; ++i) {
@@ -118,6 +120,7 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
         if (i == r || factor == 0)
             continue;
         ++changed;
+        lp.has_norm[i] = 0;
         row[k] = 0;
         if (is_sparse) {
             row[k] = -factor * pivot_row[k];
@@ -217,14 +220,33 @@ void place_nonbasic(ProverLp& lp) {
     }
 }
 
+// The squared norm of row r of B^-1: the tableau's row r at the places of the nonbasic slacks
+// (and 1 at the row's own slack when basic), added over those places only, in their order, so
+// the sum is that over the whole row. The places are listed into slack_place on the first call
+// of a pass (slacks < 0).
+ZOIP_ROW_LOOPS double row_norm(ProverLp& lp, int r, int* slack_place, int& slacks) {
+    if (slacks < 0) {
+        const double* is_slack = lp.is_slack_place.data();
+        slacks = 0;
+        for (int k = 0; k < lp.n; ++k)
+            if (is_slack[k] != 0)
+                slack_place[slacks++] = k;
+    }
+    const double* row = row_of(lp, r);
+    double norm = lp.basis[r] >= lp.n ? 1.0 : 0.0;
+    for (int t = 0; t < slacks; ++t)
+        norm += row[slack_place[t]] * row[slack_place[t]];
+    return norm;
+}
+
 // The basic variable whose violation of its bounds, squared, is the largest against the
-// squared norm of its row of B^-1 (dual steepest edge, the norms computed afresh for the few
-// violated rows), or -1 when none is violated. Row r of B^-1 is the tableau's row r at the
-// places of the nonbasic slacks (and 1 at the row's own slack when basic): the norms add over
-// those places only, listed once, in the order of the places, so the sums are those over the
-// whole row. The work counts the whole row per norm, as the budgets were calibrated on it.
-ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
-    const double* is_slack = lp.is_slack_place.data();
+// squared norm of its row of B^-1 (dual steepest edge, the norms computed for the few violated
+// rows), or -1 when none is violated. A row's norm is kept until an exchange changes the row
+// (or its basic column): an exchange on place k leaves the rows whose entry at k is zero as
+// they were, and its term in their sums, +0, adds nothing whether the place holds a slack or
+// not, so a kept norm is the one computed afresh. The work counts the whole row per norm of a
+// violated row, as the budgets were calibrated on it.
+int leaving_row(ProverLp& lp, bool& is_below) {
     int* slack_place = lp.candidate.data();
     int slacks = -1;
     int leave = -1;
@@ -237,18 +259,12 @@ ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
         const double outside = std::max(below, above);
         if (outside <= primal_tolerance)
             continue;
-        if (slacks < 0) {
-            slacks = 0;
-            for (int k = 0; k < lp.n; ++k)
-                if (is_slack[k] != 0)
-                    slack_place[slacks++] = k;
+        if (lp.has_norm[r] == 0) {
+            lp.norm[r] = row_norm(lp, r, slack_place, slacks);
+            lp.has_norm[r] = 1;
         }
-        const double* row = row_of(lp, r);
-        double norm = q >= lp.n ? 1.0 : 0.0;
         lp.work += lp.n;
-        for (int t = 0; t < slacks; ++t)
-            norm += row[slack_place[t]] * row[slack_place[t]];
-        const double score = outside * outside / norm;
+        const double score = outside * outside / lp.norm[r];
         if (score > best) {
             best = score;
             leave = r;

@@ -102,6 +102,8 @@ bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
             lp.place.assign(width, 0);
             lp.value.assign(lp.most_rows, 0.0);
             lp.row_scale.assign(lp.most_rows, 1.0);
+            lp.norm.assign(lp.most_rows, 0.0);
+            lp.has_norm.assign(lp.most_rows, 0);
             lp.is_basic.assign(width, 0);
             lp.was_basic.assign(width, 0);
             lp.at.assign(width, 0);

@@ -70,6 +70,8 @@ struct ProverLp {
     std::vector<int> place;              // [width] a basic column's row, a nonbasic one's place
     std::vector<double> value;           // [rows] values of the basic variables
     std::vector<double> row_scale;       // [most_rows] the power of two row r is scaled by
+    std::vector<double> norm;            // [most_rows] row r's squared norm of B^-1, where
+    std::vector<unsigned char> has_norm; //   has_norm[r]: kept while the row does not change
     std::vector<unsigned char> is_basic; // [width]
     std::vector<unsigned char> was_basic; // [width] scratch: the basis a refresh recomputes
     std::vector<unsigned char> at;        // [width] value 0 or 1 of a nonbasic column
