@@ -211,11 +211,36 @@ void place_nonbasic(ProverLp& lp) {
         if (lp.at[q] == 1)
             lp.candidate[count++] = k;
     }
-    for (int r = 0; r < lp.rows; ++r) {
+    const int* at_one = lp.candidate.data();
+    int r = 0;
+    // Four rows at a time, each its own sum in the order of the places: the subtractions of
+    // one row wait on each other, those of four rows overlap.
+    for (; r + 4 <= lp.rows; r += 4) {
+        const double* row0 = row_of(lp, r);
+        const double* row1 = row_of(lp, r + 1);
+        const double* row2 = row_of(lp, r + 2);
+        const double* row3 = row_of(lp, r + 3);
+        double v0 = row0[lp.n];
+        double v1 = row1[lp.n];
+        double v2 = row2[lp.n];
+        double v3 = row3[lp.n];
+        for (int t = 0; t < count; ++t) {
+            const int k = at_one[t];
+            v0 -= row0[k];
+            v1 -= row1[k];
+            v2 -= row2[k];
+            v3 -= row3[k];
+        }
+        lp.value[r] = v0;
+        lp.value[r + 1] = v1;
+        lp.value[r + 2] = v2;
+        lp.value[r + 3] = v3;
+    }
+    for (; r < lp.rows; ++r) {
         const double* row = row_of(lp, r);
         double v = row[lp.n];
         for (int t = 0; t < count; ++t)
-            v -= row[lp.candidate[t]];
+            v -= row[at_one[t]];
         lp.value[r] = v;
     }
 }
