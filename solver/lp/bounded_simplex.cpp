@@ -97,9 +97,10 @@ namespace {
 #endif
 
 // The Tucker pivot on row r and place k: the column at k enters the basis in row r, the
-// column basic in row r takes place k. B^-1 N, B^-1 b and the reduced costs follow. When the
-// pivot row is mostly zeros, the other rows change only at its non-zeros.
-ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
+// column basic in row r takes place k. B^-1 N, B^-1 b and the reduced costs follow. Only the
+// rows lp.column_rows[0..changed), those other than r whose entry at k is non-zero, change;
+// when the pivot row is mostly zeros, they change only at its non-zeros.
+ZOIP_ROW_LOOPS void exchange_listed(ProverLp& lp, int r, int k, int changed) {
     const int columns = lp.n + 1;
     double* pivot_row = row_of(lp, r);
     const double t = pivot_row[k];
@@ -113,24 +114,26 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
     pivot_row[k] = 1.0 / t;
     lp.has_norm[r] = 0;
     const bool is_sparse = 2 * count < columns;
-    long long changed = 0;
-    for (int i = 0; i < lp.rows; ++i) {
-        double* row = row_of(lp, i);
-        const double factor = row[k];
-        if (i == r || factor == 0)
-            continue;
-        ++changed;
-        lp.has_norm[i] = 0;
-        row[k] = 0;
-        if (is_sparse) {
+    const int* changing = lp.column_rows.data();
+    if (is_sparse) {
+        for (int c = 0; c < changed; ++c) {
+            double* row = row_of(lp, changing[c]);
+            const double factor = row[k];
             row[k] = -factor * pivot_row[k];
             for (int s = 0; s < count; ++s)
                 row[nonzero[s]] -= factor * pivot_row[nonzero[s]];
-        } else {
+        }
+    } else {
+        for (int c = 0; c < changed; ++c) {
+            double* row = row_of(lp, changing[c]);
+            const double factor = row[k];
+            row[k] = 0;
             for (int p = 0; p < columns; ++p)
                 row[p] -= factor * pivot_row[p];
         }
     }
+    for (int c = 0; c < changed; ++c)
+        lp.has_norm[changing[c]] = 0;
     const double cost_factor = lp.reduced[k];
     if (cost_factor != 0) {
         lp.reduced[k] = 0;
@@ -147,7 +150,18 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
     lp.is_basic[entering] = 1;
     lp.is_slack_place[k] = leaving >= lp.n ? 1.0 : 0.0;
     ++lp.pivots;
-    lp.work += lp.rows + 2LL * columns + changed * (is_sparse ? count + 1 : columns);
+    lp.work += lp.rows + 2LL * columns +
+               static_cast<long long>(changed) * (is_sparse ? count + 1 : columns);
+}
+
+// The pivot on row r and place k, the rows that change listed first.
+void exchange(ProverLp& lp, int r, int k) {
+    int changed = 0;
+    for (int i = 0; i < lp.rows; ++i) {
+        lp.column_rows[changed] = i;
+        changed += i != r && row_of(lp, i)[k] != 0 ? 1 : 0;
+    }
+    exchange_listed(lp, r, k, changed);
 }
 
 } // namespace
@@ -378,11 +392,19 @@ void pivot(ProverLp& lp, int r, int k, double target) {
     const double step = (lp.value[r] - target) / t;
     const int entering = lp.nonbasic[k];
     const int leaving = lp.basis[r];
-    for (int i = 0; i < lp.rows; ++i)
-        if (i != r)
-            lp.value[i] -= row_of(lp, i)[k] * step;
+    // One pass down column k: the basic values move, and the rows the exchange changes are
+    // listed.
+    int changed = 0;
+    for (int i = 0; i < lp.rows; ++i) {
+        const double entry = row_of(lp, i)[k];
+        if (i == r)
+            continue;
+        lp.value[i] -= entry * step;
+        lp.column_rows[changed] = i;
+        changed += entry != 0 ? 1 : 0;
+    }
     const double entering_value = lp.at[entering] + step;
-    exchange(lp, r, k);
+    exchange_listed(lp, r, k, changed);
     lp.at[leaving] = target > 0.5 ? 1 : 0;
     lp.value[r] = entering_value;
 }
