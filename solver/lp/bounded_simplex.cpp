@@ -105,9 +105,11 @@ ZOIP_ROW_LOOPS void exchange_listed(ProverLp& lp, int r, int k, int changed) {
     double* pivot_row = row_of(lp, r);
     const double t = pivot_row[k];
     int* nonzero = lp.nonzero.data();
+    // The divisions first, in a loop of their own that runs on whole vectors, then the list.
+    for (int p = 0; p < columns; ++p)
+        pivot_row[p] /= t;
     int count = 0;
     for (int p = 0; p < columns; ++p) {
-        pivot_row[p] /= t;
         nonzero[count] = p;
         count += pivot_row[p] != 0 && p != k;
     }
