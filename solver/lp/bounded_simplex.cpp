@@ -336,20 +336,24 @@ int entering_place(ProverLp& lp, int r, bool is_below) {
     for (int k = 0; k < lp.n; ++k)
         largest = std::max(largest, std::fabs(row[k]));
     const double smallest_pivot = std::max(pivot_tolerance * largest, least_pivot);
+    // The candidates listed without a branch on each place (the tests are hard to predict),
+    // then their ratios.
     int count = 0;
     for (int k = 0; k < lp.n; ++k) {
         const int q = lp.nonbasic[k];
         const double t = row[k];
-        if (lp.low[q] == lp.high[q] || std::fabs(t) < smallest_pivot)
-            continue;
         // value[r] moves by -t per unit of the column; it rises from 0 or falls from 1.
         const bool rises = lp.at[q] == 0;
         const bool helps = is_below ? (rises ? t < 0 : t > 0) : (rises ? t > 0 : t < 0);
-        if (!helps)
-            continue;
-        const double cost = rises ? lp.reduced[k] : -lp.reduced[k];
-        lp.ratio[k] = std::max(cost, 0.0) / std::fabs(t);
-        lp.candidate[count++] = k;
+        const bool is_candidate =
+            (lp.low[q] != lp.high[q]) & !(std::fabs(t) < smallest_pivot) & helps;
+        lp.candidate[count] = k;
+        count += is_candidate ? 1 : 0;
+    }
+    for (int c = 0; c < count; ++c) {
+        const int k = lp.candidate[c];
+        const double cost = lp.at[lp.nonbasic[k]] == 0 ? lp.reduced[k] : -lp.reduced[k];
+        lp.ratio[k] = std::max(cost, 0.0) / std::fabs(row[k]);
     }
     const auto later = [&](int p, int k) {
         return lp.ratio[p] != lp.ratio[k] ? lp.ratio[p] > lp.ratio[k] : p > k;
