@@ -93,9 +93,9 @@ bool factor_basis(CutPool& pool, const ProverLp& lp) {
                 row[t] -= factor * top[t];
         }
     }
-    pool.rounding.is_factor_finite = std::all_of(
-        f.begin(), f.begin() + static_cast<std::ptrdiff_t>(size) * size,
-        [](double v) { return std::isfinite(v); });
+    pool.rounding.is_factor_finite =
+        std::all_of(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(size) * size,
+                    [](double v) { return std::isfinite(v); });
     return true;
 }
 
