@@ -288,18 +288,32 @@ ZOIP_ROW_LOOPS double row_norm(ProverLp& lp, int r, int* slack_place, int& slack
 // not, so a kept norm is the one computed afresh. The work counts the whole row per norm of a
 // violated row, as the budgets were calibrated on it.
 int leaving_row(ProverLp& lp, bool& is_below) {
+    // How far row r's basic variable lies outside its bounds (positive: violated).
+    const auto outside_of = [&](int r, double& below, double& above) {
+        const int q = lp.basis[r];
+        const double v = lp.value[r];
+        below = lp.low[q] - v;
+        above = lp.high[q] == no_upper ? 0.0 : v - lp.high[q];
+        return std::max(below, above);
+    };
+    // The violated rows listed first, ascending, without a branch on each row.
+    int* violated = lp.violated.data();
+    int count = 0;
+    for (int r = 0; r < lp.rows; ++r) {
+        double below = 0;
+        double above = 0;
+        violated[count] = r;
+        count += outside_of(r, below, above) <= primal_tolerance ? 0 : 1;
+    }
     int* slack_place = lp.candidate.data();
     int slacks = -1;
     int leave = -1;
     double best = 0;
-    for (int r = 0; r < lp.rows; ++r) {
-        const int q = lp.basis[r];
-        const double v = lp.value[r];
-        const double below = lp.low[q] - v;
-        const double above = lp.high[q] == no_upper ? 0.0 : v - lp.high[q];
-        const double outside = std::max(below, above);
-        if (outside <= primal_tolerance)
-            continue;
+    for (int c = 0; c < count; ++c) {
+        const int r = violated[c];
+        double below = 0;
+        double above = 0;
+        const double outside = outside_of(r, below, above);
         if (lp.has_norm[r] == 0) {
             lp.norm[r] = row_norm(lp, r, slack_place, slacks);
             lp.has_norm[r] = 1;

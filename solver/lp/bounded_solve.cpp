@@ -113,6 +113,7 @@ bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
             lp.candidate.assign(columns, 0);
             lp.nonzero.assign(columns + 1, 0);
             lp.column_rows.assign(lp.most_rows, 0);
+            lp.violated.assign(lp.most_rows, 0);
             lp.combined.assign(columns + 1, 0.0);
             lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
             lp.solution.assign(n + 1, 0.0);

@@ -82,6 +82,7 @@ struct ProverLp {
     std::vector<int> nonzero;       // [n + 1] scratch: the places where a pivot row is non-zero
     std::vector<int> column_rows;   // [most_rows] scratch: the other rows where the entering
                                     //   column is non-zero, ascending
+    std::vector<int> violated;      // [most_rows] scratch: the rows outside their bounds
     std::vector<double> combined;   // [n + 1] scratch: a certificate's row w A, then w b
     std::vector<double> multiplier; // [1..most_rows] row multipliers of the last solve
     std::vector<double> solution;   // [1..n] its y, when optimal
