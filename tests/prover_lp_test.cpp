@@ -1,10 +1,11 @@
 // The prover's LP on its own, by both of its codes (the dense tableau and the sparse factorised
 // one): seeded small LPs against an enumeration of their vertices (the optimum, the solution and
 // the dual bound of the multipliers), solved cold, warm along a sequence of bound changes, and
-// along a depth-first tree with the dense tableau checked against the rows, every infeasibility
-// it claims proven in exact integers by its multipliers, rounded as the prover rounds them;
-// larger seeded LPs along a tree, both codes side by side; dives into enigma, whose rows of large
-// coefficients once made the LP claim infeasibilities it could not prove; and the LP's size.
+// along a depth-first tree with the dense tableau checked against the rows (and its kept row
+// norms against norms computed afresh), every infeasibility it claims proven in exact integers
+// by its multipliers, rounded as the prover rounds them; larger seeded LPs along a tree, both
+// codes side by side; dives into enigma, whose rows of large coefficients once made the LP claim
+// infeasibilities it could not prove; and the LP's size.
 #include "problem/problem.hpp"
 #include "solver/prover/prover.hpp"
 #include "solver/wide.hpp"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -236,6 +239,25 @@ double tableau_error(const Problem& problem, const ProverLp& lp) {
     return worst;
 }
 
+// The rows whose kept steepest-edge norm (has_norm) is not, bit for bit, the one computed
+// afresh: the basic slack's 1, then the squares of the row's entries at the places of the
+// nonbasic slacks, in the order of the places. A kept norm the exchanges failed to drop shows.
+int stale_norms(const ProverLp& lp) {
+    int stale = 0;
+    for (int r = 0; r < lp.rows; ++r) {
+        if (lp.has_norm[r] == 0)
+            continue;
+        const double* row = &lp.tableau[static_cast<std::size_t>(r) * (lp.n + 1)];
+        double norm = lp.basis[r] >= lp.n ? 1.0 : 0.0;
+        for (int k = 0; k < lp.n; ++k)
+            if (lp.nonbasic[k] >= lp.n)
+                norm += row[k] * row[k];
+        stale +=
+            std::bit_cast<std::uint64_t>(norm) == std::bit_cast<std::uint64_t>(lp.norm[r]) ? 0 : 1;
+    }
+    return stale;
+}
+
 void check_solve(const Problem& problem, ProverLp& lp, const Solution& node, long long gap,
                  LpResult& result) {
     const Box box = box_of(problem, node, gap);
@@ -450,12 +472,14 @@ TEST_P(SmallLps, WarmSolvesAlongBoundChangesMatchTheVertexEnumeration) {
 // each open node, and at an infeasible node, an integral one or now and then anywhere, back to
 // the last decision with a branch left, which takes that branch. After every solve the tableau
 // must still be B^-1 N and B^-1 b of the rows (a pivot on an entry of rounding noise, in a row
-// whose other entries belonged to fixed variables, once broke it).
+// whose other entries belonged to fixed variables, once broke it), and every row norm it keeps
+// the one it would compute afresh.
 TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
     const auto& [c, code] = GetParam();
     std::mt19937 random(c.seed + 2000);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     int backtracks = 0;
+    long long kept_norms = 0; // the dense tableau's norms checked
     for (int k = 0; k < 6; ++k) {
         Problem problem;
         make_problem(c, random, problem);
@@ -474,6 +498,8 @@ TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
             check_solve(problem, lp, node, no_gap, result);
             if (!lp.is_sparse) {
                 ASSERT_LE(tableau_error(problem, lp), 1e-9);
+                ASSERT_EQ(stale_norms(lp), 0);
+                kept_norms += std::count(lp.has_norm.begin(), lp.has_norm.begin() + lp.rows, 1);
             }
             if (HasFatalFailure())
                 return;
@@ -508,6 +534,9 @@ TEST_P(SmallLps, SolvesAlongADepthFirstTreeMatchTheVertexEnumeration) {
         }
     }
     EXPECT_GT(backtracks, 100);
+    if (code == LpCode::tableau) {
+        EXPECT_GT(kept_norms, 0);
+    }
 }
 
 const LpCase lp_cases[] = {

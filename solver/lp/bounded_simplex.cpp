@@ -72,6 +72,7 @@ void build_slack_basis(const RowsView& problem, ProverLp& lp) {
         lp.place[n + r] = r;
         lp.is_basic[n + r] = 1;
         lp.at[n + r] = 0;
+        lp.has_norm[r] = 0;
     }
     for (int k = 0; k < n; ++k) {
         lp.nonbasic[k] = k;
@@ -96,38 +97,45 @@ namespace {
 #endif
 
 // The Tucker pivot on row r and place k: the column at k enters the basis in row r, the
-// column basic in row r takes place k. B^-1 N, B^-1 b and the reduced costs follow. When the
-// pivot row is mostly zeros, the other rows change only at its non-zeros.
-ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
+// column basic in row r takes place k. B^-1 N, B^-1 b and the reduced costs follow. Only the
+// rows lp.column_rows[0..changed), those other than r whose entry at k is non-zero, change;
+// when the pivot row is mostly zeros, they change only at its non-zeros.
+ZOIP_ROW_LOOPS void exchange_listed(ProverLp& lp, int r, int k, int changed) {
     const int columns = lp.n + 1;
     double* pivot_row = row_of(lp, r);
     const double t = pivot_row[k];
     int* nonzero = lp.nonzero.data();
+    // The divisions first, in a loop of their own that runs on whole vectors, then the list.
+    for (int p = 0; p < columns; ++p)
+        pivot_row[p] /= t;
     int count = 0;
     for (int p = 0; p < columns; ++p) {
-        pivot_row[p] /= t;
         nonzero[count] = p;
         count += pivot_row[p] != 0 && p != k;
     }
     pivot_row[k] = 1.0 / t;
+    lp.has_norm[r] = 0;
     const bool is_sparse = 2 * count < columns;
-    long long changed = 0;
-    for (int i = 0; i < lp.rows; ++i) {
-        double* row = row_of(lp, i);
-        const double factor = row[k];
-        if (i == r || factor == 0)
-            continue;
-        ++changed;
-        row[k] = 0;
-        if (is_sparse) {
+    const int* changing = lp.column_rows.data();
+    if (is_sparse) {
+        for (int c = 0; c < changed; ++c) {
+            double* row = row_of(lp, changing[c]);
+            const double factor = row[k];
             row[k] = -factor * pivot_row[k];
             for (int s = 0; s < count; ++s)
                 row[nonzero[s]] -= factor * pivot_row[nonzero[s]];
-        } else {
+        }
+    } else {
+        for (int c = 0; c < changed; ++c) {
+            double* row = row_of(lp, changing[c]);
+            const double factor = row[k];
+            row[k] = 0;
             for (int p = 0; p < columns; ++p)
                 row[p] -= factor * pivot_row[p];
         }
     }
+    for (int c = 0; c < changed; ++c)
+        lp.has_norm[changing[c]] = 0;
     const double cost_factor = lp.reduced[k];
     if (cost_factor != 0) {
         lp.reduced[k] = 0;
@@ -144,7 +152,18 @@ ZOIP_ROW_LOOPS void exchange(ProverLp& lp, int r, int k) {
     lp.is_basic[entering] = 1;
     lp.is_slack_place[k] = leaving >= lp.n ? 1.0 : 0.0;
     ++lp.pivots;
-    lp.work += lp.rows + 2LL * columns + changed * (is_sparse ? count + 1 : columns);
+    lp.work += lp.rows + 2LL * columns +
+               static_cast<long long>(changed) * (is_sparse ? count + 1 : columns);
+}
+
+// The pivot on row r and place k, the rows that change listed first.
+void exchange(ProverLp& lp, int r, int k) {
+    int changed = 0;
+    for (int i = 0; i < lp.rows; ++i) {
+        lp.column_rows[changed] = i;
+        changed += i != r && row_of(lp, i)[k] != 0 ? 1 : 0;
+    }
+    exchange_listed(lp, r, k, changed);
 }
 
 } // namespace
@@ -208,47 +227,99 @@ void place_nonbasic(ProverLp& lp) {
         if (lp.at[q] == 1)
             lp.candidate[count++] = k;
     }
-    for (int r = 0; r < lp.rows; ++r) {
+    const int* at_one = lp.candidate.data();
+    int r = 0;
+    // Four rows at a time, each its own sum in the order of the places: the subtractions of
+    // one row wait on each other, those of four rows overlap.
+    for (; r + 4 <= lp.rows; r += 4) {
+        const double* row0 = row_of(lp, r);
+        const double* row1 = row_of(lp, r + 1);
+        const double* row2 = row_of(lp, r + 2);
+        const double* row3 = row_of(lp, r + 3);
+        double v0 = row0[lp.n];
+        double v1 = row1[lp.n];
+        double v2 = row2[lp.n];
+        double v3 = row3[lp.n];
+        for (int t = 0; t < count; ++t) {
+            const int k = at_one[t];
+            v0 -= row0[k];
+            v1 -= row1[k];
+            v2 -= row2[k];
+            v3 -= row3[k];
+        }
+        lp.value[r] = v0;
+        lp.value[r + 1] = v1;
+        lp.value[r + 2] = v2;
+        lp.value[r + 3] = v3;
+    }
+    for (; r < lp.rows; ++r) {
         const double* row = row_of(lp, r);
         double v = row[lp.n];
         for (int t = 0; t < count; ++t)
-            v -= row[lp.candidate[t]];
+            v -= row[at_one[t]];
         lp.value[r] = v;
     }
 }
 
+// The squared norm of row r of B^-1: the tableau's row r at the places of the nonbasic slacks
+// (and 1 at the row's own slack when basic), added over those places only, in their order, so
+// the sum is that over the whole row. The places are listed into slack_place on the first call
+// of a pass (slacks < 0).
+ZOIP_ROW_LOOPS double row_norm(ProverLp& lp, int r, int* slack_place, int& slacks) {
+    if (slacks < 0) {
+        const double* is_slack = lp.is_slack_place.data();
+        slacks = 0;
+        for (int k = 0; k < lp.n; ++k)
+            if (is_slack[k] != 0)
+                slack_place[slacks++] = k;
+    }
+    const double* row = row_of(lp, r);
+    double norm = lp.basis[r] >= lp.n ? 1.0 : 0.0;
+    for (int t = 0; t < slacks; ++t)
+        norm += row[slack_place[t]] * row[slack_place[t]];
+    return norm;
+}
+
 // The basic variable whose violation of its bounds, squared, is the largest against the
-// squared norm of its row of B^-1 (dual steepest edge, the norms computed afresh for the few
-// violated rows), or -1 when none is violated. Row r of B^-1 is the tableau's row r at the
-// places of the nonbasic slacks (and 1 at the row's own slack when basic): the norms add over
-// those places only, listed once, in the order of the places, so the sums are those over the
-// whole row. The work counts the whole row per norm, as the budgets were calibrated on it.
-ZOIP_ROW_LOOPS int leaving_row(ProverLp& lp, bool& is_below) {
-    const double* is_slack = lp.is_slack_place.data();
+// squared norm of its row of B^-1 (dual steepest edge, the norms computed for the few violated
+// rows), or -1 when none is violated. A row's norm is kept until an exchange changes the row
+// (or its basic column): an exchange on place k leaves the rows whose entry at k is zero as
+// they were, and its term in their sums, +0, adds nothing whether the place holds a slack or
+// not, so a kept norm is the one computed afresh. The work counts the whole row per norm of a
+// violated row, as the budgets were calibrated on it.
+int leaving_row(ProverLp& lp, bool& is_below) {
+    // How far row r's basic variable lies outside its bounds (positive: violated).
+    const auto outside_of = [&](int r, double& below, double& above) {
+        const int q = lp.basis[r];
+        const double v = lp.value[r];
+        below = lp.low[q] - v;
+        above = lp.high[q] == no_upper ? 0.0 : v - lp.high[q];
+        return std::max(below, above);
+    };
+    // The violated rows listed first, ascending, without a branch on each row.
+    int* violated = lp.violated.data();
+    int count = 0;
+    for (int r = 0; r < lp.rows; ++r) {
+        double below = 0;
+        double above = 0;
+        violated[count] = r;
+        count += outside_of(r, below, above) <= primal_tolerance ? 0 : 1;
+    }
     int* slack_place = lp.candidate.data();
     int slacks = -1;
     int leave = -1;
     double best = 0;
-    for (int r = 0; r < lp.rows; ++r) {
-        const int q = lp.basis[r];
-        const double v = lp.value[r];
-        const double below = lp.low[q] - v;
-        const double above = lp.high[q] == no_upper ? 0.0 : v - lp.high[q];
-        const double outside = std::max(below, above);
-        if (outside <= primal_tolerance)
-            continue;
-        if (slacks < 0) {
-            slacks = 0;
-            for (int k = 0; k < lp.n; ++k)
-                if (is_slack[k] != 0)
-                    slack_place[slacks++] = k;
+    for (int c = 0; c < count; ++c) {
+        const int r = violated[c];
+        double below = 0;
+        double above = 0;
+        const double outside = outside_of(r, below, above);
+        if (lp.has_norm[r] == 0) {
+            lp.norm[r] = row_norm(lp, r, slack_place, slacks);
+            lp.has_norm[r] = 1;
         }
-        const double* row = row_of(lp, r);
-        double norm = q >= lp.n ? 1.0 : 0.0;
         lp.work += lp.n;
-        for (int t = 0; t < slacks; ++t)
-            norm += row[slack_place[t]] * row[slack_place[t]];
-        const double score = outside * outside / norm;
+        const double score = outside * outside / lp.norm[r];
         if (score > best) {
             best = score;
             leave = r;
@@ -279,20 +350,24 @@ int entering_place(ProverLp& lp, int r, bool is_below) {
     for (int k = 0; k < lp.n; ++k)
         largest = std::max(largest, std::fabs(row[k]));
     const double smallest_pivot = std::max(pivot_tolerance * largest, least_pivot);
+    // The candidates listed without a branch on each place (the tests are hard to predict),
+    // then their ratios.
     int count = 0;
     for (int k = 0; k < lp.n; ++k) {
         const int q = lp.nonbasic[k];
         const double t = row[k];
-        if (lp.low[q] == lp.high[q] || std::fabs(t) < smallest_pivot)
-            continue;
         // value[r] moves by -t per unit of the column; it rises from 0 or falls from 1.
         const bool rises = lp.at[q] == 0;
         const bool helps = is_below ? (rises ? t < 0 : t > 0) : (rises ? t > 0 : t < 0);
-        if (!helps)
-            continue;
-        const double cost = rises ? lp.reduced[k] : -lp.reduced[k];
-        lp.ratio[k] = std::max(cost, 0.0) / std::fabs(t);
-        lp.candidate[count++] = k;
+        const bool is_candidate =
+            (lp.low[q] != lp.high[q]) & !(std::fabs(t) < smallest_pivot) & helps;
+        lp.candidate[count] = k;
+        count += is_candidate ? 1 : 0;
+    }
+    for (int c = 0; c < count; ++c) {
+        const int k = lp.candidate[c];
+        const double cost = lp.at[lp.nonbasic[k]] == 0 ? lp.reduced[k] : -lp.reduced[k];
+        lp.ratio[k] = std::max(cost, 0.0) / std::fabs(row[k]);
     }
     const auto later = [&](int p, int k) {
         return lp.ratio[p] != lp.ratio[k] ? lp.ratio[p] > lp.ratio[k] : p > k;
@@ -337,11 +412,19 @@ void pivot(ProverLp& lp, int r, int k, double target) {
     const double step = (lp.value[r] - target) / t;
     const int entering = lp.nonbasic[k];
     const int leaving = lp.basis[r];
-    for (int i = 0; i < lp.rows; ++i)
-        if (i != r)
-            lp.value[i] -= row_of(lp, i)[k] * step;
+    // One pass down column k: the basic values move, and the rows the exchange changes are
+    // listed.
+    int changed = 0;
+    for (int i = 0; i < lp.rows; ++i) {
+        const double entry = row_of(lp, i)[k];
+        if (i == r)
+            continue;
+        lp.value[i] -= entry * step;
+        lp.column_rows[changed] = i;
+        changed += entry != 0 ? 1 : 0;
+    }
     const double entering_value = lp.at[entering] + step;
-    exchange(lp, r, k);
+    exchange_listed(lp, r, k, changed);
     lp.at[leaving] = target > 0.5 ? 1 : 0;
     lp.value[r] = entering_value;
 }

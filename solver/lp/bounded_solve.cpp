@@ -104,6 +104,8 @@ bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
             lp.place.assign(width, 0);
             lp.value.assign(lp.most_rows, 0.0);
             lp.row_scale.assign(lp.most_rows, 1.0);
+            lp.norm.assign(lp.most_rows, 0.0);
+            lp.has_norm.assign(lp.most_rows, 0);
             lp.is_basic.assign(width, 0);
             lp.was_basic.assign(width, 0);
             lp.at.assign(width, 0);
@@ -112,6 +114,8 @@ bool allocate_prover_lp(const RowsView& problem, ProverLp& lp, int more_rows) {
             lp.ratio.assign(columns, 0.0);
             lp.candidate.assign(columns, 0);
             lp.nonzero.assign(columns + 1, 0);
+            lp.column_rows.assign(lp.most_rows, 0);
+            lp.violated.assign(lp.most_rows, 0);
             lp.combined.assign(columns + 1, 0.0);
             lp.multiplier.assign(static_cast<std::size_t>(std::max(m, lp.most_rows)) + 1, 0.0);
             lp.solution.assign(n + 1, 0.0);

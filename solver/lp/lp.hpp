@@ -97,6 +97,8 @@ struct ProverLp {
     std::vector<int> place;              // [width] a basic column's row, a nonbasic one's place
     std::vector<double> value;           // [rows] values of the basic variables
     std::vector<double> row_scale;       // [most_rows] the power of two row r is scaled by
+    std::vector<double> norm;            // [most_rows] row r's squared norm of B^-1, where
+    std::vector<unsigned char> has_norm; //   has_norm[r]: kept while the row does not change
     std::vector<unsigned char> is_basic; // [width]
     std::vector<unsigned char> was_basic; // [width] scratch: the basis a refresh recomputes
     std::vector<unsigned char> at;        // [width] value 0 or 1 of a nonbasic column
@@ -105,6 +107,9 @@ struct ProverLp {
     std::vector<double> ratio;            // [n] scratch of the ratio test, by place
     std::vector<int> candidate;     // [n] scratch: the places (a refresh: columns) a step lists
     std::vector<int> nonzero;       // [n + 1] scratch: the places where a pivot row is non-zero
+    std::vector<int> column_rows;   // [most_rows] scratch: the other rows where the entering
+                                    //   column is non-zero, ascending
+    std::vector<int> violated;      // [most_rows] scratch: the rows outside their bounds
     std::vector<double> combined;   // [n + 1] scratch: a certificate's row w A, then w b
     std::vector<double> multiplier; // [1..most_rows] row multipliers of the last solve
     std::vector<double> solution;   // [1..n] its y, when optimal

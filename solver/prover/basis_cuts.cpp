@@ -93,6 +93,9 @@ bool factor_basis(CutPool& pool, const ProverLp& lp) {
                 row[t] -= factor * top[t];
         }
     }
+    pool.rounding.is_factor_finite =
+        std::all_of(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(size) * size,
+                    [](double v) { return std::isfinite(v); });
     return true;
 }
 
@@ -113,12 +116,26 @@ void inverse_row(CutPool& pool, int size, int k) {
         for (int t = c + 1; t < size; ++t)
             u[t] -= f[static_cast<std::size_t>(t) * size + c] * v;
     }
+    // The back substitution subtracts row[t] u[t] over t > c in ascending order. A term of a
+    // zero u[t] and a finite row[t] is a zero, which leaves v as it is unless v is -0 (-0 - -0
+    // is +0), and v is never -0 when it did not start so (x - y is -0 only for x = -0): so the
+    // sum runs over the non-zeros of u only, listed from the top down in support[from..size),
+    // ascending, with the whole row where that does not hold.
+    int* support = pool.rounding.inverse_support.data();
+    int from = size;
     for (int c = size - 1; c >= 0; --c) {
         const double* row = &f[static_cast<std::size_t>(c) * size];
         double v = u[c];
-        for (int t = c + 1; t < size; ++t)
-            v -= row[t] * u[t];
+        if (pool.rounding.is_factor_finite && !(v == 0 && std::signbit(v))) {
+            for (int s = from; s < size; ++s)
+                v -= row[support[s]] * u[support[s]];
+        } else {
+            for (int t = c + 1; t < size; ++t)
+                v -= row[t] * u[t];
+        }
         u[c] = v / row[c];
+        if (u[c] != 0)
+            support[--from] = c;
     }
 }
 
@@ -247,6 +264,7 @@ bool allocate_basis_cuts(CutPool& pool) {
             pool.rounding.factor = ZeroedArray<double>(static_cast<std::size_t>(most) * most);
             pool.rounding.pivot.assign(most, 0);
             pool.rounding.inverse.assign(most, 0.0);
+            pool.rounding.inverse_support.assign(most, 0);
             pool.rounding.integer_multiplier.assign(most, 0);
             pool.rounding.row_size.assign(most, 0.0);
             pool.rounding.aggregate.assign(static_cast<std::size_t>(n) + 1, 0);

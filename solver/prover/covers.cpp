@@ -27,16 +27,20 @@ bool proves_at_most(CutPool& pool, int i, int count, int k) {
     const long long capacity = row_capacity(view, i);
     std::fill(least.begin(), least.begin() + k + 2, no_weight);
     least[0] = 0;
+    // No sum passes `reach` (the coefficients added, at most k + 1): every least[v] past it
+    // is no_weight, so the loop starts there.
+    int reach = 0;
     for (int t = 0; t < count; ++t) {
         const long long w = literal_weight(view, i, pool.member[t]);
         const int alpha = pool.coefficient[t];
         if (alpha <= 0)
             return false;
-        for (int v = k; v >= 0; --v)
+        for (int v = std::min(k, reach); v >= 0; --v)
             if (least[v] != no_weight) {
                 const int u = std::min(k + 1, v + alpha);
                 least[u] = std::min(least[u], least[v] + w);
             }
+        reach = std::min(k + 1, reach + alpha);
     }
     return least[k + 1] > capacity;
 }
@@ -117,23 +121,29 @@ bool separate_cover(CutPool& pool, int i, bool lifts_down) {
             pool.is_member[pool.fixed[t]] = 0;
         return false;
     }
-    // least[v]: the least weight of the members whose coefficients sum to v or more.
+    // least[v]: the least weight of the members whose coefficients sum to v or more; no sum
+    // passes `reach` (the coefficients added, at most top), so every least[v] past it is
+    // no_weight and the loops stop there.
     auto& least = pool.least_weight;
     const int top = static_cast<int>(least.size()) - 1;
     std::fill(least.begin(), least.end(), no_weight);
     least[0] = 0;
+    int reach = 0;
     const auto add_to_knapsack = [&](long long w, int alpha) {
-        for (int v = top; v >= 0; --v)
+        for (int v = reach; v >= 0; --v)
             if (least[v] != no_weight) {
                 const int u = std::min(top, v + alpha);
                 least[u] = std::min(least[u], least[v] + w);
             }
+        reach = std::min(top, reach + alpha);
     };
     // The largest sum of coefficients that fits in `space`, -1 when none does; `top` when the
     // knapsack is too short to tell.
     const auto best_sum = [&](long long space) {
+        if (space >= no_weight)
+            return top;
         int reached = -1;
-        for (int v = 0; v <= top; ++v)
+        for (int v = 0; v <= reach; ++v)
             if (least[v] <= space)
                 reached = v;
         return reached;

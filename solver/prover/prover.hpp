@@ -69,6 +69,8 @@ struct BasisCutScratch {
     ZeroedArray<double> factor;                 // [most rows^2]
     std::vector<int> pivot;                     // [most rows]
     std::vector<double> inverse;                // [most rows]
+    std::vector<int> inverse_support;           // [most rows] scratch: where it is non-zero
+    bool is_factor_finite = false;              // every entry of the factors is finite
     std::vector<long long> integer_multiplier;  // [most rows]
     std::vector<double> row_size;               // [most rows] sum of |a[i][j]| and |b[i]|
     std::vector<long long> aggregate;           // [n + 1]
