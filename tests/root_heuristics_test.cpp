@@ -73,26 +73,32 @@ std::string unsound(const Problem& problem, bool said_better, int before, const 
 // Enough for every dive on the problems of the tests.
 constexpr long long root_work = 1000000000;
 
+// The 150 seeded problems of shape c drawn from c.seed + offset, each prepared, its LP sized,
+// named in a trace: body(p, lp, the optimum of its enumeration).
+template <typename Body> void for_each_problem(const CutCase& c, unsigned offset, Body body) {
+    std::mt19937 random(c.seed + offset);
+    for (int k = 0; k < 150; ++k) {
+        const std::string text = random_problem(c, random);
+        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
+        Prepared p;
+        prepare(text, p);
+        ProverLp lp;
+        ASSERT_TRUE(allocate_prover_lp(view_of(p.problem), lp));
+        body(p, lp, enumerate_normal_form(p.problem));
+    }
+}
+
 class RootHeuristics : public ::testing::TestWithParam<CutCase> {};
 
 // Each dive and the whole root search, on the problem's own rows, from no incumbent and from
 // the one the earlier calls left: every point returned is feasible, of its value, better than
 // the incumbent; most feasible problems get one; at the optimum nothing is returned.
 TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
-    const CutCase& c = GetParam();
-    std::mt19937 random(c.seed + 300);
     int feasible = 0;
     int found = 0;
     int optimal = 0;
-    for (int k = 0; k < 150; ++k) {
-        const std::string text = random_problem(c, random);
-        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
-        Prepared p;
-        prepare(text, p);
+    for_each_problem(GetParam(), 300, [&](Prepared& p, const ProverLp& lp, int optimum) {
         const Problem& problem = p.problem;
-        const int optimum = enumerate_normal_form(problem);
-        ProverLp lp;
-        ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         RootSearch& search = p.heuristic.root;
         Feasible best;
         for (const DiveRule rule : every_rule) {
@@ -110,7 +116,7 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
         ASSERT_EQ(unsound(problem, said, before, best, optimum), "") << "root search";
         if (optimum == no_value) {
             EXPECT_EQ(best.z, no_value);
-            continue;
+            return;
         }
         ++feasible;
         found += best.z != no_value ? 1 : 0;
@@ -120,7 +126,7 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
         EXPECT_FALSE(
             search_at_root(problem, p.matrix, view_of(problem), lp, root_work, false, search, at));
         EXPECT_EQ(at.z, optimum);
-    }
+    });
     if (feasible > 20) {
         EXPECT_GT(found * 10, feasible * 9);
         EXPECT_GT(optimal * 4, feasible * 3);
@@ -156,18 +162,9 @@ TEST_P(RootHeuristics, StopAtTheirBudget) {
 // to the end of its budget, so every feasible problem gets a point, feasible and of the value
 // stored; an infeasible one gets none; from a point of the optimum's value nothing is returned.
 TEST_P(RootHeuristics, DiveToFirstPointFindsOneOnEveryFeasibleProblem) {
-    const CutCase& c = GetParam();
-    std::mt19937 random(c.seed + 500);
     int feasible = 0;
-    for (int k = 0; k < 150; ++k) {
-        const std::string text = random_problem(c, random);
-        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
-        Prepared p;
-        prepare(text, p);
+    for_each_problem(GetParam(), 500, [&](Prepared& p, const ProverLp& lp, int optimum) {
         const Problem& problem = p.problem;
-        const int optimum = enumerate_normal_form(problem);
-        ProverLp lp;
-        ASSERT_TRUE(allocate_prover_lp(view_of(problem), lp));
         RootSearch& search = p.heuristic.root;
         search.lp = lp;
         search.work = 0;
@@ -177,7 +174,7 @@ TEST_P(RootHeuristics, DiveToFirstPointFindsOneOnEveryFeasibleProblem) {
         ASSERT_EQ(unsound(problem, said, no_value, best, optimum), "");
         if (optimum == no_value) {
             EXPECT_FALSE(said);
-            continue;
+            return;
         }
         ++feasible;
         EXPECT_TRUE(said);
@@ -185,7 +182,7 @@ TEST_P(RootHeuristics, DiveToFirstPointFindsOneOnEveryFeasibleProblem) {
         search.lp = lp;
         EXPECT_FALSE(dive_to_first_point(problem, p.matrix, view_of(problem), search, at));
         EXPECT_EQ(at.z, optimum);
-    }
+    });
     RecordProperty("feasible", feasible);
 }
 
