@@ -73,11 +73,12 @@ std::string unsound(const Problem& problem, bool said_better, int before, const 
 // Enough for every dive on the problems of the tests.
 constexpr long long root_work = 1000000000;
 
-// The 150 seeded problems of shape c drawn from c.seed + offset, each prepared, its LP sized,
-// named in a trace: body(p, lp, the optimum of its enumeration).
-template <typename Body> void for_each_problem(const CutCase& c, unsigned offset, Body body) {
+// The first `count` seeded problems of shape c drawn from c.seed + offset, each prepared, its
+// LP sized, named in a trace: body(p, lp, the optimum of its enumeration).
+template <typename Body>
+void for_each_problem(const CutCase& c, unsigned offset, int count, Body body) {
     std::mt19937 random(c.seed + offset);
-    for (int k = 0; k < 150; ++k) {
+    for (int k = 0; k < count; ++k) {
         const std::string text = random_problem(c, random);
         SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
         Prepared p;
@@ -97,7 +98,7 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
     int feasible = 0;
     int found = 0;
     int optimal = 0;
-    for_each_problem(GetParam(), 300, [&](Prepared& p, const ProverLp& lp, int optimum) {
+    for_each_problem(GetParam(), 300, 150, [&](Prepared& p, const ProverLp& lp, int optimum) {
         const Problem& problem = p.problem;
         RootSearch& search = p.heuristic.root;
         Feasible best;
@@ -138,15 +139,7 @@ TEST_P(RootHeuristics, PointsAreFeasibleExactAndBetterThanTheIncumbent) {
 
 // A budget of no work: the dives do not start, only the moves from the incumbent may run.
 TEST_P(RootHeuristics, StopAtTheirBudget) {
-    const CutCase& c = GetParam();
-    std::mt19937 random(c.seed + 400);
-    for (int k = 0; k < 30; ++k) {
-        const std::string text = random_problem(c, random);
-        SCOPED_TRACE("problem " + std::to_string(k) + ":\n" + text);
-        Prepared p;
-        prepare(text, p);
-        ProverLp lp;
-        ASSERT_TRUE(allocate_prover_lp(view_of(p.problem), lp));
+    for_each_problem(GetParam(), 400, 30, [&](Prepared& p, const ProverLp& lp, int) {
         RootSearch& search = p.heuristic.root;
         search.lp = lp;
         search.work = 0;
@@ -155,7 +148,7 @@ TEST_P(RootHeuristics, StopAtTheirBudget) {
         EXPECT_FALSE(dive(p.problem, p.matrix, view_of(p.problem), DiveRule::up, search, best));
         EXPECT_EQ(best.z, no_value);
         EXPECT_EQ(search.found, 0);
-    }
+    });
 }
 
 // The dive to a first point from no incumbent, against the enumeration: it searches depth first
@@ -163,7 +156,7 @@ TEST_P(RootHeuristics, StopAtTheirBudget) {
 // stored; an infeasible one gets none; from a point of the optimum's value nothing is returned.
 TEST_P(RootHeuristics, DiveToFirstPointFindsOneOnEveryFeasibleProblem) {
     int feasible = 0;
-    for_each_problem(GetParam(), 500, [&](Prepared& p, const ProverLp& lp, int optimum) {
+    for_each_problem(GetParam(), 500, 150, [&](Prepared& p, const ProverLp& lp, int optimum) {
         const Problem& problem = p.problem;
         RootSearch& search = p.heuristic.root;
         search.lp = lp;
