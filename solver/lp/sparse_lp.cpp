@@ -25,8 +25,9 @@ namespace {
 // the root's from the slack basis about the rows' count.
 constexpr int iterations_per_size = 20;
 constexpr int least_iterations = 1000;
-// The library's options of a solve: keep its work areas and factorisation at the end, and start
-// from the factorisation kept.
+// The library's options of a solve: keep its work areas and factorisation at the end, start
+// from the factorisation kept, and rebuild none of the matrix's copies (its row copy, its
+// scaling) while the rows are the ones loaded.
 constexpr int keep_work_areas = 1;
 constexpr int reuse_factorisation = 2;
 constexpr int skip_unchanged = 4;
@@ -226,10 +227,11 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
         lp.iteration_cap > 0 ? lp.iteration_cap
                              : std::max(least_iterations, iterations_per_size * (lp.rows + lp.n)));
     simplex.setDualObjectiveLimit(cutoff_of(problem, lp, gap));
-    // The work areas are kept from solve to solve, and the factorisation too while the basis
-    // is the one the last solve left.
+    // The work areas and the matrix's copies are kept from solve to solve (a node's solve
+    // changes the columns' bounds only; other rows come in a new model), and the factorisation
+    // too while the basis is the one the last solve left.
     simplex.dual(0, model.is_warm ? keep_work_areas | reuse_factorisation | skip_unchanged
-                                  : keep_work_areas);
+                                  : keep_work_areas | skip_unchanged);
     lp.last_solve = ++model.solves;
     const int iterations = simplex.numberIterations();
     lp.iterations += iterations;
