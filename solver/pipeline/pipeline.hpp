@@ -128,6 +128,10 @@ long long walk_budget(const ProverLp& lp);
 // Whether the prover leads past the short search and the walk finds the leaf.
 bool walks(const Problem& problem, const PipelineLimits& limits);
 
+// Whether a search node costs so much that the short search's least nodes pass its work: there
+// the prover leads after it even without a verified value, which its own dives find sooner.
+bool search_is_costly(const Problem& problem);
+
 // The short search's nodes: about the same work on every problem, fewer before the prover leads.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits);
 

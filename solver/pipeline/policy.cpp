@@ -88,13 +88,31 @@ bool walks(const Problem& problem, const PipelineLimits& limits) {
 // lead sooner (knapsack10_100 and the knapsacks of 150 variables 20-50% faster, lseu 25%,
 // generalized assignment up to 2.7x). Coverings of 400 variables, 350 nodes, were 65% slower
 // after 200; the work limit below keeps them above that.
+namespace {
+
+// The short search's work at most, and its nodes at least.
+constexpr double short_search_work = 5e7;
+constexpr long long short_search_floor = 200;
+
+} // namespace
+
+// Where the short search's least nodes already pass its work: the benchmark's problems stay
+// below (p0548, the largest, at 97,000 entries a node, a fifth of the bound); the larger
+// MIPLIB 3 files are all above, from l152lav's 386,000 on, and none of their searches found a
+// point: mitre's search took five turns, 6,200 nodes and a quarter of the run, while the
+// prover's turns, a share of the search's work, reached its first value.
+bool search_is_costly(const Problem& problem) {
+    return search_node_work(problem) * static_cast<double>(short_search_floor) > short_search_work;
+}
+
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
-    constexpr double work_limit = 5e7;
+    constexpr double work_limit = short_search_work;
     constexpr int long_search_most_n = 70;
     const long long before_lead = problem.n <= long_search_most_n ? 5000 : 2000;
     const long long most = walks(problem, limits) ? std::min(before_lead, limits.short_search_nodes)
                                                   : limits.short_search_nodes;
-    return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)), 200LL),
+    return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)),
+                             short_search_floor),
                     most);
 }
 

@@ -165,10 +165,12 @@ bool search_turn(Problem& problem, Solution& node, Solution& incumbent, Pipeline
 // The prover leads once the short search is done and a value is verified, where the walk
 // follows (walks): this once its whole budget, keeping every point of its best value as a
 // witness. Without a value it has only feasibility to settle, which the search's own tests
-// settle far more cheaply: the turns go on until there is one. False when memory runs out.
+// settle far more cheaply: the turns go on until there is one, except where a search node
+// costs too much for that (search_is_costly). False when memory runs out.
 bool take_lead(const Problem& problem, PipelineRun& run, bool& leads) {
     Prover& prover = run.prover;
-    leads = walks(problem, *run.limits) && prover.points == nullptr && prover.best.z != no_value;
+    leads = walks(problem, *run.limits) && prover.points == nullptr &&
+            (prover.best.z != no_value || search_is_costly(problem));
     if (!leads)
         return true;
     if (!allocate_walk(problem, run.walk))
