@@ -132,6 +132,9 @@ bool walks(const Problem& problem, const PipelineLimits& limits);
 // the prover leads after it even without a verified value, which its own dives find sooner.
 bool search_is_costly(const Problem& problem);
 
+// The search's node LP's iterations at most per solve (0: the LP's own limit).
+int search_lp_iterations(const Problem& problem, const PipelineLimits& limits);
+
 // The short search's nodes: about the same work on every problem, fewer before the prover leads.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits);
 

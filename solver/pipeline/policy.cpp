@@ -105,6 +105,16 @@ bool search_is_costly(const Problem& problem) {
     return search_node_work(problem) * static_cast<double>(short_search_floor) > short_search_work;
 }
 
+// There the search's node LP also stops after this many iterations of the dual simplex, its
+// multipliers, dual feasible, bounding the node still: its short search is all it runs before the
+// prover leads, and a solve to the end cost far more than the search could save (air04, 1,646
+// rows and 8,904 variables: 127 solves took a quarter of the run, about 30 s).
+constexpr int costly_search_lp_iterations = 200;
+
+int search_lp_iterations(const Problem& problem, const PipelineLimits& limits) {
+    return walks(problem, limits) && search_is_costly(problem) ? costly_search_lp_iterations : 0;
+}
+
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
     constexpr double work_limit = short_search_work;
     constexpr int long_search_most_n = 70;

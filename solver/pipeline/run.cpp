@@ -118,10 +118,13 @@ bool run_fast_search_alone(Problem& problem, Solution& node, Solution& incumbent
 }
 
 bool allocate_run(const Problem& problem, const PipelineLimits& limits, PipelineRun& run) {
-    return allocate_workspace(problem, run.work) && allocate_heuristic(problem, run.heuristic) &&
-           allocate_prover(problem, run.work.matrix, run.prover) &&
-           allocate_warm_lp(problem, limits.search_lp, run.work) &&
-           try_allocate([&] { run.prover.best.x.resize(problem.n + 1); });
+    if (!allocate_workspace(problem, run.work) || !allocate_heuristic(problem, run.heuristic) ||
+        !allocate_prover(problem, run.work.matrix, run.prover) ||
+        !allocate_warm_lp(problem, limits.search_lp, run.work) ||
+        !try_allocate([&] { run.prover.best.x.resize(problem.n + 1); }))
+        return false;
+    run.work.lp.warm.iteration_cap = search_lp_iterations(problem, limits);
+    return true;
 }
 
 // The heuristic, then the prover's root alone: its LP rounded into an assignment, and
