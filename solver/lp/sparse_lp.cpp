@@ -159,25 +159,26 @@ void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
     new_simplex(model);
     ClpSimplex& simplex = *model.simplex;
     const int n = lp.n;
-    CoinPackedMatrix matrix(false, 0, 0);
-    matrix.setDimensions(0, n);
+    // The rows by their non-zeros, gathered first and handed over at once: appended one by one,
+    // the matrix grew its storage at every row, a copy of all the rows before it.
+    std::vector<CoinBigIndex> start(static_cast<std::size_t>(lp.rows) + 1, 0);
+    std::vector<int> length(static_cast<std::size_t>(lp.rows), 0);
     std::vector<int> index;
     std::vector<double> element;
-    index.reserve(static_cast<std::size_t>(n));
-    element.reserve(static_cast<std::size_t>(n));
-    long long nonzeros = 0;
     for (int i = 1; i <= lp.rows; ++i) {
-        index.clear();
-        element.clear();
         const auto& a = (*problem.a)[i];
         for (int j = 1; j <= n; ++j)
             if (a[j] != 0) {
                 index.push_back(j - 1);
                 element.push_back(a[j]);
             }
-        matrix.appendRow(static_cast<int>(index.size()), index.data(), element.data());
-        nonzeros += static_cast<long long>(index.size());
+        start[static_cast<std::size_t>(i)] = static_cast<CoinBigIndex>(index.size());
+        length[static_cast<std::size_t>(i) - 1] = static_cast<int>(
+            start[static_cast<std::size_t>(i)] - start[static_cast<std::size_t>(i) - 1]);
     }
+    const auto nonzeros = static_cast<long long>(index.size());
+    const CoinPackedMatrix matrix(false, n, lp.rows, static_cast<CoinBigIndex>(nonzeros),
+                                  element.data(), index.data(), start.data(), length.data());
     std::vector<double> lower(static_cast<std::size_t>(n), 0.0);
     std::vector<double> upper(static_cast<std::size_t>(n), 1.0);
     std::vector<double> cost(static_cast<std::size_t>(n), 0.0);
