@@ -278,6 +278,10 @@ int main(int argc, char** argv) {
     std::string x = incumbent.z == no_value ? "none" : "";
     for (int j = 1; incumbent.z != no_value && j <= problem.n; ++j)
         x += static_cast<char>('0' + incumbent.x_given[j]);
-    std::printf(" x=%s\n", x.c_str());
+    std::printf(" x=%s", x.c_str());
+    // Added after the line's older figures, so that they compare as they were.
+    if (method == Method::pipeline)
+        std::printf(" walk_bound_cuts=%lld", stats.walk_bound_cuts);
+    std::printf("\n");
     return 0;
 }

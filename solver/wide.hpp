@@ -54,6 +54,14 @@ inline Wide wide_sum(Wide a, Wide b) {
     return sum;
 }
 
+// a - b, modulo 2^128: a plus the two's complement of b.
+inline Wide wide_difference(Wide a, Wide b) {
+    Wide negated;
+    negated.low = ~b.low + 1;
+    negated.high = ~b.high + (negated.low == 0 ? 1 : 0);
+    return wide_sum(a, negated);
+}
+
 // a < b as signed values.
 inline bool wide_less(Wide a, Wide b) {
     const auto a_high = static_cast<std::int64_t>(a.high);
@@ -75,11 +83,17 @@ inline Wide wide_sum(Wide a, Wide b) {
     return a + b;
 }
 
+// Exact for the walk's sums (walk_bound.cpp), which stay as far below 2^127.
+inline Wide wide_difference(Wide a, Wide b) {
+    return a - b;
+}
+
 inline bool wide_less(Wide a, Wide b) {
     return a < b;
 }
 #else
 using portable::Wide;
+using portable::wide_difference;
 using portable::wide_less;
 using portable::wide_product;
 using portable::wide_sum;

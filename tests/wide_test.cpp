@@ -72,6 +72,14 @@ TEST(Wide, SumCarriesFromTheLowHalf) {
               (Wide{0xffffffffffffffffULL, 0}));
 }
 
+TEST(Wide, DifferenceBorrowsFromTheHighHalf) {
+    EXPECT_EQ(wide_difference(Wide{1, 0}, Wide{0, 1}), (Wide{0, 0xffffffffffffffffULL}));
+    // 0 - 1 = -1: both halves wrap; 0 - 0 keeps both at 0.
+    EXPECT_EQ(wide_difference(Wide{}, wide_product(1, 1)), wide_product(-1, 1));
+    EXPECT_EQ(wide_difference(Wide{}, Wide{}), (Wide{}));
+    EXPECT_EQ(wide_difference(wide_product(max64, max64), wide_product(max64, max64)), (Wide{}));
+}
+
 TEST(Wide, ComparesBySignThenMagnitude) {
     EXPECT_TRUE(wide_less(wide_product(-1, 1), Wide{}));
     EXPECT_FALSE(wide_less(Wide{}, wide_product(-1, 1)));
@@ -109,6 +117,10 @@ TEST(Wide, AgreesWithTheCompilersType) {
                                     static_cast<uint128>(static_cast<int128>(c) * b);
                 ASSERT_EQ(as_uint128(wide_sum(p, q)), sum)
                     << a << " * " << b << " + " << c << " * " << b;
+                const uint128 difference = static_cast<uint128>(expected) -
+                                           static_cast<uint128>(static_cast<int128>(c) * b);
+                ASSERT_EQ(as_uint128(wide_difference(p, q)), difference)
+                    << a << " * " << b << " - " << c << " * " << b;
                 ASSERT_EQ(wide_less(p, q), expected < static_cast<int128>(c) * b)
                     << a << " * " << b << " < " << c << " * " << b;
             }

@@ -7,6 +7,7 @@
 #include "solver/fast/fast.hpp"
 #include "solver/prover/prover.hpp"
 
+#include <cstddef>
 #include <vector>
 
 namespace zoip {
@@ -36,6 +37,7 @@ struct PipelineStats {
     long long walk_steps = 0;          // its steps, each a variable fixed
     long long walk_calls = 0;          // the prover's calls on a step's subproblem
     long long walk_nodes = 0;          // their prover nodes
+    long long walk_bound_cuts = 0;     // of the calls, those the walk's own bound settled
     int root_value = no_value;         // the prover's best once its root's cuts ran, if they did
     long long best_found_at = 0;       // the prover's node that found its best (0 or 1: its
                                        // root), -1 when the search's point was better
@@ -59,6 +61,41 @@ struct PipelineLimits {
     long long walk_budget = 0; // tests: the walk's prover nodes in all (0: by the LP's size)
 };
 
+// The exact Lagrangian bound of the walk's subproblems N + j at the multipliers of the last
+// call's LP, as the call's first test computes it (walk_bound.cpp), kept with the walk's node:
+// built in O(non-zeros) when the multipliers change, updated at each step in O(log n + the
+// column's non-zeros), read for one N + j in the same. Sized once per walk, beside its copy of
+// the prover's LP (walk_to_first_leaf): the prover's rows, cuts included, give its size.
+struct WalkBound {
+    bool is_current = false;    // built for root_lp's multipliers and the prover's rows
+    long long scale = 1;        // K, as exact_bound takes it
+    Wide base{};                // -u.b + the r_k of the node's ones (exact_bound's base)
+    long long z = 0;            // the node's value as the prover counts it
+    int negative_rows = 0;      // the prover's rows of negative slack at the node
+    int presolved_negative = 0; // and with the presolve's ones set too
+    std::vector<long long> u;   // [1..rows] the integer multipliers
+    std::vector<int> slack;     // [1..rows] the node's slacks on the prover's rows
+    std::vector<int> presolved; // [1..rows] those less the columns of the presolve's ones
+    std::vector<unsigned char> is_presolved_one; // [1..n] unfixed, the call's presolve sets 1
+    std::vector<Wide> r;                         // [1..n] sum_i u_i a_ij over the prover's rows
+    std::vector<Wide> d;                         // [1..n] K c_j + r_j
+    std::vector<int> by_cost;                    // [n] the columns by cost, then by index
+    std::vector<int> place;                      // [1..n] j's place in by_cost, counted from 1
+    std::vector<int> cost;                       // [n] the costs in that order
+    std::vector<Wide> value;    // [1..n] Fenwick sums, by place, of min(0, d_k) over the unfixed
+    std::vector<Wide> feasible; // [1..n] and of min(0, r_k)
+};
+
+// What the walk's bound says of N + j, in the order of the call's first test.
+struct WalkBoundAnswer {
+    bool is_cut = false;     // N + j holds no point below the bound
+    bool is_settled = false; // cut, and so is it by the call's test (walk_bound.cpp)
+    bool has_sums = false;   // the sums were formed: the rows are the LP's, N + j is infeasible on
+                             // them and its gap is > 0
+    Wide value{};            // exact_bound's value at N + j, scaled by K
+    Wide limit{};            // K (gap - 1)
+};
+
 // The walk's state, sized once by allocate_walk; the walk itself allocates nothing.
 struct Walk {
     PointStore points;                 // witnesses: the points of value z* met so far
@@ -73,10 +110,12 @@ struct Walk {
     int ranked_count = 0;
     int ranked_next = 0; // the first of them that may still be unfixed
     bool is_allocated = false;
-    bool is_leaf = false; // it found the reported leaf
-    long long steps = 0;  // its steps, each a variable fixed
-    long long calls = 0;  // the prover's calls on a step's subproblem
-    long long nodes = 0;  // their prover nodes
+    bool is_leaf = false;     // it found the reported leaf
+    long long steps = 0;      // its steps, each a variable fixed
+    long long calls = 0;      // the prover's calls on a step's subproblem
+    long long nodes = 0;      // their prover nodes
+    long long bound_cuts = 0; // of the calls, those its own bound settled (walk_bound.cpp)
+    WalkBound bound;
 };
 
 // The state of one run, for the steps of run.cpp: the engines, where the turns stand, and
@@ -189,6 +228,28 @@ int chosen_on_columns(const Problem& problem, const SparseColumns& columns, cons
 // Sizes the walk and its store of witnesses for the problem in normal form; does nothing when
 // it is sized already. False when memory runs out.
 bool allocate_walk(const Problem& problem, Walk& walk);
+
+// --- in 'walk_bound.cpp'
+
+// Sizes the bound's arrays of the columns (n) and of the prover's rows (`rows`: its largest
+// row index + 1). False when memory runs out.
+bool allocate_walk_bound(int n, std::size_t rows, WalkBound& bound);
+
+// Whether the multipliers of root_lp's last solve are those of the prover's rows: the call's
+// first test applies.
+bool walk_bound_applies(const Prover& prover, const ProverLp& root_lp);
+
+// Builds the bound for root_lp's multipliers at `node` (x, is_free) of the walk, in
+// O(non-zeros + n log n). Needs walk_bound_applies.
+void build_walk_bound(const Prover& prover, const ProverLp& root_lp, const Solution& node,
+                      WalkBound& bound);
+
+// The walk fixes the unfixed x[j] to `value`: j leaves the sums, and a one joins the node.
+void fix_in_walk_bound(const Prover& prover, int j, int value, WalkBound& bound);
+
+// What the call on N + j with `bound` would find in its first test, for j unfixed at N, the
+// presolve's fixings left out; settled where the call's test, with them, cuts too.
+WalkBoundAnswer walk_bound_at(const Prover& prover, const WalkBound& walk_bound, int j, int bound);
 
 // With prover.best.z = optimum proven (every assignment of a smaller value infeasible), walks
 // from the root to the first leaf of value `optimum` in the textbook order and stores it in

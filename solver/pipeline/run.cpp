@@ -337,6 +337,7 @@ void fill_stats(const PipelineRun& run, const Solution& node, const Solution& in
     stats.walk_steps = run.walk.steps;
     stats.walk_calls = run.walk.calls;
     stats.walk_nodes = run.walk.nodes;
+    stats.walk_bound_cuts = run.walk.bound_cuts;
 }
 
 } // namespace

@@ -10,9 +10,12 @@
 // "N + j holds a point of value z*" is settled by a witness when one agrees with N + j, else by
 // one exact call of the prover (find_completion_below, solver/prover/tree.cpp) on N + j with
 // the bound z* + 1: it finds a point, checked exactly, which becomes a witness, or proves that
-// none exists. The calls share one budget of prover nodes (policy.cpp); when it runs out the
-// walk gives up and the pipeline searches as it would without it. The walk reads the problem
-// as read in normal form. Its phase is shown to the watcher as the walk's (progress.hpp).
+// none exists. Most calls would end in their first test, the exact Lagrangian bound at the
+// multipliers of the last call's LP: the walk keeps that bound itself, updated step by step
+// (walk_bound.cpp), and makes the call only where it does not cut. The calls share one budget
+// of prover nodes (policy.cpp); when it runs out the walk gives up and the pipeline searches as
+// it would without it. The walk reads the problem as read in normal form. Its phase is shown
+// to the watcher as the walk's (progress.hpp).
 #include "solver/pipeline/pipeline.hpp"
 
 #include <algorithm>
@@ -35,6 +38,18 @@ void mark_agreeing(Walk& walk) {
         walk.agrees[k] = k < walk.points.count ? 1 : 0;
 }
 
+// The call's first test on N + j by the walk's own bound (walk_bound.cpp), where it applies:
+// true only where the call's test, which also sets the presolve's fixings, cuts N + j too (they
+// only raise the bound, and a node they make feasible is left to the call), so that the call
+// would answer none before a node of its tree.
+bool is_settled_by_walk_bound(const Prover& prover, int j, int bound, Walk& walk) {
+    if (!walk_bound_applies(prover, walk.root_lp))
+        return false;
+    if (!walk.bound.is_current)
+        build_walk_bound(prover, walk.root_lp, walk.node, walk.bound);
+    return walk_bound_at(prover, walk.bound, j, bound).is_settled;
+}
+
 // What the prover's call on N + j says.
 enum class Holds { yes, no, unknown };
 
@@ -49,13 +64,21 @@ Holds holds_point(const Problem& problem, const SparseColumns& columns, Prover& 
             return Holds::yes;
     if (left <= 0)
         return Holds::unknown;
+    ++walk.calls;
+    if (is_settled_by_walk_bound(prover, j, optimum + 1, walk)) {
+        ++walk.bound_cuts;
+        return Holds::no;
+    }
     walk.node.x[j] = 1;
     const Completion completion =
         find_completion_below(problem, columns, prover, walk.root_lp, walk.node, optimum + 1, left);
     walk.node.x[j] = 0;
-    ++walk.calls;
     walk.nodes += prover.nodes;
     left -= prover.nodes;
+    // A call that explored nodes may leave root_lp other multipliers, and the prover's rows
+    // other cuts: the walk's bound is built again when next asked.
+    if (prover.nodes + prover.probe_nodes > 0)
+        walk.bound.is_current = false;
     if (completion == Completion::none)
         return Holds::no;
     // A point below the proven optimum would contradict the proof: the walk cannot go on.
@@ -68,8 +91,10 @@ Holds holds_point(const Problem& problem, const SparseColumns& columns, Prover& 
 }
 
 // N + j: x[j] = 1, its column taken from the slacks; the witnesses with x[j] = 0 drop out.
-void step_to_one(const Problem& problem, const SparseColumns& columns, int j, Walk& walk,
-                 std::vector<int>& slack) {
+void step_to_one(const Problem& problem, const SparseColumns& columns, const Prover& prover, int j,
+                 Walk& walk, std::vector<int>& slack) {
+    if (walk.bound.is_current)
+        fix_in_walk_bound(prover, j, 1, walk.bound);
     walk.node.x[j] = 1;
     for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
         slack[columns.row[k]] -= columns.value[k];
@@ -79,7 +104,9 @@ void step_to_one(const Problem& problem, const SparseColumns& columns, int j, Wa
 }
 
 // N - j: x[j] fixed at 0; the witnesses with x[j] = 1 drop out.
-void step_to_zero(const Problem& problem, int j, Walk& walk) {
+void step_to_zero(const Problem& problem, const Prover& prover, int j, Walk& walk) {
+    if (walk.bound.is_current)
+        fix_in_walk_bound(prover, j, 0, walk.bound);
     walk.node.is_free[j] = 0;
     for (int k = 0; k < walk.points.count; ++k)
         walk.agrees[k] &= witness_of(walk.points, k, problem.n)[j] == 0 ? 1 : 0;
@@ -183,9 +210,9 @@ bool walk_down(Problem& problem, const SparseColumns& columns, Prover& prover, l
             return false;
         is_ranked = holds != Holds::yes;
         if (holds == Holds::yes)
-            step_to_one(problem, columns, j, walk, problem.slack);
+            step_to_one(problem, columns, prover, j, walk, problem.slack);
         else
-            step_to_zero(problem, j, walk);
+            step_to_zero(problem, prover, j, walk);
         ++walk.steps;
     }
     return false;
@@ -221,7 +248,9 @@ bool walk_to_first_leaf(Problem& problem, const SparseColumns& columns, Prover& 
         return false;
     keep_point(walk.points, problem.n, prover.best.x, optimum);
     // The LP's copy is sized as the prover's own: the assignments in the calls reuse it.
-    if (walk.points.z != optimum || !try_allocate([&] { walk.root_lp = prover.lp; }))
+    // The bound's arrays of rows are sized as the prover's node slacks, which hold its cuts.
+    if (walk.points.z != optimum || !try_allocate([&] { walk.root_lp = prover.lp; }) ||
+        !allocate_walk_bound(problem.n, prover.node_slack.size(), walk.bound))
         return false;
     std::copy(problem.slack.begin(), problem.slack.end(), walk.saved_slack.begin());
     std::copy(prover.best.x.begin(), prover.best.x.end(), walk.saved_best.begin());

@@ -69,23 +69,30 @@ Wide negative_part(Wide v) {
 
 } // namespace
 
-// The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
-// cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
-Bound exact_bound(const RowStore& problem, const SparseColumns& columns, Prover& p, long long gap) {
-    const auto& multiplier = p.lp.multiplier;
+// The integer multipliers u_i of the exact bound and the cost scale K: the LP's multipliers
+// times one factor, rounded, so that K c + u A keeps their ratio.
+long long scale_multipliers(const std::vector<double>& multiplier, int m,
+                            std::vector<long long>& scaled) {
     double largest = 0;
-    for (int i = 1; i <= problem.m; ++i)
+    for (int i = 1; i <= m; ++i)
         largest = std::max(largest, multiplier[i]);
     long long scale = 1;
-    for (int i = 1; i <= problem.m; ++i)
-        p.scaled[i] = 0;
+    for (int i = 1; i <= m; ++i)
+        scaled[i] = 0;
     if (largest > 0) {
         // One factor for the multipliers and the costs, so that K c + u A keeps the LP's ratio.
         const double factor = std::min(multiplier_scale / largest, cost_scale_limit);
-        for (int i = 1; i <= problem.m; ++i)
-            p.scaled[i] = std::llround(std::max(0.0, multiplier[i]) * factor);
+        for (int i = 1; i <= m; ++i)
+            scaled[i] = std::llround(std::max(0.0, multiplier[i]) * factor);
         scale = std::llround(factor);
     }
+    return scale;
+}
+
+// The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
+// cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
+Bound exact_bound(const RowStore& problem, const SparseColumns& columns, Prover& p, long long gap) {
+    const long long scale = scale_multipliers(p.lp.multiplier, problem.m, p.scaled);
     Wide base{};
     for (int i = 1; i <= problem.m; ++i)
         base = wide_sum(base, wide_product(-p.scaled[i], p.node_slack[i]));

@@ -422,6 +422,11 @@ void offer_node(const Problem& problem, Prover& p);
 bool has_unreachable_row(const RowStore& problem, const SparseColumns& columns, Prover& p,
                          long long gap);
 
+// The exact bound's integer multipliers, scaled[1..m] (each >= 0), from the LP's multipliers
+// [1..m]; returns the cost scale K that goes with them.
+long long scale_multipliers(const std::vector<double>& multiplier, int m,
+                            std::vector<long long>& scaled);
+
 // The exact Lagrangian bound from the LP's multipliers; fills p.reduced for the unfixed j
 // cheaper than the gap. Products are exact in 128 bits (wide.hpp) on every platform.
 Bound exact_bound(const RowStore& problem, const SparseColumns& columns, Prover& p, long long gap);
