@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -242,6 +243,9 @@ double tableau_error(const Problem& problem, const ProverLp& lp) {
 // The rows whose kept steepest-edge norm (has_norm) is not, bit for bit, the one computed
 // afresh: the basic slack's 1, then the squares of the row's entries at the places of the
 // nonbasic slacks, in the order of the places. A kept norm the exchanges failed to drop shows.
+// Where doubles are evaluated in a wider format (the x87 unit of a 32-bit build), a sum's
+// last bits depend on where the compiler stores its partial results, so the two sums are
+// only alike to rounding there; a stale norm is off by far more.
 int stale_norms(const ProverLp& lp) {
     int stale = 0;
     for (int r = 0; r < lp.rows; ++r) {
@@ -252,8 +256,13 @@ int stale_norms(const ProverLp& lp) {
         for (int k = 0; k < lp.n; ++k)
             if (lp.nonbasic[k] >= lp.n)
                 norm += row[k] * row[k];
-        stale +=
-            std::bit_cast<std::uint64_t>(norm) == std::bit_cast<std::uint64_t>(lp.norm[r]) ? 0 : 1;
+#if FLT_EVAL_METHOD == 0
+        const bool is_same =
+            std::bit_cast<std::uint64_t>(norm) == std::bit_cast<std::uint64_t>(lp.norm[r]);
+#else
+        const bool is_same = std::fabs(norm - lp.norm[r]) <= 1e-12 * std::max(1.0, norm);
+#endif
+        stale += is_same ? 0 : 1;
     }
     return stale;
 }
