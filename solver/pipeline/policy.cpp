@@ -79,15 +79,6 @@ bool walks(const Problem& problem, const PipelineLimits& limits) {
     return limits.walk && problem.m < problem.n;
 }
 
-// Before the prover leads, 5000 nodes at most up to 70 variables: past that, the prover's proof
-// and the walk cost less than the search on most problems measured (knapsacks of 70 variables,
-// p0033), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27% slower when
-// they walked after 2000; knapsack_55 and PB6 slower after 1000). Past 70 variables, 2000: the
-// searches that end within 5000 nodes there end within 2000 too (knapsack_80 at 1993, WEISH,
-// WEING; knapsack_80 was 10% slower when it walked after 1000), and the others reach their
-// lead sooner (knapsack10_100 and the knapsacks of 150 variables 20-50% faster, lseu 25%,
-// generalized assignment up to 2.7x). Coverings of 400 variables, 350 nodes, were 65% slower
-// after 200; the work limit below keeps them above that.
 namespace {
 
 // The short search's work at most, and its nodes at least.
@@ -97,7 +88,7 @@ constexpr long long short_search_floor = 200;
 } // namespace
 
 // Where the short search's least nodes already pass its work: the benchmark's problems stay
-// below (p0548, the largest, at 97,000 entries a node, a fifth of the bound); the larger
+// below (p0548, the largest, at 97,000 entries a node, two fifths of the bound); the larger
 // MIPLIB 3 files are all above, from l152lav's 386,000 on, and none of their searches found a
 // point: mitre's search took five turns, 6,200 nodes and a quarter of the run, while the
 // prover's turns, a share of the search's work, reached its first value.
@@ -115,13 +106,21 @@ int search_lp_iterations(const Problem& problem, const PipelineLimits& limits) {
     return walks(problem, limits) && search_is_costly(problem) ? costly_search_lp_iterations : 0;
 }
 
+// Before the prover leads, 5000 nodes at most up to 70 variables: past that, the prover's proof
+// and the walk cost less than the search on most problems measured (knapsacks of 70 variables,
+// p0033), and up to it the search is cheaper (SENTO2, PB7: 3500-3900 nodes, 20-27% slower when
+// they walked after 2000; knapsack_55 and PB6 slower after 1000). Past 70 variables, 2000: the
+// searches that end within 5000 nodes there end within 2000 too (knapsack_80 at 1993, WEISH,
+// WEING; knapsack_80 was 10% slower when it walked after 1000), and the others reach their
+// lead sooner (knapsack10_100 and the knapsacks of 150 variables 20-50% faster, lseu 25%,
+// generalized assignment up to 2.7x). Coverings of 400 variables, 350 nodes, were 65% slower
+// after 200; the work limit below keeps them above that.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits) {
-    constexpr double work_limit = short_search_work;
     constexpr int long_search_most_n = 70;
     const long long before_lead = problem.n <= long_search_most_n ? 5000 : 2000;
     const long long most = walks(problem, limits) ? std::min(before_lead, limits.short_search_nodes)
                                                   : limits.short_search_nodes;
-    return std::min(std::max(static_cast<long long>(work_limit / search_node_work(problem)),
+    return std::min(std::max(static_cast<long long>(short_search_work / search_node_work(problem)),
                              short_search_floor),
                     most);
 }
