@@ -1,7 +1,8 @@
 // The prover's LP on the COIN-OR CLP library: a sparse matrix, an LU factorisation of the
 // basis and the dual simplex, warm-started from the basis the last solve of this copy left.
-// The rows are loaded by their non-zeros; a node sets its columns' bounds and solves. What it
-// returns only guides: the prover rounds the multipliers and checks every bound in exact
+// The rows are loaded by their non-zeros, an equation's two rows (a row and its twin, the same
+// coefficients negated) as one row of two bounds; a node sets its columns' bounds and solves. What
+// it returns only guides: the prover rounds the multipliers and checks every bound in exact
 // integers, and an infeasibility is reported only with multipliers that certify it.
 //
 // Determinism: the library runs single-threaded with its clock limits off and its messages
