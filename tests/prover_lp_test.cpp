@@ -867,8 +867,9 @@ TEST(ProverLp, SparseCodeAtItsIterationCapAndWithABasisPutBack) {
 // A shape of seeded LPs in normal form of `n` variables around a point p of [0, 1]^n: `plain`
 // rows a y <= a p + noise, `equations` a y = a p (a y <= b, then -a y <= -b appended at the
 // end, as the normal form writes them), `ranges` b_low <= a y <= b_high (the twin's right-hand
-// side not the row's negated), and `repeated` equations written twice (two rows and two twins
-// of the same coefficients); coefficients in [-9, 9], `sparsity` percent of them 0.
+// side not the row's negated: two rows the sparse code keeps apart), and `repeated` equations
+// written twice (two rows and two twins of the same coefficients); coefficients in [-9, 9],
+// `sparsity` percent of them 0.
 struct TwinCase {
     const char* name;
     unsigned seed;
@@ -884,7 +885,7 @@ std::ostream& operator<<(std::ostream& out, const TwinCase& c) {
     return out << c.name;
 }
 
-// The problem, and how many rows the sparse code must load (each twin merged).
+// The problem, and how many rows the sparse code must load (each equation's twin merged).
 int make_twin_problem(const TwinCase& c, std::mt19937& random, Problem& problem) {
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     const int paired = c.equations + c.ranges + 2 * c.repeated;
@@ -938,7 +939,7 @@ int make_twin_problem(const TwinCase& c, std::mt19937& random, Problem& problem)
         negate_row(r, r + paired);
     for (int r = 1; r <= problem.m; ++r)
         problem.rel[r] = 0;
-    return c.plain + paired;
+    return c.plain + paired + c.ranges;
 }
 
 // Whether the basis read back is one: exactly `rows` basic columns, listed once each in basis,
@@ -1064,7 +1065,7 @@ const TwinCase twin_cases[] = {
     {"mixed", 33, 40, 8, 8, 0, 0, 50},
     {"ranges", 34, 30, 4, 3, 8, 0, 40},
     {"repeated_equations", 35, 30, 4, 4, 0, 3, 40},
-    {"dense_equations", 36, 20, 2, 10, 2, 0, 0},
+    {"dense_equations", 36, 20, 2, 12, 0, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(ProverLp, TwinRows, ::testing::ValuesIn(twin_cases),

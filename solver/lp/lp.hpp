@@ -235,7 +235,7 @@ void put_back_sparse_basis(ProverLp& lp, const std::vector<unsigned char>& is_ba
 bool allocate_sparse_lp(ProverLp& lp);
 
 // Loads the rows of `problem` (lp.rows of them) into the model, from the slack basis: a row
-// and its twin (row k > i, row i negated, -b_k <= b_i) as one row -b_k <= a y <= b_i. The
+// and its twin (row k > i, row i negated, b_k = -b_i) as one row -b_k <= a y <= b_i. The
 // basis, the multipliers and the rays read back are of the rows as given.
 void load_sparse_rows(const RowsView& problem, ProverLp& lp);
 

@@ -211,8 +211,10 @@ bool is_negation(const RowNonzeros& rows, int i, int k) {
     return true;
 }
 
-// The twins: pair[i] = k and pair[k] = i where row k > i is row i negated and -b_k <= b_i (so
-// that the two load as one row with a range), each row in one pair at most; -1 elsewhere.
+// The twins: pair[i] = k and pair[k] = i where row k > i is row i negated and b_k = -b_i (the
+// two rows of an equation, which load as one row of equal bounds), each row in one pair at most;
+// -1 elsewhere. A pair of -b_k < b_i would load as a range too, but p2756's ranges, merged, took
+// 1280 prover nodes where it takes 544 (1.09-1.32 of the time): only equations are merged.
 // A row looks for its first unpaired match among the earlier rows by its negation's hash.
 std::vector<int> find_twins(const RowsView& problem, const RowNonzeros& rows) {
     const auto count = static_cast<int>(rows.hash.size());
@@ -224,7 +226,7 @@ std::vector<int> find_twins(const RowsView& problem, const RowNonzeros& rows) {
         for (auto it = range.first; it != range.second; ++it) {
             const int i = it->second;
             if (pair[static_cast<std::size_t>(i)] < 0 && is_negation(rows, i, k) &&
-                -static_cast<long long>((*problem.b)[k + 1]) <= (*problem.b)[i + 1]) {
+                -static_cast<long long>((*problem.b)[k + 1]) == (*problem.b)[i + 1]) {
                 pair[static_cast<std::size_t>(i)] = k;
                 pair[static_cast<std::size_t>(k)] = i;
                 break;
