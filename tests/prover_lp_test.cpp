@@ -871,5 +871,214 @@ TEST(ProverLp, SparseCodeAtItsIterationCapAndWithABasisPutBack) {
     EXPECT_GT(put_back, 300);
 }
 
+// --- equations on the sparse code: a row and its twin loaded as one row of two bounds
+
+// A shape of seeded LPs in normal form of `n` variables around a point p of [0, 1]^n: `plain`
+// rows a y <= a p + noise, `equations` a y = a p (a y <= b, then -a y <= -b appended at the
+// end, as the normal form writes them), `ranges` b_low <= a y <= b_high (the twin's right-hand
+// side not the row's negated: two rows the sparse code keeps apart), and `repeated` equations
+// written twice (two rows and two twins of the same coefficients); coefficients in [-9, 9],
+// `sparsity` percent of them 0.
+struct TwinCase {
+    const char* name;
+    unsigned seed;
+    int n;
+    int plain;
+    int equations;
+    int ranges;
+    int repeated;
+    int sparsity;
+};
+
+std::ostream& operator<<(std::ostream& out, const TwinCase& c) {
+    return out << c.name;
+}
+
+// The problem, and how many rows the sparse code must load (each equation's twin merged).
+int make_twin_problem(const TwinCase& c, std::mt19937& random, Problem& problem) {
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const int paired = c.equations + c.ranges + 2 * c.repeated;
+    problem.n = c.n;
+    problem.m = c.plain + 2 * paired;
+    EXPECT_TRUE(allocate_problem(problem));
+    problem.c[0] = -1;
+    for (int j = 1; j <= c.n; ++j)
+        problem.c[j] = pick(-10, 30);
+    problem.c[c.n + 1] = 0;
+    std::vector<int> point(c.n + 1, 0);
+    for (int j = 1; j <= c.n; ++j)
+        point[j] = pick(0, 1);
+    const auto fill_row = [&](int i) {
+        long long at_point = 0;
+        problem.a[i][0] = 0;
+        for (int j = 1; j <= c.n; ++j) {
+            problem.a[i][j] = pick(0, 99) < c.sparsity ? 0 : pick(-9, 9);
+            at_point += static_cast<long long>(problem.a[i][j]) * point[j];
+        }
+        return static_cast<int>(at_point);
+    };
+    const auto negate_row = [&](int from, int to) {
+        for (int j = 0; j <= c.n; ++j)
+            problem.a[to][j] = -problem.a[from][j];
+    };
+    int i = 0;
+    for (int r = 0; r < c.plain; ++r) {
+        ++i;
+        problem.b[i] = fill_row(i) + pick(0, 6);
+    }
+    // The rows with twins, then their twins in the same order.
+    const int first = i + 1;
+    for (int r = 0; r < c.equations + c.ranges; ++r) {
+        ++i;
+        const int b = fill_row(i);
+        const int width = r < c.equations ? 0 : pick(1, 5);
+        problem.b[i] = b + pick(0, width);
+        problem.b[i + paired] = -(problem.b[i] - width);
+    }
+    for (int r = 0; r < c.repeated; ++r) {
+        ++i;
+        problem.b[i] = fill_row(i);
+        ++i;
+        problem.a[i] = problem.a[i - 1];
+        problem.b[i] = problem.b[i - 1];
+        problem.b[i - 1 + paired] = -problem.b[i - 1];
+        problem.b[i + paired] = -problem.b[i];
+    }
+    for (int r = first; r <= i; ++r)
+        negate_row(r, r + paired);
+    for (int r = 1; r <= problem.m; ++r)
+        problem.rel[r] = 0;
+    return c.plain + paired + c.ranges;
+}
+
+// Whether the basis read back is one: exactly `rows` basic columns, listed once each in basis,
+// whose columns of [A I] factor (Gaussian elimination with partial pivoting in long double).
+bool is_factoring_basis(const Problem& problem, const ProverLp& lp) {
+    const int m = lp.rows;
+    if (std::count(lp.is_basic.begin(), lp.is_basic.begin() + lp.width, 1) != m)
+        return false;
+    std::vector<long double> b(static_cast<std::size_t>(m) * m, 0);
+    std::vector<unsigned char> seen(lp.width, 0);
+    for (int k = 0; k < m; ++k) {
+        const int q = lp.basis[k];
+        if (q < 0 || q >= lp.width || lp.is_basic[q] == 0 || seen[q] == 1)
+            return false;
+        seen[q] = 1;
+        for (int r = 0; r < m; ++r)
+            b[static_cast<std::size_t>(r) * m + k] =
+                q < lp.n ? problem.a[r + 1][q + 1] : (q - lp.n == r ? 1 : 0);
+    }
+    for (int col = 0; col < m; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < m; ++r)
+            if (std::fabs(b[r * m + col]) > std::fabs(b[pivot * m + col]))
+                pivot = r;
+        if (std::fabs(b[pivot * m + col]) < 1e-9L)
+            return false;
+        for (int s = 0; s < m; ++s)
+            std::swap(b[col * m + s], b[pivot * m + s]);
+        for (int r = col + 1; r < m; ++r) {
+            const long double f = b[r * m + col] / b[col * m + col];
+            for (int s = col; s < m; ++s)
+                b[r * m + s] -= f * b[col * m + s];
+        }
+    }
+    return true;
+}
+
+class TwinRows : public ::testing::TestWithParam<TwinCase> {};
+
+// Seeded LPs along random nodes, the dense tableau and the sparse code side by side: the sparse
+// code loads each twin into its row, and agrees with the tableau on feasibility and the optimum;
+// its multipliers, rounded, bound the node at its optimum and prove every infeasibility it
+// claims; and the basis it reads back has one basic per row and factors. Now and then the basis
+// put back has both slacks of a twin nonbasic (a basis of no solve, one basic short of the
+// library's), which the next solve must survive.
+TEST_P(TwinRows, MergedRowsSolveAsTheTableauDoes) {
+    const TwinCase& c = GetParam();
+    std::mt19937 random(c.seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    int optimal = 0;
+    int infeasible = 0;
+    int short_bases = 0;
+    for (int k = 0; k < 6; ++k) {
+        Problem problem;
+        const int merged_rows = make_twin_problem(c, random, problem);
+        Solution node;
+        ASSERT_TRUE(allocate_solution(problem, node));
+        reset_solution(problem, node);
+        ProverLp dense;
+        ProverLp sparse;
+        dense.code = LpCode::tableau;
+        sparse.code = LpCode::sparse;
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), dense));
+        ASSERT_TRUE(allocate_prover_lp(view_of(problem), sparse));
+        ASSERT_TRUE(sparse.is_sparse);
+        ASSERT_EQ(static_cast<int>(sparse.sparse->row_of.size()), merged_rows);
+        for (int step = 0; step < 120; ++step) {
+            SCOPED_TRACE("problem " + std::to_string(k) + " step " + std::to_string(step));
+            const LpResult want = solve_prover_lp(view_of(problem), dense, node, no_gap);
+            const LpResult got = solve_prover_lp(view_of(problem), sparse, node, no_gap);
+            ASSERT_EQ(got, want);
+            ASSERT_TRUE(is_factoring_basis(problem, sparse));
+            const Box box = box_of(problem, node, no_gap);
+            int branch = 0;
+            if (got == LpResult::infeasible) {
+                ++infeasible;
+                ASSERT_TRUE(proves_infeasibility(problem, box, sparse));
+            } else {
+                ++optimal;
+                const double z = objective_of(problem, dense);
+                const double scale = 1 + std::fabs(z);
+                ASSERT_NEAR(objective_of(problem, sparse), z, 1e-6 * scale);
+                ASSERT_NEAR(static_cast<double>(rounded_bound(problem, box, sparse)), z,
+                            1e-6 * scale);
+                for (int j = 1; j <= problem.n; ++j)
+                    if (is_unfixed(node, j) && (branch == 0 || pick(0, 2) == 0))
+                        branch = j;
+            }
+            if (pick(0, 4) == 0) {
+                // A twin's other slack made nonbasic too, where one of the two is.
+                std::vector<unsigned char> basic = sparse.is_basic;
+                const SparseModel& model = *sparse.sparse;
+                for (std::size_t r = 0; r < model.row_of.size(); ++r) {
+                    const int i = sparse.n + model.row_of[r];
+                    const int t = model.twin_of[r];
+                    if (t >= 0 && basic[i] + basic[sparse.n + t] == 1) {
+                        basic[i] = 0;
+                        basic[sparse.n + t] = 0;
+                        ++short_bases;
+                        break;
+                    }
+                }
+                put_back_sparse_basis(sparse, basic, sparse.at);
+            }
+            if (branch == 0 || pick(0, 19) == 0) {
+                reset_solution(problem, node);
+                continue;
+            }
+            node.x[branch] = pick(0, 1);
+            node.is_free[branch] = node.x[branch];
+        }
+    }
+    EXPECT_GT(optimal, 100);
+    EXPECT_GT(infeasible, 10);
+    if (c.equations + c.ranges + c.repeated > 0) {
+        EXPECT_GT(short_bases, 10);
+    }
+}
+
+const TwinCase twin_cases[] = {
+    {"equations_only", 31, 30, 0, 12, 0, 0, 40},
+    {"inequalities_only", 32, 30, 14, 0, 0, 0, 40},
+    {"mixed", 33, 40, 8, 8, 0, 0, 50},
+    {"ranges", 34, 30, 4, 3, 8, 0, 40},
+    {"repeated_equations", 35, 30, 4, 4, 0, 3, 40},
+    {"dense_equations", 36, 20, 2, 12, 0, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(ProverLp, TwinRows, ::testing::ValuesIn(twin_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zoip

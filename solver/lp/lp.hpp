@@ -46,6 +46,11 @@ struct SparseModel {
     long long versions = 0; // row sets loaded so far: the last one's version
     long long loaded = 0;   // the version of the rows it holds
     bool is_warm = false;   // its work areas and factorisation kept, of the basis it holds
+    // The library's rows of the rows it holds: an equation's two rows, a y <= b_i (row i) and
+    // its twin -a y <= b_k (row k > i, the same coefficients negated), load as one row
+    // -b_k <= a y <= b_i, whose one slack stands for both of theirs.
+    std::vector<int> row_of;  // [library row] the row i (0-based) it loads
+    std::vector<int> twin_of; // [library row] the twin k (0-based) of its lower side, or -1
     SparseModel();
     SparseModel(const SparseModel&) = delete;
     SparseModel& operator=(const SparseModel&) = delete;
@@ -229,7 +234,9 @@ void put_back_sparse_basis(ProverLp& lp, const std::vector<unsigned char>& is_ba
 // A new sparse model, its messages silenced; false when memory runs out.
 bool allocate_sparse_lp(ProverLp& lp);
 
-// Loads the rows of `problem` (lp.rows of them) into the model, from the slack basis.
+// Loads the rows of `problem` (lp.rows of them) into the model, from the slack basis: a row
+// and its twin (row k > i, row i negated, b_k = -b_i) as one row -b_k <= a y <= b_i. The
+// basis, the multipliers and the rays read back are of the rows as given.
 void load_sparse_rows(const RowsView& problem, ProverLp& lp);
 
 // The work of one pass over the model: its non-zeros, rows and columns, in the tableau's units

@@ -1,7 +1,8 @@
 // The prover's LP on the COIN-OR CLP library: a sparse matrix, an LU factorisation of the
 // basis and the dual simplex, warm-started from the basis the last solve of this copy left.
-// The rows are loaded by their non-zeros; a node sets its columns' bounds and solves. What it
-// returns only guides: the prover rounds the multipliers and checks every bound in exact
+// The rows are loaded by their non-zeros, an equation's two rows (a row and its twin, the same
+// coefficients negated) as one row of two bounds; a node sets its columns' bounds and solves. What
+// it returns only guides: the prover rounds the multipliers and checks every bound in exact
 // integers, and an infeasibility is reported only with multipliers that certify it.
 //
 // Determinism: the library runs single-threaded with its clock limits off and its messages
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace zoip {
 
@@ -35,20 +38,32 @@ constexpr int skip_unchanged = 4;
 constexpr long long no_cutoff = 1LL << 40;
 
 // Puts this copy's basis into the model: each column or slack basic, or at the bound `at`
-// names (a slack nonbasic at 0 holds its row at the right-hand side).
+// names (a slack nonbasic at 0 holds its row at the right-hand side). A library row that loads
+// twins is basic when both slacks are, else at the side of the nonbasic one: its upper bound for
+// row i's, its lower bound for the twin's. Both nonbasic (no basis that factors has it: the two
+// rows are dependent) puts it at its upper bound, one basic short, which the library fills.
 void put_basis(ProverLp& lp, ClpSimplex& simplex) {
+    const SparseModel& model = *lp.sparse;
     for (int q = 0; q < lp.n; ++q)
         simplex.setColumnStatus(q, lp.is_basic[q] == 1 ? ClpSimplex::basic
                                    : lp.at[q] == 1     ? ClpSimplex::atUpperBound
                                                        : ClpSimplex::atLowerBound);
-    for (int i = 0; i < lp.rows; ++i)
-        simplex.setRowStatus(i, lp.is_basic[lp.n + i] == 1 ? ClpSimplex::basic
-                                                           : ClpSimplex::atUpperBound);
+    for (std::size_t r = 0; r < model.row_of.size(); ++r) {
+        const bool is_upper_basic = lp.is_basic[lp.n + model.row_of[r]] == 1;
+        const int k = model.twin_of[r];
+        const bool is_lower_basic = k < 0 || lp.is_basic[lp.n + k] == 1;
+        simplex.setRowStatus(static_cast<int>(r), !is_upper_basic  ? ClpSimplex::atUpperBound
+                                                  : is_lower_basic ? ClpSimplex::basic
+                                                                   : ClpSimplex::atLowerBound);
+    }
 }
 
 // Reads the model's basis back into basis, is_basic and at: the basic columns first, then the
-// basic slacks.
+// basic slacks. A library row that loads twins: basic, both slacks basic; at its upper bound
+// (a y = b_i), row i's slack nonbasic and the twin's basic; at its lower bound the other way.
+// An equation's row fixed at its one value is at the side its dual names.
 void read_basis(ProverLp& lp, const ClpSimplex& simplex) {
+    const SparseModel& model = *lp.sparse;
     int count = 0;
     const double* y = simplex.getColSolution();
     for (int q = 0; q < lp.n; ++q) {
@@ -58,11 +73,20 @@ void read_basis(ProverLp& lp, const ClpSimplex& simplex) {
         if (is_basic && count < lp.rows)
             lp.basis[count++] = q;
     }
+    const double* dual = simplex.getRowPrice();
+    for (std::size_t r = 0; r < model.row_of.size(); ++r) {
+        const ClpSimplex::Status status = simplex.getRowStatus(static_cast<int>(r));
+        const bool is_basic = status == ClpSimplex::basic;
+        const int k = model.twin_of[r];
+        const bool is_lower = k >= 0 && (status == ClpSimplex::atLowerBound ||
+                                         (status == ClpSimplex::isFixed && dual[r] > 0));
+        lp.is_basic[lp.n + model.row_of[r]] = is_basic || is_lower ? 1 : 0;
+        if (k >= 0)
+            lp.is_basic[lp.n + k] = is_lower ? 0 : 1;
+    }
     for (int i = 0; i < lp.rows; ++i) {
-        const bool is_basic = simplex.getRowStatus(i) == ClpSimplex::basic;
-        lp.is_basic[lp.n + i] = is_basic ? 1 : 0;
         lp.at[lp.n + i] = 0;
-        if (is_basic && count < lp.rows)
+        if (lp.is_basic[lp.n + i] == 1 && count < lp.rows)
             lp.basis[count++] = lp.n + i;
     }
     // The library keeps as many basics as rows; a shortfall is filled with nonbasic slacks,
@@ -72,12 +96,23 @@ void read_basis(ProverLp& lp, const ClpSimplex& simplex) {
             lp.basis[count++] = lp.n + i;
 }
 
+// Sets the multipliers of the rows from the library's value v of each of its rows' multiplier
+// (of its "<=" side): row i takes max(0, v), its twin max(0, -v), the multiplier of "a y >= -b_k".
+template <typename Value> void spread_multipliers(ProverLp& lp, Value value) {
+    const SparseModel& model = *lp.sparse;
+    for (std::size_t r = 0; r < model.row_of.size(); ++r) {
+        const double v = value(r);
+        lp.multiplier[model.row_of[r] + 1] = std::max(0.0, v);
+        if (model.twin_of[r] >= 0)
+            lp.multiplier[model.twin_of[r] + 1] = std::max(0.0, -v);
+    }
+}
+
 // The multipliers of an infeasibility from the library's ray, of the sign that certifies it;
 // false when neither does.
 bool take_certificate(const RowsView& problem, ProverLp& lp, const double* ray) {
     for (const double sign : {1.0, -1.0}) {
-        for (int i = 1; i <= lp.rows; ++i)
-            lp.multiplier[i] = std::max(0.0, sign * ray[i - 1]);
+        spread_multipliers(lp, [&](std::size_t r) { return sign * ray[r]; });
         if (is_certificate(problem, lp))
             return true;
     }
@@ -114,11 +149,93 @@ double cutoff_of(const RowsView& problem, const ProverLp& lp, long long gap) {
     return ones + static_cast<double>(gap) - 0.5;
 }
 
-// Its duals of "<=" rows in a minimisation are at most 0: the multipliers are their negation.
+// Its duals of "<=" rows in a minimisation are at most 0: the multipliers are their negation
+// (a twin's, of a ">=" side, the dual itself).
 void read_multipliers(ProverLp& lp, const ClpSimplex& simplex) {
     const double* dual = simplex.getRowPrice();
-    for (int i = 1; i <= lp.rows; ++i)
-        lp.multiplier[i] = std::max(0.0, -dual[i - 1]);
+    spread_multipliers(lp, [&](std::size_t r) { return -dual[r]; });
+}
+
+// The rows' non-zeros, row by row: row i's (0-based) at [start[i], start[i + 1]).
+struct RowNonzeros {
+    std::vector<long long> start;
+    std::vector<int> index; // the column, 0-based
+    std::vector<int> value;
+    std::vector<std::uint64_t> hash;         // [i] of its non-zeros
+    std::vector<std::uint64_t> negated_hash; // [i] of its non-zeros negated
+};
+
+// A hash of a sequence of non-zeros, one at a time.
+std::uint64_t hash_step(std::uint64_t hash, int column, long long value) {
+    std::uint64_t x = hash ^ (static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ULL) ^
+                      static_cast<std::uint64_t>(value);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    return x ^ (x >> 29);
+}
+
+// The non-zeros of the first `count` rows of `problem`, and each row's hash and its negation's.
+void gather_rows(const RowsView& problem, int count, RowNonzeros& rows) {
+    rows.start.assign(1, 0);
+    for (int i = 1; i <= count; ++i) {
+        const auto& a = (*problem.a)[i];
+        std::uint64_t hash = 0;
+        std::uint64_t negated = 0;
+        for (int j = 1; j <= problem.n; ++j)
+            if (a[j] != 0) {
+                rows.index.push_back(j - 1);
+                rows.value.push_back(a[j]);
+                hash = hash_step(hash, j, a[j]);
+                negated = hash_step(negated, j, -static_cast<long long>(a[j]));
+            }
+        rows.start.push_back(static_cast<long long>(rows.index.size()));
+        rows.hash.push_back(hash);
+        rows.negated_hash.push_back(negated);
+    }
+}
+
+// Whether row k's non-zeros are row i's negated.
+bool is_negation(const RowNonzeros& rows, int i, int k) {
+    const auto ui = static_cast<std::size_t>(i);
+    const auto uk = static_cast<std::size_t>(k);
+    const long long size = rows.start[ui + 1] - rows.start[ui];
+    if (rows.start[uk + 1] - rows.start[uk] != size)
+        return false;
+    for (long long e = 0; e < size; ++e) {
+        const auto p = static_cast<std::size_t>(rows.start[ui] + e);
+        const auto q = static_cast<std::size_t>(rows.start[uk] + e);
+        if (rows.index[p] != rows.index[q] ||
+            static_cast<long long>(rows.value[p]) != -static_cast<long long>(rows.value[q]))
+            return false;
+    }
+    return true;
+}
+
+// The twins: pair[i] = k and pair[k] = i where row k > i is row i negated and b_k = -b_i (the
+// two rows of an equation, which load as one row of equal bounds), each row in one pair at most;
+// -1 elsewhere. A pair of -b_k < b_i would load as a range too, but p2756's ranges, merged, took
+// 1280 prover nodes where it takes 544 (1.09-1.32 of the time): only equations are merged.
+// A row looks for its first unpaired match among the earlier rows by its negation's hash.
+std::vector<int> find_twins(const RowsView& problem, const RowNonzeros& rows) {
+    const auto count = static_cast<int>(rows.hash.size());
+    std::vector<int> pair(static_cast<std::size_t>(count), -1);
+    std::unordered_multimap<std::uint64_t, int> by_hash;
+    by_hash.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const auto range = by_hash.equal_range(rows.negated_hash[static_cast<std::size_t>(k)]);
+        for (auto it = range.first; it != range.second; ++it) {
+            const int i = it->second;
+            if (pair[static_cast<std::size_t>(i)] < 0 && is_negation(rows, i, k) &&
+                -static_cast<long long>((*problem.b)[k + 1]) == (*problem.b)[i + 1]) {
+                pair[static_cast<std::size_t>(i)] = k;
+                pair[static_cast<std::size_t>(k)] = i;
+                break;
+            }
+        }
+        if (pair[static_cast<std::size_t>(k)] < 0)
+            by_hash.emplace(rows.hash[static_cast<std::size_t>(k)], k);
+    }
+    return pair;
 }
 
 // A new model, its messages silenced.
@@ -150,7 +267,8 @@ bool allocate_sparse_lp(ProverLp& lp) {
 }
 
 long long sparse_pass_work(const ProverLp& lp) {
-    return sparse_work_unit * (lp.nonzeros + lp.rows + lp.n + 1);
+    const auto library_rows = static_cast<long long>(lp.sparse->row_of.size());
+    return sparse_work_unit * (lp.nonzeros + library_rows + lp.n + 1);
 }
 
 void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
@@ -159,35 +277,46 @@ void load_sparse_rows(const RowsView& problem, ProverLp& lp) {
     new_simplex(model);
     ClpSimplex& simplex = *model.simplex;
     const int n = lp.n;
-    // The rows by their non-zeros, gathered first and handed over at once: appended one by one,
-    // the matrix grew its storage at every row, a copy of all the rows before it.
-    std::vector<CoinBigIndex> start(static_cast<std::size_t>(lp.rows) + 1, 0);
-    std::vector<int> length(static_cast<std::size_t>(lp.rows), 0);
+    RowNonzeros rows;
+    gather_rows(problem, lp.rows, rows);
+    const std::vector<int> pair = find_twins(problem, rows);
+    // The library's rows: each row but the twins, a twin's right-hand side its row's lower
+    // bound; gathered first and handed over at once (appended one by one, the matrix grew its
+    // storage at every row, a copy of all the rows before it).
+    model.row_of.clear();
+    model.twin_of.clear();
+    std::vector<CoinBigIndex> start(1, 0);
+    std::vector<int> length;
     std::vector<int> index;
     std::vector<double> element;
-    for (int i = 1; i <= lp.rows; ++i) {
-        const auto& a = (*problem.a)[i];
-        for (int j = 1; j <= n; ++j)
-            if (a[j] != 0) {
-                index.push_back(j - 1);
-                element.push_back(a[j]);
-            }
-        start[static_cast<std::size_t>(i)] = static_cast<CoinBigIndex>(index.size());
-        length[static_cast<std::size_t>(i) - 1] = static_cast<int>(
-            start[static_cast<std::size_t>(i)] - start[static_cast<std::size_t>(i) - 1]);
+    std::vector<double> row_lower;
+    std::vector<double> row_upper;
+    for (int i = 0; i < lp.rows; ++i) {
+        const int k = pair[static_cast<std::size_t>(i)];
+        if (k >= 0 && k < i)
+            continue;
+        model.row_of.push_back(i);
+        model.twin_of.push_back(k);
+        const auto begin = static_cast<std::size_t>(rows.start[static_cast<std::size_t>(i)]);
+        const auto end = static_cast<std::size_t>(rows.start[static_cast<std::size_t>(i) + 1]);
+        for (std::size_t e = begin; e < end; ++e) {
+            index.push_back(rows.index[e]);
+            element.push_back(rows.value[e]);
+        }
+        start.push_back(static_cast<CoinBigIndex>(index.size()));
+        length.push_back(static_cast<int>(end - begin));
+        row_lower.push_back(k >= 0 ? -static_cast<double>((*problem.b)[k + 1]) : -COIN_DBL_MAX);
+        row_upper.push_back((*problem.b)[i + 1]);
     }
+    const auto library_rows = static_cast<int>(model.row_of.size());
     const auto nonzeros = static_cast<long long>(index.size());
-    const CoinPackedMatrix matrix(false, n, lp.rows, static_cast<CoinBigIndex>(nonzeros),
+    const CoinPackedMatrix matrix(false, n, library_rows, static_cast<CoinBigIndex>(nonzeros),
                                   element.data(), index.data(), start.data(), length.data());
     std::vector<double> lower(static_cast<std::size_t>(n), 0.0);
     std::vector<double> upper(static_cast<std::size_t>(n), 1.0);
     std::vector<double> cost(static_cast<std::size_t>(n), 0.0);
     for (int j = 1; j <= n; ++j)
         cost[j - 1] = (*problem.c)[j];
-    std::vector<double> row_lower(static_cast<std::size_t>(lp.rows), -COIN_DBL_MAX);
-    std::vector<double> row_upper(static_cast<std::size_t>(lp.rows), 0.0);
-    for (int i = 1; i <= lp.rows; ++i)
-        row_upper[i - 1] = (*problem.b)[i];
     simplex.loadProblem(matrix, lower.data(), upper.data(), cost.data(), row_lower.data(),
                         row_upper.data());
     simplex.allSlackBasis(true);
