@@ -177,6 +177,10 @@ int search_lp_iterations(const Problem& problem, const PipelineLimits& limits);
 // The short search's nodes: about the same work on every problem, fewer before the prover leads.
 long long short_search_nodes(const Problem& problem, const PipelineLimits& limits);
 
+// The nodes after which a short search that has stored no assignment yet ends, where the prover
+// leads after it (0: it runs its nodes).
+long long short_search_trial_nodes(const Problem& problem, const PipelineLimits& limits);
+
 // The search's counted work, its oracle's calls included, in the search's units.
 double search_side_work(const Solution& node, const Workspace& work, const Oracle& oracle);
 

@@ -125,6 +125,20 @@ long long short_search_nodes(const Problem& problem, const PipelineLimits& limit
                     most);
 }
 
+// A short search that stores nothing in its first nodes mostly stores nothing in the rest of
+// them either: of the 26 benchmark files whose search had stored nothing after 500 nodes, 22 ran
+// to the end of their nodes without storing and left the optimum to the prover's lead, which then
+// took the same nodes (generalized assignment, knapsacks of 10 rows and of 100 variables or more,
+// p0282, mod008, p0033, mixed_30). Ending them at 500 took 0.42-0.93 of their CPU time (p0033
+// 0.42, gap_150_s1 0.47, knapsack10_70 0.52, p0282 0.90). Of the four whose search would have
+// ended within its nodes after a later first point, PB7, SENTO2 and knapsack10_60 took 0.85, 0.90
+// and 0.61 with the lead, and knapsack10_80 (its search ends at 977 nodes) 1.1-1.2.
+constexpr long long short_search_trial = 500;
+
+long long short_search_trial_nodes(const Problem& problem, const PipelineLimits& limits) {
+    return walks(problem, limits) ? short_search_trial : 0;
+}
+
 double search_side_work(const Solution& node, const Workspace& work, const Oracle& oracle) {
     return static_cast<double>(search_work(node, work)) +
            oracle_unit * static_cast<double>(oracle.work);

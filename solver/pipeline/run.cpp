@@ -141,6 +141,20 @@ void start_from_root(Problem& problem, Solution& incumbent, PipelineRun& run) {
     run.turn_nodes = short_search_nodes(problem, *run.limits);
 }
 
+// The search's first turn, the short search: it ends after its trial nodes when it has stored
+// no assignment by then, else at `limit`.
+void short_search(Problem& problem, Solution& node, Solution& incumbent, PipelineRun& run,
+                  long long limit) {
+    const long long trial = short_search_trial_nodes(problem, *run.limits);
+    const int start = incumbent.z;
+    run.is_complete =
+        fast_search_until(problem, node, incumbent, run.work, no_search_stop,
+                          trial > 0 ? std::min(limit, node.evaluated + trial) : limit);
+    if (!run.is_complete && node.evaluated < limit && incumbent.z != start)
+        run.is_complete =
+            resume_fast_search(problem, node, incumbent, run.work, no_search_stop, limit);
+}
+
 // One turn of the search, resumed where it paused, up to turn_nodes more nodes; then what it
 // and its oracle found becomes the prover's. The oracle joins after the short search: most
 // problems end within it, and need neither its memory nor the time to set it up. False when
@@ -153,12 +167,13 @@ bool search_turn(Problem& problem, Solution& node, Solution& incumbent, Pipeline
     }
     const long long limit = node.evaluated + run.turn_nodes;
     enter_phase(run.progress, Phase::search, run.prover.best.z);
-    run.is_complete =
-        run.is_started
-            ? resume_fast_search(problem, node, incumbent, run.work, no_search_stop, limit)
-            : fast_search_until(problem, node, incumbent, run.work, no_search_stop, limit);
-    if (!run.is_started)
+    if (run.is_started) {
+        run.is_complete =
+            resume_fast_search(problem, node, incumbent, run.work, no_search_stop, limit);
+    } else {
+        short_search(problem, node, incumbent, run, limit);
         run.short_search_nodes = node.evaluated;
+    }
     run.is_started = true;
     adopt_witness(run.oracle, run.prover);
     adopt_search_incumbent(problem, incumbent, run.prover);
