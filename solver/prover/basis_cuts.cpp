@@ -50,21 +50,59 @@ long long ceiling_division(long long x, long long d) {
     return x >= 0 ? (x + d - 1) / d : -((-x) / d);
 }
 
-// The coefficient of the basic column q in pool row i (0-based row r = i - 1).
-double basis_entry(const CutPool& pool, int q, int r) {
-    const int n = pool.rows.n;
-    if (q < n)
-        return pool.rows.a[r + 1][q + 1];
-    return q - n == r ? 1.0 : 0.0;
+// The non-zeros of the pool's rows 1..size, listed row by row, and each row's size.
+void list_rows(CutPool& pool, int size) {
+    const RowStore& rows = pool.rows;
+    BasisCutScratch& scratch = pool.rounding;
+    std::size_t count = 0;
+    for (int i = 0; i < size; ++i) {
+        scratch.row_begin[i] = count;
+        const auto& a = rows.a[i + 1];
+        double total = std::fabs(static_cast<double>(rows.b[i + 1]));
+        for (int j = 1; j <= rows.n; ++j) {
+            if (a[j] == 0)
+                continue;
+            total += std::fabs(static_cast<double>(a[j]));
+            scratch.row_column[count] = j;
+            scratch.row_value[count] = a[j];
+            ++count;
+        }
+        scratch.row_size[i] = total;
+    }
+    scratch.row_begin[size] = count;
+}
+
+// coefficient[j] += u a[i][j] over the non-zeros of pool row i (0-based r = i - 1).
+void add_row(const BasisCutScratch& scratch, int r, long long u,
+             std::vector<long long>& coefficient) {
+    for (std::size_t e = scratch.row_begin[r]; e < scratch.row_begin[r + 1]; ++e)
+        coefficient[scratch.row_column[e]] += u * scratch.row_value[e];
 }
 
 // LU factors of B^T, with partial pivoting, in pool.rounding.factor; false when B is singular.
+// Row k of B^T is the basic column of row k: a slack's unit vector, or a variable's column of
+// the pool's rows, written from the rows' non-zeros.
 bool factor_basis(CutPool& pool, const ProverLp& lp) {
     const int size = lp.rows;
+    const int n = pool.rows.n;
     auto& f = pool.rounding.factor;
-    for (int k = 0; k < size; ++k)
-        for (int r = 0; r < size; ++r)
-            f[static_cast<std::size_t>(k) * size + r] = basis_entry(pool, lp.basis[k], r);
+    std::fill(f.data(), f.data() + static_cast<std::size_t>(size) * size, 0.0);
+    auto& basic_row = pool.rounding.basic_row;
+    std::fill(basic_row.begin(), basic_row.end(), -1);
+    for (int k = 0; k < size; ++k) {
+        if (lp.basis[k] >= n)
+            f[static_cast<std::size_t>(k) * size + (lp.basis[k] - n)] = 1.0;
+        else
+            basic_row[lp.basis[k] + 1] = k;
+    }
+    const BasisCutScratch& scratch = pool.rounding;
+    for (int r = 0; r < size; ++r) {
+        for (std::size_t e = scratch.row_begin[r]; e < scratch.row_begin[r + 1]; ++e) {
+            const int k = basic_row[scratch.row_column[e]];
+            if (k >= 0)
+                f[static_cast<std::size_t>(k) * size + r] = scratch.row_value[e];
+        }
+    }
     for (int c = 0; c < size; ++c) {
         int best = c;
         double largest = std::fabs(f[static_cast<std::size_t>(c) * size + c]);
@@ -181,9 +219,7 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
         const long long u = pool.rounding.integer_multiplier[i];
         if (u == 0)
             continue;
-        const auto& a = rows.a[i + 1];
-        for (int j = 1; j <= n; ++j)
-            coefficient[j] += u * a[j];
+        add_row(pool.rounding, i, u, coefficient);
         rhs += u * rows.b[i + 1];
     }
     for (int j = 1; j <= n; ++j) {
@@ -217,9 +253,7 @@ bool round_row(CutPool& pool, const ProverLp& lp, int size, const std::vector<do
         const long long gs = rounded(pool.rounding.integer_multiplier[i]);
         if (gs == 0)
             continue;
-        const auto& a = rows.a[i + 1];
-        for (int j = 1; j <= n; ++j)
-            coefficient[j] -= gs * a[j];
+        add_row(pool.rounding, i, -gs, coefficient);
         constant += gs * rows.b[i + 1];
     }
     // sum_j coefficient[j] x[j] >= top - constant; in literals, every weight positive.
@@ -267,6 +301,10 @@ bool allocate_basis_cuts(CutPool& pool) {
             pool.rounding.inverse_support.assign(most, 0);
             pool.rounding.integer_multiplier.assign(most, 0);
             pool.rounding.row_size.assign(most, 0.0);
+            pool.rounding.basic_row.assign(static_cast<std::size_t>(n) + 1, -1);
+            pool.rounding.row_begin.assign(static_cast<std::size_t>(most) + 1, 0);
+            pool.rounding.row_column = ZeroedArray<int>(static_cast<std::size_t>(most) * n);
+            pool.rounding.row_value = ZeroedArray<int>(static_cast<std::size_t>(most) * n);
             pool.rounding.aggregate.assign(static_cast<std::size_t>(n) + 1, 0);
             pool.rounding.is_complemented.assign(static_cast<std::size_t>(n) + 1, 0);
             pool.rounding.basis_cut.assign(static_cast<std::size_t>(basis_cuts_per_round) * (n + 1),
@@ -306,12 +344,7 @@ int make_basis_cuts(CutPool& pool, const ProverLp& lp, const std::vector<double>
     };
     std::sort(pool.rounding.basis_order.begin(), pool.rounding.basis_order.begin() + count,
               more_fractional);
-    for (int i = 0; i < size; ++i) {
-        double total = std::fabs(static_cast<double>(pool.rows.b[i + 1]));
-        for (int j = 1; j <= n; ++j)
-            total += std::fabs(static_cast<double>(pool.rows.a[i + 1][j]));
-        pool.rounding.row_size[i] = total;
-    }
+    list_rows(pool, size);
     if (!factor_basis(pool, lp))
         return 0;
     for (int t = 0; t < count && pool.rounding.basis_cut_count < basis_cuts_per_round; ++t) {

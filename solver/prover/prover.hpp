@@ -73,6 +73,10 @@ struct BasisCutScratch {
     bool is_factor_finite = false;              // every entry of the factors is finite
     std::vector<long long> integer_multiplier;  // [most rows]
     std::vector<double> row_size;               // [most rows] sum of |a[i][j]| and |b[i]|
+    std::vector<int> basic_row;                 // [n + 1] the row variable j is basic in, or -1
+    std::vector<std::size_t> row_begin;         // [most rows + 1] the rows' non-zeros, listed
+    ZeroedArray<int> row_column;                //   in row_column and row_value once per call:
+    ZeroedArray<int> row_value;                 //   [most rows * n] at most (pages mapped as used)
     std::vector<long long> aggregate;           // [n + 1]
     std::vector<unsigned char> is_complemented; // [n + 1]
     std::vector<int> basis_cut;                 // [cuts per round * (n + 1)] rows a[0..n]
