@@ -105,17 +105,24 @@ ZOIP_ROW_LOOPS void exchange_listed(ProverLp& lp, int r, int k, int changed) {
     double* pivot_row = row_of(lp, r);
     const double t = pivot_row[k];
     int* nonzero = lp.nonzero.data();
-    // The divisions first, in a loop of their own that runs on whole vectors, then the list.
+    // The divisions first, in a loop of their own that runs on whole vectors, then the count of
+    // the non-zeros other than at k (there t / t = 1), on whole vectors too, and the list only
+    // where the row is sparse enough to be updated by it.
     for (int p = 0; p < columns; ++p)
         pivot_row[p] /= t;
-    int count = 0;
-    for (int p = 0; p < columns; ++p) {
-        nonzero[count] = p;
-        count += pivot_row[p] != 0 && p != k;
+    int count = -1;
+    for (int p = 0; p < columns; ++p)
+        count += pivot_row[p] != 0 ? 1 : 0;
+    const bool is_sparse = 2 * count < columns;
+    if (is_sparse) {
+        count = 0;
+        for (int p = 0; p < columns; ++p) {
+            nonzero[count] = p;
+            count += pivot_row[p] != 0 && p != k;
+        }
     }
     pivot_row[k] = 1.0 / t;
     lp.has_norm[r] = 0;
-    const bool is_sparse = 2 * count < columns;
     const int* changing = lp.column_rows.data();
     if (is_sparse) {
         for (int c = 0; c < changed; ++c) {
