@@ -133,7 +133,8 @@ Printed solve_and_print(const std::string& text, Run run, int start, long long b
                run == Run::pipeline_with_oracle || run == Run::pipeline_with_walk_budget) {
         // The prover, the walk and the early stop decide every problem, not only the harder
         // ones; with a pause, the short search stops after three nodes and resumes after the
-        // prover's turn, and its surrogate rows come from the warm LP alone; with the oracle,
+        // prover's turn, and its surrogate rows come from the cold LP, where the program's come
+        // from the warm one; with the oracle,
         // every node of the search is tested; with a walk budget, the walk's prover calls may
         // take that many nodes in all.
         EXPECT_TRUE(bring_to_normal_form(problem, node, incumbent));
@@ -144,7 +145,7 @@ Printed solve_and_print(const std::string& text, Run run, int start, long long b
             .fast_search_only_n = 0,
             .oracle_budget = is_oracle ? budget : 0,
             .oracle_every = is_oracle ? 1 : 0,
-            .search_lp = run == Run::pipeline_with_pause ? SearchLp::warm : SearchLp::by_shape,
+            .search_lp = run == Run::pipeline_with_pause ? SearchLp::cold : SearchLp::by_shape,
             .walk = !has_turns,
             .walk_budget = run == Run::pipeline_with_walk_budget ? budget : 0};
         EXPECT_TRUE(run_pipeline(problem, node, incumbent, printed.stats, limits));
@@ -183,6 +184,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     int walk_calls = 0;
     int walk_given_up = 0;
     long long warm_solves = 0;
+    long long cold_solves = 0;
     long long oracle_outcomes[3] = {0, 0, 0}; // fathoms, witnesses, budgets run out
     for (int k = 0; k < family.count; ++k) {
         const std::string text = random_problem(family, random);
@@ -216,13 +218,14 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
         ASSERT_EQ(paused.block, textbook.block) << "pipeline with a paused search";
         ASSERT_FALSE(paused.stats.fell_back) << "the resumed search missed the verified value";
         resumed += paused.stats.short_search_nodes > 0 && paused.stats.prover_nodes > 1;
-        warm_solves += paused.stats.warm_lp_solves;
+        cold_solves += paused.stats.lp_solves - paused.stats.warm_lp_solves;
         const long long oracle_budget = std::uniform_int_distribution(1, 4)(random);
         const Printed tested = solve_and_print(text, Run::pipeline_with_oracle, 0, oracle_budget);
         ASSERT_EQ(tested.block, textbook.block)
             << "pipeline with the oracle, budget " << oracle_budget;
         ASSERT_FALSE(tested.stats.fell_back)
             << "the search with the oracle missed the verified value";
+        warm_solves += tested.stats.warm_lp_solves;
         oracle_outcomes[0] += tested.stats.oracle_fathoms;
         oracle_outcomes[1] += tested.stats.oracle_witnesses;
         oracle_outcomes[2] +=
@@ -248,6 +251,7 @@ TEST_P(StartValue, AnyStartAboveTheOptimumAndThePipelinePrintTheTextbookResult) 
     EXPECT_GT(walked, family.count / 5);
     EXPECT_GT(walk_calls, family.count / 20);
     EXPECT_GT(walk_given_up, family.count / 100);
+    EXPECT_GT(cold_solves, family.count / 10);
     EXPECT_GT(warm_solves, family.count / 10);
     for (const long long outcome : oracle_outcomes)
         EXPECT_GT(outcome, family.count / 50);
@@ -288,20 +292,16 @@ TEST(StartValue, TheWalkOnWideSetPartitionsPrintsTheTextbookResult) {
 INSTANTIATE_TEST_SUITE_P(Pipeline, StartValue, ::testing::ValuesIn(families),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The warm LP where the rows are at least as many as the variables (stein27: 118 rows, 27
-// variables), the cold one elsewhere (p0033: 33 variables, fewer rows); the same printed block
-// with either LP alone.
-TEST(SearchLps, ThePipelinePicksTheLpByShapeAndEitherPrintsTheSameResult) {
-    const struct {
-        const char* path;
-        bool is_warm;
-    } cases[] = {
-        {ZOIP_TEST_DATA "/instances/miplib3/stein27.txt", true},
-        {ZOIP_EXAMPLES "/miplib_p0033/dados.txt", false},
+// The warm LP, which the pipeline picks whatever the shape (stein27: 118 rows and 27 variables;
+// p0033: 33 variables and fewer rows), and the cold one alone print the same block.
+TEST(SearchLps, ThePipelinePicksTheWarmLpAndEitherPrintsTheSameResult) {
+    const char* cases[] = {
+        ZOIP_TEST_DATA "/instances/miplib3/stein27.txt",
+        ZOIP_EXAMPLES "/miplib_p0033/dados.txt",
     };
-    for (const auto& shape : cases) {
-        SCOPED_TRACE(shape.path);
-        const std::string text = testing::read_file(shape.path);
+    for (const char* path : cases) {
+        SCOPED_TRACE(path);
+        const std::string text = testing::read_file(path);
         const Printed cold = solve_and_print(text, Run::pipeline_with_lp, 0, 0, SearchLp::cold);
         const Printed warm = solve_and_print(text, Run::pipeline_with_lp, 0, 0, SearchLp::warm);
         const Printed picked =
@@ -311,7 +311,7 @@ TEST(SearchLps, ThePipelinePicksTheLpByShapeAndEitherPrintsTheSameResult) {
         EXPECT_EQ(cold.stats.warm_lp_solves, 0);
         ASSERT_GT(warm.stats.lp_solves, 100);
         EXPECT_EQ(warm.stats.warm_lp_solves, warm.stats.lp_solves);
-        EXPECT_EQ(picked.stats.warm_lp_solves, shape.is_warm ? picked.stats.lp_solves : 0);
+        EXPECT_EQ(picked.stats.warm_lp_solves, picked.stats.lp_solves);
     }
 }
 

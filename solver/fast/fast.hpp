@@ -28,8 +28,8 @@ namespace zoip {
 struct Oracle;
 
 // Which LP guides the fast search's surrogate rows: its own, solved afresh from the slack basis
-// at every node (cold), or the prover's, kept from node to node (warm); by_shape picks the warm
-// one where the rows are at least as many as the variables.
+// at every node (cold), or the prover's, kept from node to node (warm); by_shape, the program's,
+// picks the warm one wherever it fits.
 enum class SearchLp { by_shape, warm, cold };
 
 // Build-time switch of the test builds: the fast search checks at every node that its
@@ -347,10 +347,9 @@ bool oracle_proves_empty(Problem& problem, const Solution& node, const Solution&
 // (rows = 0) when the tableau would be too large. False when memory runs out.
 bool allocate_lp(const Problem& problem, NodeLp& lp);
 
-// Lets the search's surrogate rows come from the prover's LP instead, as `use` says (by_shape:
-// where the rows are at least as many as the variables, or where the prover's LP runs on the
-// sparse code), when it holds every row; also where the dense tableau of allocate_lp was too
-// large. False when memory runs out.
+// Lets the search's surrogate rows come from the prover's LP instead, unless `use` is cold,
+// when it holds every row; also where the dense tableau of allocate_lp was too large. False
+// when memory runs out.
 bool allocate_warm_lp(const Problem& problem, SearchLp use, Workspace& work);
 
 // True when an LP solution found earlier (the last one, or the one kept for the parent's

@@ -5,18 +5,17 @@
 // The same LP can also be solved by the prover's LP (ProverLp), which keeps its basis from one
 // solve to the next: a node differs from the node solved before by a few bounds, so a few
 // pivots repair it, where DualSimplex starts again from the slack basis, on the rows that can
-// bind and the columns that can improve only. The pipeline takes the warm one where the rows
-// are at least as many as the variables: there the restart costs the most (stein45, 331 rows
-// and 45 variables: the search alone took 7.5 s, and 4.5-5 s with the warm LP). With fewer
-// rows DualSimplex is as fast or faster per solve, and its solutions, found from the slack
-// basis, fit more of the nodes below (p0201: 15-20 thousand nodes with it, 22-27 thousand and
-// up to twice the time with the warm one, when the search ran alone). From warm_rows_least
-// rows on the warm one again: the coverings and set partitions of 100-200 rows and 200-400
-// variables took 0.44-0.84 of the time with it (CPU seconds, 9 alternated runs of the whole
-// program), p0548 0.94, where p0201 and p0282 took 1.07 and 1.03. It takes the warm one too where
-// the prover's LP runs on the sparse code: there a restart from the slack basis costs hundreds of
-// pivots on a large dense tableau at every node (l152lav, 97 rows and 1989 variables: 600 search
-// nodes took about 40 s), or the tableau does not fit at all.
+// bind and the columns that can improve only. The pipeline takes the warm one wherever it fits:
+// both give the same search (the same nodes on all 142 benchmark files but enigma, 89,837 and
+// 89,841), and the restart's pivots, about one per row that binds, cost more than the warm
+// repairs on every shape measured. Where the warm one was taken only from 100 rows on, or where
+// the rows are at least as many as the variables, taking it on the rest too took 0.81-0.86 of the
+// CPU time where the search does most of the work (SENTO1 0.82, PB6 0.83, mod008 0.81,
+// gap_150_s1 0.85, knapsack_70 0.86, setpartition_200_s2 0.86; 9 alternated runs of the whole
+// program), and 0.95-1.05 on the small ones and where the prover does. On the sparse code a
+// restart from the slack basis would cost hundreds of pivots on a large dense tableau at every
+// node (l152lav, 97 rows and 1989 variables: 600 search nodes took about 40 s), or the tableau
+// would not fit at all.
 #include "solver/fast/fast.hpp"
 
 #include <algorithm>
@@ -26,10 +25,6 @@ namespace zoip {
 namespace {
 
 constexpr double tolerance = 1e-9;
-
-// From this many rows on, the warm LP: the restart's pivots, about one per row, each over the
-// whole tableau, cost more than the cut-off solutions' fit saves.
-constexpr int warm_rows_least = 100;
 
 // One kept LP solution per depth costs (n + 1)^2 numbers; past this n only the last is kept.
 constexpr int kept_limit = 1500;
@@ -166,10 +161,7 @@ bool allocate_warm_lp(const Problem& problem, SearchLp use, Workspace& work) {
     NodeLp& lp = work.lp;
     lp.use = SearchLp::cold;
     const bool is_sparse = prefers_sparse(problem.m, problem.n);
-    const bool wants_warm = use == SearchLp::warm ||
-                            (use == SearchLp::by_shape &&
-                             (problem.m >= problem.n || problem.m >= warm_rows_least || is_sparse));
-    if (problem.m == 0 || (lp.rows == 0 && !is_sparse) || !wants_warm)
+    if (problem.m == 0 || (lp.rows == 0 && !is_sparse) || use == SearchLp::cold)
         return true;
     if (!allocate_prover_lp(view_of(problem), lp.warm))
         return false;
