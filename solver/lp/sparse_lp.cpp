@@ -42,20 +42,30 @@ constexpr long long no_cutoff = 1LL << 40;
 // twins is basic when both slacks are, else at the side of the nonbasic one: its upper bound for
 // row i's, its lower bound for the twin's. Both nonbasic (no basis that factors has it: the two
 // rows are dependent) puts it at its upper bound, one basic short, which the library fills.
-void put_basis(ProverLp& lp, ClpSimplex& simplex) {
+// True when the basics are the ones the model held (only nonbasics moved between their bounds).
+bool put_basis(ProverLp& lp, ClpSimplex& simplex) {
     const SparseModel& model = *lp.sparse;
+    bool is_same = true;
+    const auto put = [&](ClpSimplex::Status old, ClpSimplex::Status status) {
+        is_same = is_same && (old == ClpSimplex::basic) == (status == ClpSimplex::basic);
+        return status;
+    };
     for (int q = 0; q < lp.n; ++q)
-        simplex.setColumnStatus(q, lp.is_basic[q] == 1 ? ClpSimplex::basic
-                                   : lp.at[q] == 1     ? ClpSimplex::atUpperBound
-                                                       : ClpSimplex::atLowerBound);
+        simplex.setColumnStatus(q, put(simplex.getColumnStatus(q),
+                                       lp.is_basic[q] == 1 ? ClpSimplex::basic
+                                       : lp.at[q] == 1     ? ClpSimplex::atUpperBound
+                                                           : ClpSimplex::atLowerBound));
     for (std::size_t r = 0; r < model.row_of.size(); ++r) {
         const bool is_upper_basic = lp.is_basic[lp.n + model.row_of[r]] == 1;
         const int k = model.twin_of[r];
         const bool is_lower_basic = k < 0 || lp.is_basic[lp.n + k] == 1;
-        simplex.setRowStatus(static_cast<int>(r), !is_upper_basic  ? ClpSimplex::atUpperBound
-                                                  : is_lower_basic ? ClpSimplex::basic
-                                                                   : ClpSimplex::atLowerBound);
+        const auto row = static_cast<int>(r);
+        simplex.setRowStatus(row, put(simplex.getRowStatus(row),
+                                      !is_upper_basic  ? ClpSimplex::atUpperBound
+                                      : is_lower_basic ? ClpSimplex::basic
+                                                       : ClpSimplex::atLowerBound));
     }
+    return is_same;
 }
 
 // Reads the model's basis back into basis, is_basic and at: the basic columns first, then the
@@ -346,8 +356,9 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
         std::copy(at.begin(), at.end(), lp.at.begin());
         put_basis(lp, *model.simplex);
     } else if (model.solves != lp.last_solve) {
-        put_basis(lp, *model.simplex);
-        model.is_warm = false;
+        // The factorisation the last solve left factors this basis too when its basics are the
+        // same: a node put back from the open list mostly holds the basis the model holds.
+        model.is_warm = put_basis(lp, *model.simplex) && model.is_warm;
     }
     ClpSimplex& simplex = *model.simplex;
     set_bounds(problem, lp, node, gap);
