@@ -68,6 +68,7 @@ struct PipelineLimits {
 // the prover's LP (walk_to_first_leaf): the prover's rows, cuts included, give its size.
 struct WalkBound {
     bool is_current = false;    // built for root_lp's multipliers and the prover's rows
+    bool is_ranked = false;     // by_cost, place and cost built (the costs never change)
     long long scale = 1;        // K, as exact_bound takes it
     Wide base{};                // -u.b + the r_k of the node's ones (exact_bound's base)
     long long z = 0;            // the node's value as the prover counts it
@@ -106,9 +107,8 @@ struct Walk {
     std::vector<int> saved_slack;      // [1..m] problem.slack of a paused search, put back after
     std::vector<int> saved_best;       // [1..n] the prover's best, which its calls overwrite
     std::vector<long long> score;      // [1..n] the choice's scores at the last step to 1
-    std::vector<int> ranked;           // [n] its candidates by score, then by index
-    int ranked_count = 0;
-    int ranked_next = 0; // the first of them that may still be unfixed
+    std::vector<int> ranked;           // [n] its candidates still held: a heap by score, then
+    int ranked_count = 0;              // by index, of ranked_count entries
     bool is_allocated = false;
     bool is_leaf = false;     // it found the reported leaf
     long long steps = 0;      // its steps, each a variable fixed

@@ -118,7 +118,8 @@ bool run_fast_search_alone(Problem& problem, Solution& node, Solution& incumbent
 }
 
 bool allocate_run(const Problem& problem, const PipelineLimits& limits, PipelineRun& run) {
-    if (!allocate_workspace(problem, run.work) || !allocate_heuristic(problem, run.heuristic) ||
+    if (!allocate_workspace(problem, run.work) ||
+        !allocate_heuristic(problem, run.work.matrix.by_column, run.heuristic) ||
         !allocate_prover(problem, run.work.matrix, run.prover) ||
         !allocate_warm_lp(problem, limits.search_lp, run.work) ||
         !try_allocate([&] { run.prover.best.x.resize(problem.n + 1); }))

@@ -155,7 +155,14 @@ namespace {
 // not the node's value: the candidates stay those of the last step to 1 less the ones fixed
 // since, with the same scores, so chosen_on_columns would take the first unfixed one by score
 // (the larger first, the smaller index of equals). Ranking them once per step to 1 spares the
-// pass over every column's non-zeros at each of the many steps to 0.
+// pass over every column's non-zeros at each of the many steps to 0. They are kept as a heap
+// and taken from it one by one: a step to 1 mostly comes after a few of them, and a full sort
+// of thousands of candidates at each one cost more than the walk's steps to 0 on the largest
+// problems. The order is total, so they come out as a sort would put them.
+bool is_ranked_before(const Walk& walk, int p, int q) {
+    return walk.score[p] != walk.score[q] ? walk.score[p] > walk.score[q] : p < q;
+}
+
 void rank_candidates(const Problem& problem, const SparseColumns& columns, const Solution& node,
                      int above, Walk& walk) {
     int count = 0;
@@ -168,19 +175,21 @@ void rank_candidates(const Problem& problem, const SparseColumns& columns, const
         if (helps)
             walk.ranked[count++] = j;
     }
-    const auto before = [&](int p, int q) {
-        return walk.score[p] != walk.score[q] ? walk.score[p] > walk.score[q] : p < q;
-    };
-    std::sort(walk.ranked.begin(), walk.ranked.begin() + count, before);
+    // A max-heap of std::make_heap's comparison puts on top the one ranked first.
+    const auto after = [&](int p, int q) { return is_ranked_before(walk, q, p); };
+    std::make_heap(walk.ranked.begin(), walk.ranked.begin() + count, after);
     walk.ranked_count = count;
-    walk.ranked_next = 0;
 }
 
-// chosen_on_columns at the node, from the ranking of the last step to 1.
+// chosen_on_columns at the node, from the ranking of the last step to 1: the first candidate
+// still unfixed, taken from the heap (it stays on top until it is fixed).
 int next_ranked(const Solution& node, Walk& walk) {
-    while (walk.ranked_next < walk.ranked_count && !is_unfixed(node, walk.ranked[walk.ranked_next]))
-        ++walk.ranked_next;
-    return walk.ranked_next < walk.ranked_count ? walk.ranked[walk.ranked_next] : 0;
+    const auto after = [&](int p, int q) { return is_ranked_before(walk, q, p); };
+    while (walk.ranked_count > 0 && !is_unfixed(node, walk.ranked[0])) {
+        std::pop_heap(walk.ranked.begin(), walk.ranked.begin() + walk.ranked_count, after);
+        --walk.ranked_count;
+    }
+    return walk.ranked_count > 0 ? walk.ranked[0] : 0;
 }
 
 // The walk proper from the root, on problem.slack; true when it stands on a feasible node of

@@ -79,9 +79,11 @@ void form_reduced_costs(const RowStore& rows, const SparseColumns& columns, Walk
     }
 }
 
-// The columns by cost, then by index (costs never change: the order only needs building once,
-// but it costs little beside form_reduced_costs).
+// The columns by cost, then by index; the costs never change, so it is built once per walk.
 void rank_by_cost(const RowStore& rows, WalkBound& bound) {
+    if (bound.is_ranked)
+        return;
+    bound.is_ranked = true;
     const auto first = bound.by_cost.begin();
     std::iota(first, first + rows.n, 1);
     std::sort(first, first + rows.n,
@@ -159,6 +161,7 @@ bool allocate_walk_bound(int n, std::size_t rows, WalkBound& bound) {
         bound.value.assign(width, Wide{});
         bound.feasible.assign(width, Wide{});
         bound.is_current = false;
+        bound.is_ranked = false;
     });
 }
 
