@@ -107,17 +107,18 @@ int stages_only(const char* path) {
     Prover prover;
     Oracle oracle;
     Walk walk;
-    const bool ok = stage("read", read && allocate_solution(problem, node) &&
-                                      allocate_solution(problem, incumbent)) &&
-                    stage("normal_form", bring_to_normal_form(problem, node, incumbent)) &&
-                    stage("workspace", allocate_workspace(problem, work)) &&
-                    stage("heuristic", allocate_heuristic(problem, heuristic)) &&
-                    stage("prover", allocate_prover(problem, work.matrix, prover)) &&
-                    stage("warm_lp", allocate_warm_lp(problem, SearchLp::by_shape, work)) &&
-                    stage("oracle", !wants_oracle(prover.lp, PipelineLimits{}) ||
-                                        allocate_oracle(problem, work.matrix,
-                                                        oracle_witness_slots(), oracle)) &&
-                    stage("walk", allocate_walk(problem, walk));
+    const bool ok =
+        stage("read",
+              read && allocate_solution(problem, node) && allocate_solution(problem, incumbent)) &&
+        stage("normal_form", bring_to_normal_form(problem, node, incumbent)) &&
+        stage("workspace", allocate_workspace(problem, work)) &&
+        stage("heuristic", allocate_heuristic(problem, work.matrix.by_column, heuristic)) &&
+        stage("prover", allocate_prover(problem, work.matrix, prover)) &&
+        stage("warm_lp", allocate_warm_lp(problem, SearchLp::by_shape, work)) &&
+        stage("oracle",
+              !wants_oracle(prover.lp, PipelineLimits{}) ||
+                  allocate_oracle(problem, work.matrix, oracle_witness_slots(), oracle)) &&
+        stage("walk", allocate_walk(problem, walk));
     std::printf("n=%d m=%d nonzeros=%lld ok=%d\n", problem.n, problem.m, work.matrix.nonzeros,
                 ok ? 1 : 0);
     return ok ? 0 : 1;
@@ -140,7 +141,8 @@ int prove_only(const char* path, zoip::LpCode code) {
     prover.lp.code = code;
     if (!bring_to_normal_form(problem, node, incumbent) ||
         !build_sparse_columns(view_of(problem), columns) || !build_matrix(problem, matrix) ||
-        !allocate_heuristic(problem, heuristic) || !allocate_prover(problem, matrix, prover))
+        !allocate_heuristic(problem, columns, heuristic) ||
+        !allocate_prover(problem, matrix, prover))
         return 1;
     improve_from(problem, columns, heuristic, nullptr, prover.best);
     prover.budget = std::numeric_limits<long long>::max();

@@ -95,6 +95,18 @@ TEST(Heuristic, FindsAFeasibleAssignmentAndNeverReplacesABetterOne) {
     EXPECT_EQ(best.x, before.x);
 }
 
+// The trades that would leave a violated row that no variable in reach can lower (x1 is the
+// only one of row 1; x2, the other of row 2, costs more than the room a trade of x3 leaves)
+// must fail, and the assignment found before them stay: x1 = x3 = 1, the optimum 2.
+TEST(Heuristic, KeepsItsAssignmentWhenATradeLeavesARowNothingCanRepair) {
+    Prepared p;
+    prepare("n = 3;\nm = 2;\nmin z = 1 5 1\n1 0 0 >= 1\n0 1 1 >= 1\n", p);
+    Feasible best;
+    ASSERT_TRUE(improve_from(p.problem, p.columns, p.heuristic, nullptr, best));
+    EXPECT_EQ(best.z, 2);
+    EXPECT_EQ(best.x, (std::vector<int>{0, 1, 0, 1}));
+}
+
 TEST(Heuristic, ReportsNothingWhenNoAssignmentIsFeasible) {
     Prepared p;
     prepare("n = 2;\nm = 1;\nmin z = 1 1\n1 1 >= 3\n", p);

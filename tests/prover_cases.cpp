@@ -13,7 +13,7 @@ void prepare(const std::string& text, Prepared& p, LpCode code) {
     ASSERT_EQ(prepare_normal_form(text, p.problem, p.node, p.incumbent), "");
     ASSERT_TRUE(build_sparse_columns(view_of(p.problem), p.columns));
     ASSERT_TRUE(build_matrix(p.problem, p.matrix));
-    ASSERT_TRUE(allocate_heuristic(p.problem, p.heuristic));
+    ASSERT_TRUE(allocate_heuristic(p.problem, p.columns, p.heuristic));
     p.prover.lp.code = code;
     ASSERT_TRUE(allocate_prover(p.problem, p.matrix, p.prover));
     p.prover.budget = 1000000;

@@ -24,23 +24,47 @@ void set_variable(const SparseColumns& columns, const Problem& problem, Heuristi
     h.value += value == 1 ? problem.c[j] : -static_cast<long long>(problem.c[j]);
 }
 
-int violated_rows(const Problem& problem, const Heuristic& h) {
+// The variables that may lower the violation and cost less than `room`: those of a negative
+// entry in a violated row, each once, in h.candidate; returns how many, and sets `is_violated`
+// when a row is. Every other variable takes no violation away (its entries in violated rows
+// are >= 0): no gain. A row's list is by cost, so it is read only as far as the room.
+int gather_candidates(const Problem& problem, Heuristic& h, long long room, bool& is_violated) {
     int count = 0;
-    for (int i = 1; i <= problem.m; ++i)
-        count += h.slack[i] < 0;
+    is_violated = false;
+    for (int i = 1; i <= problem.m; ++i) {
+        if (h.slack[i] >= 0)
+            continue;
+        is_violated = true;
+        for (int k = h.lowering_begin[i]; k < h.lowering_begin[i + 1]; ++k) {
+            const int j = h.lowering[k];
+            if (problem.c[j] >= room)
+                break;
+            if (h.is_candidate[j] == 0) {
+                h.is_candidate[j] = 1;
+                h.candidate[count++] = j;
+            }
+        }
+    }
+    for (int k = 0; k < count; ++k)
+        h.is_candidate[h.candidate[k]] = 0;
     return count;
 }
 
 // Greedy repair: while a row is violated, set to 1 the variable that removes the most
-// violation per unit of cost, among those that keep the value below `limit`. False when no
-// variable reduces the violation.
+// violation per unit of cost (the smallest index of equals), among those that keep the value
+// below `limit`. False when no variable reduces the violation.
 bool repair(const Problem& problem, const SparseColumns& columns, Heuristic& h, long long limit) {
-    while (violated_rows(problem, h) > 0) {
+    for (;;) {
+        bool is_violated = false;
+        const int count = gather_candidates(problem, h, limit - h.value, is_violated);
+        if (!is_violated)
+            return true;
         int best = 0;
         long long best_gain = 0;
         long long best_cost = 1;
-        for (int j = 1; j <= problem.n; ++j) {
-            if (h.x[j] == 1 || h.is_barred[j] == 1 || h.value + problem.c[j] >= limit)
+        for (int e = 0; e < count; ++e) {
+            const int j = h.candidate[e];
+            if (h.x[j] == 1 || h.is_barred[j] == 1)
                 continue;
             long long gain = 0;
             for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k) {
@@ -48,9 +72,12 @@ bool repair(const Problem& problem, const SparseColumns& columns, Heuristic& h, 
                 gain += violation(s) - violation(s - columns.value[k]);
             }
             const long long cost = problem.c[j] + 1LL;
-            // gain / cost > best_gain / best_cost, exactly.
-            if (gain > 0 &&
-                wide_less(wide_product(best_gain, cost), wide_product(gain, best_cost))) {
+            if (gain <= 0)
+                continue;
+            // gain / cost against best_gain / best_cost, exactly.
+            const Wide ours = wide_product(gain, best_cost);
+            const Wide theirs = wide_product(best_gain, cost);
+            if (wide_less(theirs, ours) || (best != 0 && !wide_less(ours, theirs) && j < best)) {
                 best = j;
                 best_gain = gain;
                 best_cost = cost;
@@ -60,7 +87,6 @@ bool repair(const Problem& problem, const SparseColumns& columns, Heuristic& h, 
             return false;
         set_variable(columns, problem, h, best, 1);
     }
-    return true;
 }
 
 // Sets to 0, costliest first, every variable at 1 that no row needs.
@@ -133,8 +159,31 @@ bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x) {
     return true;
 }
 
-bool allocate_heuristic(const Problem& problem, Heuristic& heuristic) {
+bool allocate_heuristic(const Problem& problem, const SparseColumns& columns,
+                        Heuristic& heuristic) {
     const bool is_sized = try_allocate([&] {
+        // The negative entries by rows, from the columns: counted, placed, then by cost.
+        auto& begin = heuristic.lowering_begin;
+        begin.assign(problem.m + 2, 0);
+        for (int j = 1; j <= problem.n; ++j)
+            for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+                begin[columns.row[k] + 1] += columns.value[k] < 0 ? 1 : 0;
+        begin[1] = 0;
+        for (int i = 1; i <= problem.m; ++i)
+            begin[i + 1] += begin[i];
+        heuristic.lowering.assign(begin[problem.m + 1], 0);
+        std::vector<int> at(begin.begin(), begin.end() - 1);
+        for (int j = 1; j <= problem.n; ++j)
+            for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
+                if (columns.value[k] < 0)
+                    heuristic.lowering[at[columns.row[k]]++] = j;
+        const auto& c = problem.c;
+        for (int i = 1; i <= problem.m; ++i)
+            std::sort(heuristic.lowering.begin() + begin[i],
+                      heuristic.lowering.begin() + begin[i + 1],
+                      [&](int p, int q) { return c[p] != c[q] ? c[p] < c[q] : p < q; });
+        heuristic.candidate.assign(problem.n, 0);
+        heuristic.is_candidate.assign(problem.n + 1, 0);
         heuristic.slack.assign(problem.m + 1, 0);
         heuristic.saved_slack.assign(problem.m + 1, 0);
         heuristic.x.assign(problem.n + 1, 0);

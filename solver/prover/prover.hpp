@@ -44,8 +44,13 @@ struct Heuristic {
     std::vector<long long> saved_slack;   // [1..m] the state a local move may have to undo
     std::vector<int> saved_x;             // [1..n]
     std::vector<int> order;               // [n] scratch: variables in the order a pass visits them
-    long long value = 0;                  // objective of x, c[n+1] included
-    RootSearch root;                      // the root's dives and moves (solver/heuristics/)
+    std::vector<int> lowering_begin;      // [1..m+1] where row i's entries in lowering start
+    std::vector<int> lowering;            // the columns of negative entries, row by row: those
+                                          // that lower a violated row's violation
+    std::vector<int> candidate;           // [n] scratch: the repair's candidates of one step
+    std::vector<unsigned char> is_candidate; // [1..n] 1 while j is among them
+    long long value = 0;                     // objective of x, c[n+1] included
+    RootSearch root;                         // the root's dives and moves (solver/heuristics/)
 };
 
 // Probing's scratch (probing.cpp), on the normal form's rows: their non-zeros by rows and by
@@ -221,7 +226,8 @@ bool is_feasible_assignment(const Problem& problem, const std::vector<int>& x);
 
 // The value of an assignment: assignment_value, in 'heuristics.hpp'.
 
-bool allocate_heuristic(const Problem& problem, Heuristic& heuristic);
+// Sizes the heuristic's scratch for the problem in normal form of sparse columns `columns`.
+bool allocate_heuristic(const Problem& problem, const SparseColumns& columns, Heuristic& heuristic);
 
 // Builds a feasible assignment: x[j] = 1 where guide[j] >= 0.5 (guide null: all 0), then a
 // greedy repair of the violated rows, the removal of variables no row needs and a short local
