@@ -42,10 +42,11 @@ enum class LpCode { by_size, tableau, sparse };
 // its own basis back first (its rows too, when they were other rows).
 struct SparseModel {
     std::unique_ptr<ClpSimplex> simplex;
-    long long solves = 0;   // solves of this model, by any copy: the last one's number
-    long long versions = 0; // row sets loaded so far: the last one's version
-    long long loaded = 0;   // the version of the rows it holds
-    bool is_warm = false;   // its work areas and factorisation kept, of the basis it holds
+    long long solves = 0;    // solves of this model, by any copy: the last one's number
+    long long versions = 0;  // row sets loaded so far: the last one's version
+    long long loaded = 0;    // the version of the rows it holds
+    bool is_warm = false;    // its work areas and factorisation kept, of the basis it holds
+    bool is_optimal = false; // its last solve ended at the optimum, which its arrays hold
     // The library's rows of the rows it holds: an equation's two rows, a y <= b_i (row i) and
     // its twin -a y <= b_k (row k > i, the same coefficients negated), load as one row
     // -b_k <= a y <= b_i, whose one slack stands for both of theirs.

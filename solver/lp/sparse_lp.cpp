@@ -42,30 +42,37 @@ constexpr long long no_cutoff = 1LL << 40;
 // twins is basic when both slacks are, else at the side of the nonbasic one: its upper bound for
 // row i's, its lower bound for the twin's. Both nonbasic (no basis that factors has it: the two
 // rows are dependent) puts it at its upper bound, one basic short, which the library fills.
-// True when the basics are the ones the model held (only nonbasics moved between their bounds).
-bool put_basis(ProverLp& lp, ClpSimplex& simplex) {
+// Says whether the basics are the ones the model held, and whether every status is.
+struct BasisPut {
+    bool is_same_basics = true;   // only nonbasics moved between their bounds
+    bool is_same_statuses = true; // nothing moved
+};
+
+BasisPut put_basis(ProverLp& lp, ClpSimplex& simplex) {
     const SparseModel& model = *lp.sparse;
-    bool is_same = true;
+    BasisPut same;
     const auto put = [&](ClpSimplex::Status old, ClpSimplex::Status status) {
-        is_same = is_same && (old == ClpSimplex::basic) == (status == ClpSimplex::basic);
+        same.is_same_basics =
+            same.is_same_basics && (old == ClpSimplex::basic) == (status == ClpSimplex::basic);
+        same.is_same_statuses = same.is_same_statuses && old == status;
         return status;
     };
     for (int q = 0; q < lp.n; ++q)
-        simplex.setColumnStatus(q, put(simplex.getColumnStatus(q),
-                                       lp.is_basic[q] == 1 ? ClpSimplex::basic
-                                       : lp.at[q] == 1     ? ClpSimplex::atUpperBound
-                                                           : ClpSimplex::atLowerBound));
+        simplex.setColumnStatus(
+            q, put(simplex.getColumnStatus(q), lp.is_basic[q] == 1 ? ClpSimplex::basic
+                                               : lp.at[q] == 1     ? ClpSimplex::atUpperBound
+                                                                   : ClpSimplex::atLowerBound));
     for (std::size_t r = 0; r < model.row_of.size(); ++r) {
         const bool is_upper_basic = lp.is_basic[lp.n + model.row_of[r]] == 1;
         const int k = model.twin_of[r];
         const bool is_lower_basic = k < 0 || lp.is_basic[lp.n + k] == 1;
         const auto row = static_cast<int>(r);
-        simplex.setRowStatus(row, put(simplex.getRowStatus(row),
-                                      !is_upper_basic  ? ClpSimplex::atUpperBound
-                                      : is_lower_basic ? ClpSimplex::basic
-                                                       : ClpSimplex::atLowerBound));
+        simplex.setRowStatus(
+            row, put(simplex.getRowStatus(row), !is_upper_basic  ? ClpSimplex::atUpperBound
+                                                : is_lower_basic ? ClpSimplex::basic
+                                                                 : ClpSimplex::atLowerBound));
     }
-    return is_same;
+    return same;
 }
 
 // Reads the model's basis back into basis, is_basic and at: the basic columns first, then the
@@ -252,6 +259,7 @@ std::vector<int> find_twins(const RowsView& problem, const RowNonzeros& rows) {
 void new_simplex(SparseModel& model) {
     model.simplex = std::make_unique<ClpSimplex>();
     model.is_warm = false;
+    model.is_optimal = false;
     ClpSimplex& simplex = *model.simplex;
     simplex.setLogLevel(0);
     simplex.messageHandler()->setLogLevel(0);
@@ -358,12 +366,27 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     } else if (model.solves != lp.last_solve) {
         // The factorisation the last solve left factors this basis too when its basics are the
         // same: a node put back from the open list mostly holds the basis the model holds.
-        model.is_warm = put_basis(lp, *model.simplex) && model.is_warm;
+        const BasisPut same = put_basis(lp, *model.simplex);
+        model.is_warm = same.is_same_basics && model.is_warm;
+        model.is_optimal = same.is_same_statuses && model.is_optimal;
     }
     ClpSimplex& simplex = *model.simplex;
     set_bounds(problem, lp, node, gap);
-    for (int q = 0; q < lp.n; ++q)
+    // The LP is the one the model last solved to its optimum when, besides, the only bounds
+    // that move fix a nonbasic column at the value it has: then that optimum, still in the
+    // model's arrays, is this one's, and the library is not called (on mitre, 10,269 of its
+    // 15,078 solves, each of which paid the library's start and end passes for no iteration).
+    bool is_solved = model.is_warm && model.is_optimal;
+    const double* lower = simplex.getColLower();
+    const double* upper = simplex.getColUpper();
+    const double* value = simplex.getColSolution();
+    for (int q = 0; q < lp.n; ++q) {
+        if (lower[q] == lp.low[q] && upper[q] == lp.high[q])
+            continue;
+        is_solved = is_solved && simplex.getColumnStatus(q) != ClpSimplex::basic &&
+                    lp.low[q] == lp.high[q] && value[q] == lp.low[q];
         simplex.setColumnBounds(q, lp.low[q], lp.high[q]);
+    }
     simplex.setMaximumIterations(
         lp.iteration_cap > 0 ? lp.iteration_cap
                              : std::max(least_iterations, iterations_per_size * (lp.rows + lp.n)));
@@ -371,15 +394,17 @@ LpResult solve_sparse_lp(const RowsView& problem, ProverLp& lp, const Solution& 
     // The work areas and the matrix's copies are kept from solve to solve (a node's solve
     // changes the columns' bounds only; other rows come in a new model), and the factorisation
     // too while the basis is the one the last solve left.
-    simplex.dual(0, model.is_warm ? keep_work_areas | reuse_factorisation | skip_unchanged
-                                  : keep_work_areas | skip_unchanged);
+    if (!is_solved)
+        simplex.dual(0, model.is_warm ? keep_work_areas | reuse_factorisation | skip_unchanged
+                                      : keep_work_areas | skip_unchanged);
     lp.last_solve = ++model.solves;
-    const int iterations = simplex.numberIterations();
+    const int iterations = is_solved ? 0 : simplex.numberIterations();
     lp.iterations += iterations;
     lp.work += sparse_pass_work(lp) * (2LL + iterations);
     read_basis(lp, simplex);
-    const int status = simplex.status();
+    const int status = is_solved ? 0 : simplex.status();
     model.is_warm = status == 0 || status == 1;
+    model.is_optimal = status == 0;
     lp.dual_value = simplex.objectiveValue();
     if (status == 3 && lp.iteration_cap > 0) {
         // At the cap: the dual simplex's multipliers, dual feasible, bound the node still.
