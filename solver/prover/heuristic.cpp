@@ -24,17 +24,31 @@ void set_variable(const SparseColumns& columns, const Problem& problem, Heuristi
     h.value += value == 1 ? problem.c[j] : -static_cast<long long>(problem.c[j]);
 }
 
-// The variables that may lower the violation and cost less than `room`: those of a negative
-// entry in a violated row, each once, in h.candidate; returns how many, and sets `is_violated`
-// when a row is. Every other variable takes no violation away (its entries in violated rows
-// are >= 0): no gain. A row's list is by cost, so it is read only as far as the room.
-int gather_candidates(const Problem& problem, Heuristic& h, long long room, bool& is_violated) {
+// The variables that may lower the violation and cost less than `room`, in h.candidate;
+// returns how many, or -1 when no row is violated. They are those of a negative entry in a
+// violated row: every other variable takes no violation away (its entries there are >= 0) and
+// so has no gain. A row's list is by cost, so it is read only as far as the room. Where the
+// violated rows list as many entries as there are variables (a knapsack's few dense rows),
+// reading the lists costs more than the gains they spare: every variable in reach is taken.
+int gather_candidates(const Problem& problem, Heuristic& h, long long room) {
+    int violated = 0;
+    long long listed = 0;
+    for (int i = 1; i <= problem.m; ++i)
+        if (h.slack[i] < 0) {
+            h.violated[violated++] = i;
+            listed += h.lowering_begin[i + 1] - h.lowering_begin[i];
+        }
+    if (violated == 0)
+        return -1;
     int count = 0;
-    is_violated = false;
-    for (int i = 1; i <= problem.m; ++i) {
-        if (h.slack[i] >= 0)
-            continue;
-        is_violated = true;
+    if (listed >= problem.n) {
+        for (int j = 1; j <= problem.n; ++j)
+            if (problem.c[j] < room)
+                h.candidate[count++] = j;
+        return count;
+    }
+    for (int v = 0; v < violated; ++v) {
+        const int i = h.violated[v];
         for (int k = h.lowering_begin[i]; k < h.lowering_begin[i + 1]; ++k) {
             const int j = h.lowering[k];
             if (problem.c[j] >= room)
@@ -55,9 +69,8 @@ int gather_candidates(const Problem& problem, Heuristic& h, long long room, bool
 // below `limit`. False when no variable reduces the violation.
 bool repair(const Problem& problem, const SparseColumns& columns, Heuristic& h, long long limit) {
     for (;;) {
-        bool is_violated = false;
-        const int count = gather_candidates(problem, h, limit - h.value, is_violated);
-        if (!is_violated)
+        const int count = gather_candidates(problem, h, limit - h.value);
+        if (count < 0)
             return true;
         int best = 0;
         long long best_gain = 0;
@@ -184,6 +197,7 @@ bool allocate_heuristic(const Problem& problem, const SparseColumns& columns,
                       [&](int p, int q) { return c[p] != c[q] ? c[p] < c[q] : p < q; });
         heuristic.candidate.assign(problem.n, 0);
         heuristic.is_candidate.assign(problem.n + 1, 0);
+        heuristic.violated.assign(problem.m, 0);
         heuristic.slack.assign(problem.m + 1, 0);
         heuristic.saved_slack.assign(problem.m + 1, 0);
         heuristic.x.assign(problem.n + 1, 0);

@@ -49,6 +49,7 @@ struct Heuristic {
                                           // that lower a violated row's violation
     std::vector<int> candidate;           // [n] scratch: the repair's candidates of one step
     std::vector<unsigned char> is_candidate; // [1..n] 1 while j is among them
+    std::vector<int> violated;               // [m] scratch: the violated rows of one step
     long long value = 0;                     // objective of x, c[n+1] included
     RootSearch root;                         // the root's dives and moves (solver/heuristics/)
 };
