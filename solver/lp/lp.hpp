@@ -3,8 +3,8 @@
 // - ProverLp (bounded_solve.cpp): every variable a column within its bounds, warm-started from
 //   the basis of the last solve; the prover's, and the fast search's where the rows are at
 //   least as many as the variables. Two codes solve it: the sparse, factorised dual simplex of
-//   the COIN-OR CLP library (sparse_lp.cpp), and on small LPs, where it costs less, a bounded
-//   dual simplex on a dense tableau (bounded_simplex.cpp).
+//   the COIN-OR CLP library (sparse_load.cpp, sparse_lp.cpp), and on small LPs, where it costs
+//   less, a bounded dual simplex on a dense tableau (bounded_simplex.cpp).
 // - DualSimplex (tableau_load.cpp, tableau_simplex.cpp): started afresh from the slack basis at
 //   each solve, on the rows that can bind and the columns that can improve only, the matrix
 //   read by its non-zeros until a pivot needs a row written out; the fast search's.
@@ -225,12 +225,7 @@ LpResult run_dual_simplex(const RowsView& problem, ProverLp& lp);
 // within the bounds lp.low and lp.high fits them: the least of w A y exceeds w b by a margin.
 bool is_certificate(const RowsView& problem, ProverLp& lp);
 
-// --- in 'sparse_lp.cpp': the sparse code's steps
-
-// Makes is_basic and at[0..width) this copy's basis, which its next solve starts from (the
-// sparse code: a basis kept before other solves of the model, put back).
-void put_back_sparse_basis(ProverLp& lp, const std::vector<unsigned char>& is_basic,
-                           const std::vector<unsigned char>& at, std::size_t from = 0);
+// --- in 'sparse_load.cpp': the sparse code's set-up
 
 // A new sparse model, its messages silenced; false when memory runs out.
 bool allocate_sparse_lp(ProverLp& lp);
@@ -239,6 +234,13 @@ bool allocate_sparse_lp(ProverLp& lp);
 // and its twin (row k > i, row i negated, b_k = -b_i) as one row -b_k <= a y <= b_i. The
 // basis, the multipliers and the rays read back are of the rows as given.
 void load_sparse_rows(const RowsView& problem, ProverLp& lp);
+
+// --- in 'sparse_lp.cpp': the sparse code's steps
+
+// Makes is_basic and at[0..width) this copy's basis, which its next solve starts from (the
+// sparse code: a basis kept before other solves of the model, put back).
+void put_back_sparse_basis(ProverLp& lp, const std::vector<unsigned char>& is_basic,
+                           const std::vector<unsigned char>& at, std::size_t from = 0);
 
 // The work of one pass over the model: its non-zeros, rows and columns, in the tableau's units
 // (an iteration of the sparse code counts one).
