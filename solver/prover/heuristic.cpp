@@ -181,7 +181,6 @@ bool allocate_heuristic(const Problem& problem, const SparseColumns& columns,
         for (int j = 1; j <= problem.n; ++j)
             for (int k = columns.begin[j]; k < columns.begin[j + 1]; ++k)
                 begin[columns.row[k] + 1] += columns.value[k] < 0 ? 1 : 0;
-        begin[1] = 0;
         for (int i = 1; i <= problem.m; ++i)
             begin[i + 1] += begin[i];
         heuristic.lowering.assign(begin[problem.m + 1], 0);
